@@ -1,0 +1,29 @@
+#include "format.hpp"
+
+#include <cstdio>
+#include <vector>
+
+namespace common {
+
+std::string FormatInt(long long value, int width) {
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, "%*lld", width, value);
+  return buffer;
+}
+
+std::string FormatReal(long double value, int width, int decimals) {
+  char small[128];
+  const int length = std::snprintf(small, sizeof small, "%*.*Lf", width, decimals, value);
+  if (length < static_cast<int>(sizeof small)) return std::string(small, static_cast<std::size_t>(length));
+  std::vector<char> large(static_cast<std::size_t>(length) + 1);
+  std::snprintf(large.data(), large.size(), "%*.*Lf", width, decimals, value);
+  return std::string(large.data(), static_cast<std::size_t>(length));
+}
+
+void WriteInt(std::ostream& out, long long value, int width) { out << FormatInt(value, width); }
+
+void WriteReal(std::ostream& out, long double value, int width, int decimals) {
+  out << FormatReal(value, width, decimals);
+}
+
+}  // namespace common

@@ -1,0 +1,8 @@
+#include <iostream>
+
+#include "driver.hpp"
+
+int main() {
+  std::ios::sync_with_stdio(false);
+  return dunmerel::RunProgram(std::cin, std::cout);
+}

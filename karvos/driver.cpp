@@ -1,0 +1,4 @@
+#include "driver.hpp"
+namespace karvos {
+int RunProgram(std::istream&, std::ostream&) { return 0; }
+}

@@ -1,0 +1,64 @@
+#include "game_file.hpp"
+
+#include <gtest/gtest.h>
+
+#include "run_program.hpp"
+
+namespace {
+
+using common::GameFileError;
+using common::GameLimitError;
+using testsupport::WriteTempFile;
+
+TEST(ReadIntegerFile, LayoutOverLinesDoesNotMatter) {
+  const std::vector<std::int32_t> expected = {5, 3, 2, 2};
+  const char* layouts[] = {"5 3 2 2", "5 3 2 2\n", "5\n3\n2\n2\n\n\n", "\t5  3\r\n2 2   \n  ",
+                           "+5 3 2 2"};
+  int serial = 0;
+  for (const char* text : layouts) {
+    const std::string path = WriteTempFile("ints" + std::to_string(serial++), text);
+    EXPECT_EQ(common::ReadIntegerFile(path, 31), expected) << text;
+  }
+}
+
+TEST(ReadIntegerFile, TokensThatAreNotInt32AreReadFailures) {
+  const char* tokens[] = {"1.5", "2147483648", "-2147483649", "abc", "3x", "+-3", "-", "+", "1e3"};
+  for (const char* token : tokens) {
+    const std::string path = WriteTempFile("badint", std::string("4 ") + token + " 2");
+    EXPECT_THROW(common::ReadIntegerFile(path, 31), GameFileError) << token;
+  }
+  const std::string path = WriteTempFile("extremes", "-2147483648 2147483647");
+  EXPECT_EQ(common::ReadIntegerFile(path, 31),
+            (std::vector<std::int32_t>{-2147483647 - 1, 2147483647}));
+}
+
+TEST(ReadIntegerFile, MoreNumbersThanTheLimitAreRefused) {
+  const std::string path = WriteTempFile("many", "1 2 3 4");
+  EXPECT_THROW(common::ReadIntegerFile(path, 3), GameLimitError);
+  EXPECT_EQ(common::ReadIntegerFile(path, 4).size(), 4u);
+}
+
+TEST(ReadRealFile, DecimalRealsOnly) {
+  const std::string good = WriteTempFile("reals", "1e3 .5 1. -2.5E-1 +7 0.1");
+  const std::vector<long double> values = common::ReadRealFile(good, 100);
+  const std::vector<long double> expected = {1000.0L, 0.5L, 1.0L, -0.25L, 7.0L, 0.1L};
+  EXPECT_EQ(values, expected);
+  const char* tokens[] = {"inf", "nan", "0x10", "1e", "1.2.3", ".", "e5", "1e99999", "1,5"};
+  for (const char* token : tokens) {
+    const std::string path = WriteTempFile("badreal", std::string("1 ") + token);
+    EXPECT_THROW(common::ReadRealFile(path, 100), GameFileError) << token;
+  }
+}
+
+TEST(ReadFile, MissingOrUnreadableFilesAreReadFailures) {
+  EXPECT_THROW(common::ReadIntegerFile("/nonexistent/game.txt", 31), GameFileError);
+  EXPECT_THROW(common::ReadRealFile("/nonexistent/game.txt", 31), GameFileError);
+  EXPECT_THROW(common::ReadIntegerFile("/", 31), GameFileError);
+  try {
+    common::ReadIntegerFile("/nonexistent/game.txt", 31);
+  } catch (const GameFileError& error) {
+    EXPECT_NE(std::string(error.what()).find("/nonexistent/game.txt"), std::string::npos);
+  }
+}
+
+}  // namespace

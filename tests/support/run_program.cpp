@@ -1,0 +1,88 @@
+#include "run_program.hpp"
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <stdexcept>
+
+namespace testsupport {
+namespace {
+
+std::string Quote(const std::string& text) {
+  std::string quoted = "'";
+  for (char c : text) {
+    if (c == '\'') {
+      quoted += "'\\''";
+    } else {
+      quoted += c;
+    }
+  }
+  return quoted + "'";
+}
+
+std::filesystem::path TempDirectory() {
+  static const std::filesystem::path dir = [] {
+    std::string pattern = (std::filesystem::temp_directory_path() / "nucleolus-test-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    return std::filesystem::path(pattern);
+  }();
+  return dir;
+}
+
+}  // namespace
+
+std::string WriteTempFile(const std::string& name, const std::string& text) {
+  const std::filesystem::path path = TempDirectory() / name;
+  std::ofstream file(path, std::ios::binary);
+  file << text;
+  if (!file) throw std::runtime_error("cannot write " + path.string());
+  return path.string();
+}
+
+ProgramRun RunProgram(const std::string& binary, const std::string& input) {
+  static int serial = 0;
+  const std::string inputPath =
+      WriteTempFile("stdin-" + std::to_string(getpid()) + "-" + std::to_string(++serial), input);
+  const std::string command = Quote(binary) + " < " + Quote(inputPath);
+  std::FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) throw std::runtime_error("cannot start " + binary);
+  ProgramRun run;
+  char chunk[1 << 16];
+  std::size_t got;
+  while ((got = std::fread(chunk, 1, sizeof chunk, pipe)) > 0) run.output.append(chunk, got);
+  const int status = pclose(pipe);
+  run.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  std::filesystem::remove(inputPath);
+  return run;
+}
+
+std::string MaskClockLines(const std::string& output) {
+  static const std::regex dateLine(R"(^(DATUM-ST(ART|OP) +: ).*\d\d?:\d\d:\d\d.*$)");
+  static const std::regex digits(R"(\d+)");
+  std::istringstream lines(output);
+  std::string masked, line;
+  while (std::getline(lines, line)) {
+    if (line.rfind("ZEITAUFWAND", 0) == 0) {
+      line = std::regex_replace(line, digits, "#");
+    } else if (line.rfind("DATUM-ST", 0) == 0) {
+      line = std::regex_replace(line, dateLine, "$1<DATUM>");
+    }
+    masked += line;
+    if (!lines.eof()) masked += '\n';
+  }
+  return masked;
+}
+
+std::string ReadTextFile(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  if (!file) throw std::runtime_error("cannot read " + path);
+  std::ostringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+}  // namespace testsupport

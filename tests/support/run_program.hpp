@@ -1,0 +1,26 @@
+// Running a built program as a user would: answers on standard input, whole output back.
+#pragma once
+
+#include <string>
+
+namespace testsupport {
+
+struct ProgramRun {
+  std::string output;  // standard output (standard error is not captured)
+  int exitStatus = -1;
+};
+
+// Runs `binary` with `input` on its standard input.
+ProgramRun RunProgram(const std::string& binary, const std::string& input);
+
+// Replaces the clock-dependent values of the run report (start and stop date/time,
+// time spent) by fixed placeholders, so whole outputs can be compared.
+std::string MaskClockLines(const std::string& output);
+
+// Whole file as a string; throws std::runtime_error when it cannot be read.
+std::string ReadTextFile(const std::string& path);
+
+// Writes `text` to a fresh file in the test's temporary directory and returns its path.
+std::string WriteTempFile(const std::string& name, const std::string& text);
+
+}  // namespace testsupport
