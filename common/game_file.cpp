@@ -85,6 +85,20 @@ bool IsDecimalReal(const char* p, const char* end) {
   return p == end;
 }
 
+// Most game files hold integers: up to 18 digits convert exactly, so this gives the same
+// value as strtold at a fraction of its cost.
+bool ParseSmallInteger(const char* p, const char* end, long double& value) {
+  const bool negative = *p == '-';
+  if (*p == '+' || *p == '-') ++p;
+  const std::size_t digits = CountDigits(p, end);
+  if (digits == 0 || digits > 18 || p + digits != end) return false;
+  std::uint64_t magnitude = 0;
+  for (; p != end; ++p) magnitude = magnitude * 10 + static_cast<std::uint64_t>(*p - '0');
+  value = static_cast<long double>(magnitude);
+  if (negative) value = -value;
+  return true;
+}
+
 }  // namespace
 
 std::vector<std::int32_t> ReadIntegerFile(const std::string& path, std::size_t maxCount) {
@@ -108,12 +122,15 @@ std::vector<long double> ReadRealFile(const std::string& path, std::size_t maxCo
   const std::string text = ReadWholeFile(path);
   std::vector<long double> numbers;
   ForEachToken(text, [&](const char* begin, const char* end) {
-    if (!IsDecimalReal(begin, end)) InvalidToken(path, begin, end);
-    // The token is followed by a blank or by the string's terminating zero, so strtold
-    // stops exactly at its end.
-    errno = 0;
-    long double value = std::strtold(begin, nullptr);
-    if (errno == ERANGE && std::isinf(value)) InvalidToken(path, begin, end);
+    long double value;
+    if (!ParseSmallInteger(begin, end, value)) {
+      if (!IsDecimalReal(begin, end)) InvalidToken(path, begin, end);
+      // The token is followed by a blank or by the string's terminating zero, so strtold
+      // stops exactly at its end.
+      errno = 0;
+      value = std::strtold(begin, nullptr);
+      if (errno == ERANGE && std::isinf(value)) InvalidToken(path, begin, end);
+    }
     if (numbers.size() == maxCount) TooManyNumbers(maxCount);
     numbers.push_back(value);
   });

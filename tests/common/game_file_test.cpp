@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdlib>
+
 #include "run_program.hpp"
 
 namespace {
@@ -58,6 +61,25 @@ TEST(ReadFile, MissingOrUnreadableFilesAreReadFailures) {
     common::ReadIntegerFile("/nonexistent/game.txt", 31);
   } catch (const GameFileError& error) {
     EXPECT_NE(std::string(error.what()).find("/nonexistent/game.txt"), std::string::npos);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ReadRealFile, IntegerTokensGiveTheValueStrtoldGives) {
+  const char* tokens[] = {"0", "-0", "+12", "999999999999999999", "1234567890123456789",
+                          "-18446744073709551615", "007"};
+  std::string text;
+  for (const char* token : tokens) text += std::string(token) + "\n";
+  const std::vector<long double> values =
+      common::ReadRealFile(testsupport::WriteTempFile("ints-as-reals", text), 100);
+  ASSERT_EQ(values.size(), std::size(tokens));
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    const long double expected = std::strtold(tokens[i], nullptr);
+    EXPECT_EQ(values[i], expected) << tokens[i];
+    EXPECT_EQ(std::signbit(values[i]), std::signbit(expected)) << tokens[i];
   }
 }
 

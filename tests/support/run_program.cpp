@@ -43,11 +43,12 @@ std::string WriteTempFile(const std::string& name, const std::string& text) {
   return path.string();
 }
 
-ProgramRun RunProgram(const std::string& binary, const std::string& input) {
+ProgramRun RunProgram(const std::string& binary, const std::string& input, int timeoutSeconds) {
   static int serial = 0;
   const std::string inputPath =
       WriteTempFile("stdin-" + std::to_string(getpid()) + "-" + std::to_string(++serial), input);
-  const std::string command = Quote(binary) + " < " + Quote(inputPath);
+  const std::string command = "timeout -s KILL " + std::to_string(timeoutSeconds) + " " +
+                              Quote(binary) + " < " + Quote(inputPath);
   std::FILE* pipe = popen(command.c_str(), "r");
   if (pipe == nullptr) throw std::runtime_error("cannot start " + binary);
   ProgramRun run;
@@ -56,6 +57,7 @@ ProgramRun RunProgram(const std::string& binary, const std::string& input) {
   while ((got = std::fread(chunk, 1, sizeof chunk, pipe)) > 0) run.output.append(chunk, got);
   const int status = pclose(pipe);
   run.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  if (run.exitStatus == 128 + 9) run.exitStatus = 124;  // killed by timeout
   std::filesystem::remove(inputPath);
   return run;
 }
@@ -75,6 +77,18 @@ std::string MaskClockLines(const std::string& output) {
     if (!lines.eof()) masked += '\n';
   }
   return masked;
+}
+
+std::vector<std::string> PrintedNucleolus(const std::string& output) {
+  static const std::regex line(R"(Nuk?\[(\d+)\] ?= ?(-?\d+\.\d+))");
+  std::vector<std::string> payoffs;
+  for (auto it = std::sregex_iterator(output.begin(), output.end(), line);
+       it != std::sregex_iterator(); ++it) {
+    const std::size_t player = std::stoul((*it)[1].str());
+    if (payoffs.size() < player) payoffs.resize(player);
+    payoffs[player - 1] = (*it)[2].str();
+  }
+  return payoffs;
 }
 
 std::string ReadTextFile(const std::string& path) {

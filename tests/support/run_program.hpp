@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace testsupport {
 
@@ -10,12 +11,17 @@ struct ProgramRun {
   int exitStatus = -1;
 };
 
-// Runs `binary` with `input` on its standard input.
-ProgramRun RunProgram(const std::string& binary, const std::string& input);
+// Runs `binary` with `input` on its standard input. A run that takes longer than
+// timeoutSeconds is killed and reported with exit status 124.
+ProgramRun RunProgram(const std::string& binary, const std::string& input, int timeoutSeconds = 120);
 
 // Replaces the clock-dependent values of the run report (start and stop date/time,
 // time spent) by fixed placeholders, so whole outputs can be compared.
 std::string MaskClockLines(const std::string& output);
+
+// The printed payoffs, "Nuk[i]=..." (karvos), "Nu[i] = ..." (dunmerel) or the veto
+// form "Nu[i]= ...", as printed decimal strings in player order.
+std::vector<std::string> PrintedNucleolus(const std::string& output);
 
 // Whole file as a string; throws std::runtime_error when it cannot be read.
 std::string ReadTextFile(const std::string& path);
