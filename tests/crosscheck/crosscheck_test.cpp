@@ -19,7 +19,10 @@ struct VotingGame {
 
   std::string Text() const {
     std::string text = std::to_string(quota);
-    for (int w : weights) text += " " + std::to_string(w);
+    for (int w : weights) {
+      text += ' ';
+      text += std::to_string(w);
+    }
     return text + "\n";
   }
 };

@@ -1,0 +1,42 @@
+#include <algorithm>
+
+#include "solver.hpp"
+#include "tolerances.hpp"
+
+namespace dunmerel {
+
+// Row i's scratch entry K[i] is needed only for row i itself, so each row is finished in
+// one visit, in increasing order; the other rows use an unscaled copy of row p. The update
+// of column q is skipped: it is overwritten with -K[i] / P, which is minus the factor.
+//
+// Row 1 comes first, so the column that enters next is known before rows 2..R are
+// rewritten, and its ratio test is fed each row while the row is still in cache.
+void Pivot(CoalitionTableau& tableau, int p, int q) {
+  const int rows = tableau.TableauRowCount;
+  const int columns = tableau.TableauColumnCount;
+  long double pivotCopy[kMaxPlayers + 1];
+  std::copy_n(tableau.Row(p), columns, pivotCopy);
+  const long double pivotEntry = pivotCopy[q - 1];
+  RatioScan& next = tableau.NextRatioTest;
+
+  for (int i = 1; i <= rows; ++i) {
+    long double* row = tableau.Row(i);
+    if (i == p) {
+      for (int c = 0; c < columns; ++c) row[c] = pivotCopy[c] / pivotEntry;
+      row[q - 1] = 1.0L / pivotEntry;
+    } else {
+      const long double factor = row[q - 1] / pivotEntry;
+      for (int c = 0; c < q - 1; ++c) row[c] -= factor * pivotCopy[c];
+      for (int c = q; c < columns; ++c) row[c] -= factor * pivotCopy[c];
+      row[q - 1] = -factor;
+    }
+    if (i == 1) {
+      next = RatioScan{MostNegativeColumn(row, columns)};
+    } else if (next.Column != 0) {
+      next.Offer(i, row);
+    }
+  }
+  tableau.PivotCount += 1;
+}
+
+}  // namespace dunmerel

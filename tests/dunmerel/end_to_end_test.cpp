@@ -1,0 +1,64 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "run_program.hpp"
+
+namespace {
+
+struct Dialogue {
+  const char* name;
+  const char* answer;    // first input line
+  const char* game;      // file content; nullptr: the path below is used as is
+  const char* path;      // used when game is nullptr
+  int exitStatus;
+};
+
+std::string ReplaceAll(std::string text, const std::string& from, const std::string& to) {
+  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+    text.replace(at, from.size(), to);
+  }
+  return text;
+}
+
+class EndToEndTest : public ::testing::TestWithParam<Dialogue> {};
+
+// The expected outputs hold @PATH@ where the game's path appears.
+TEST_P(EndToEndTest, WholeOutputMatches) {
+  const Dialogue& d = GetParam();
+  const std::string path = d.game ? testsupport::WriteTempFile(std::string(d.name) + ".txt", d.game)
+                                  : std::string(d.path);
+  const testsupport::ProgramRun run =
+      testsupport::RunProgram(DUNMEREL_BINARY, std::string(d.answer) + "\n" + path + "\n\n");
+  const std::string expected = ReplaceAll(
+      testsupport::ReadTextFile(std::string(TEST_SOURCE_DIR) + "/dunmerel/expected/" + d.name + ".txt"),
+      "@PATH@", path);
+  EXPECT_EQ(testsupport::MaskClockLines(run.output), expected);
+  EXPECT_EQ(run.exitStatus, d.exitStatus);
+}
+
+const std::string kExamples = EXAMPLES_DIR;
+const std::string kVotingExample = kExamples + "/dunmerel-voting.txt";
+const std::string kGeneralExample = kExamples + "/dunmerel-general.txt";
+const std::string kVetoExample = kExamples + "/dunmerel-veto.txt";
+
+INSTANTIATE_TEST_SUITE_P(
+    Dunmerel, EndToEndTest,
+    ::testing::Values(
+        Dialogue{"voting", "J", nullptr, kVotingExample.c_str(), 0},
+        Dialogue{"voting_answer_line_with_more", "ja bitte", nullptr, kVotingExample.c_str(), 0},
+        Dialogue{"voting_dropped_player", "j", "51\n40\n30\n20\n10\n", nullptr, 0},
+        Dialogue{"voting_veto", "J", nullptr, kVetoExample.c_str(), 0},
+        Dialogue{"general", "N", nullptr, kGeneralExample.c_str(), 0},
+        Dialogue{"general_empty_answer", "", nullptr, kGeneralExample.c_str(), 0},
+        Dialogue{"general_one_player_no_bound", "N", "5\n", nullptr, 0},
+        Dialogue{"missing_file", "N", nullptr, "/nonexistent-dunmerel-dir/game.txt", 1},
+        Dialogue{"bad_token", "N", "100 0 60 8O 0 90 0\n", nullptr, 1},
+        Dialogue{"general_wrong_count", "N", "100 0 60 80\n", nullptr, 2},
+        Dialogue{"voting_too_few_numbers", "J", "4\n", nullptr, 2},
+        Dialogue{"voting_too_many_numbers", "J",
+                 "21 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1\n", nullptr, 2},
+        Dialogue{"general_negative_grand_value", "N", "-1 0 0\n", nullptr, 2}),
+    [](const ::testing::TestParamInfo<Dialogue>& info) { return std::string(info.param.name); });
+
+}  // namespace
