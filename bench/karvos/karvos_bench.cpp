@@ -1,0 +1,75 @@
+// Times the solver on generated weighted voting games (fixed seeds) and prints, per game,
+// the time, the LP and pivot counts and the winning coalitions of the last LP.
+//
+//   karvos_bench [games per family] [iteration limit]
+//
+// Some games never finish with the steps as they are built; the iteration limit stops
+// those, and they are reported as such.
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <random>
+#include <sstream>
+#include <string>
+
+#include "solver.hpp"
+
+namespace {
+
+struct Family {
+  int players;
+  int maxWeight;
+  std::uint32_t seed;
+};
+
+// Integer weights in 1..maxWeight and a quota above half of the total, redrawn until no
+// player is a veto player (those games never reach the solver).
+std::unique_ptr<karvos::LpState> Generate(const Family& family, std::mt19937& rng) {
+  while (true) {
+    auto state = std::make_unique<karvos::LpState>();
+    state->PlayerCount = family.players;
+    long long total = 0;
+    for (int i = 1; i <= family.players; ++i) {
+      state->Weights[i] = 1 + static_cast<int>(rng() % static_cast<std::uint32_t>(family.maxWeight));
+      total += state->Weights[i];
+    }
+    const long long low = total / 2 + 1;
+    state->Quota = static_cast<int>(low + static_cast<long long>(rng() % static_cast<std::uint32_t>(total - low)));
+    bool veto = false;
+    for (int i = 1; i <= family.players; ++i) veto = veto || total - state->Weights[i] < state->Quota;
+    if (!veto) return state;
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int games = argc > 1 ? std::atoi(argv[1]) : 3;
+  const long long iterationLimit = argc > 2 ? std::atoll(argv[2]) : 5000;
+  const Family families[] = {{10, 100, 101}, {10, 1000, 102}, {20, 100, 201},
+                             {20, 1000, 202}, {30, 100, 301}, {30, 1000, 302}};
+  std::printf("%3s %5s %4s %10s %6s %8s %8s %6s %s\n", "n", "maxW", "game", "time ms", "LPs", "pivots",
+              "winning", "rest.", "quota | weights");
+  for (const Family& family : families) {
+    std::mt19937 rng(family.seed);
+    for (int g = 1; g <= games; ++g) {
+      auto state = Generate(family, rng);
+      std::ostringstream game;
+      game << state->Quota << " |";
+      for (int i = 1; i <= family.players; ++i) game << ' ' << state->Weights[i];
+      std::ostringstream printed;
+      karvos::SequenceLimits limits;
+      limits.iterationLimit = iterationLimit;
+      const auto start = std::chrono::steady_clock::now();
+      const auto outcome = karvos::RunSequence(*state, printed, nullptr, limits);
+      const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+      std::printf("%3d %5d %4d %10.1f %6d %8d %8d %6d %s%s\n", family.players, family.maxWeight, g, ms,
+                  state->LpCount, state->PivotCount, state->LeRowCount + state->GeRowCount + state->EqRowCount,
+                  state->RestartCount, game.str().c_str(),
+                  outcome == karvos::SequenceOutcome::Finished ? "" : "  (NOT FINISHED)");
+      std::fflush(stdout);
+    }
+  }
+  return 0;
+}

@@ -1,0 +1,214 @@
+#include <span>
+
+#include "solver.hpp"
+#include "tolerances.hpp"
+
+namespace karvos {
+namespace {
+
+// The solutions of one call, one per feasible branch in the order the branches are made.
+struct SolutionList {
+  int n = 0;
+  std::vector<int> Solutions;                // Loes_Array: n members (1/0) per solution
+  std::vector<long double> SolutionPayoffs;  // z_Array: x(S)
+  std::vector<long double> SolutionWeights;  // z_Array: w(S)
+  std::vector<int> SolutionFixCount;         // AnzFix_Array: players 1..t fixed by the branch
+  std::vector<int> SolutionTaken;            // -2 once recorded in CandidateRows
+  std::vector<int> SolutionInLp;             // -3 when the solution is a row of the LP
+
+  int Count() const { return static_cast<int>(SolutionPayoffs.size()); }
+  int* Members(int c) { return Solutions.data() + static_cast<std::size_t>(c) * n; }
+  const int* Members(int c) const { return Solutions.data() + static_cast<std::size_t>(c) * n; }
+  int Append() {
+    Solutions.resize(Solutions.size() + static_cast<std::size_t>(n), 0);
+    SolutionPayoffs.push_back(0.0L);
+    SolutionWeights.push_back(0.0L);
+    SolutionFixCount.push_back(0);
+    SolutionTaken.push_back(0);
+    SolutionInLp.push_back(0);
+    return Count() - 1;
+  }
+};
+
+// True when some LP row holds exactly this member pattern in its player columns.
+template <class Members>
+bool IsLpRow(const LpState& state, const Members& members) {
+  const int n = state.PlayerCount;
+  for (int r = 1; r <= state.RowCount; ++r) {
+    const long double* row = state.ConstraintRows[r];
+    bool equal = true;
+    for (int i = 1; i <= n && equal; ++i) {
+      equal = row[i] == static_cast<long double>(members[i - 1] == 1 ? 1 : 0);
+    }
+    if (equal) return true;
+  }
+  return false;
+}
+
+void GrowCandidateRows(LpState& state) {
+  const std::size_t rows = static_cast<std::size_t>(state.CandidateLimit);
+  state.CandidateRows.resize(rows);
+  for (auto& row : state.CandidateRows) row.resize(static_cast<std::size_t>(state.PlayerCount) + 3, 0.0);
+  state.InLpMarks.resize(rows, 0);
+}
+
+// The first entry is marked when S* is violated and is already a row of the LP; it is
+// never set back, so it stays marked for the rest of the run.
+void MarkViolatedKnapsackCoalition(LpState& state) {
+  if (!(state.LpValue - state.CandidateRows[0][0] > kTolerance)) return;
+  if (!IsLpRow(state, state.KnapsackCoalition)) return;
+  state.InLpMarks[0] = kInLpMark;
+  if (state.EqRowCount == 1 && state.CandidateLimit == 1) {
+    state.CandidateLimit = 2;
+    GrowCandidateRows(state);
+  }
+}
+
+// The branches of the current coalition (fix count s): branch t keeps players 1..t - 1,
+// flips player t and leaves players t + 1..n to the oracle.
+void Branch(LpState& state, SolutionList& list, int s) {
+  const int n = state.PlayerCount;
+  const int q = state.ItemQuota;
+  const auto& w = state.ItemWeights;
+  const auto& p = state.PayoffValues;
+  const auto& current = state.CurrentCoalition;
+  for (int j = 1; j <= n - s; ++j) {
+    const int t = s + j;
+    int fixedWeight = 0;
+    double fixedPayoff = 0.0;
+    for (int i = 1; i <= t; ++i) {
+      const bool member = i < t ? current[i - 1] == 1 : current[i - 1] != 1;
+      if (member) {
+        fixedWeight += w[i - 1];
+        fixedPayoff = static_cast<double>(static_cast<long double>(fixedPayoff) + p[i - 1]);
+      }
+    }
+    int freeWeight = 0;
+    for (int i = t + 1; i <= n; ++i) freeWeight += w[i - 1];
+    const long long cap = static_cast<long long>(freeWeight) - (static_cast<long long>(q) - fixedWeight);
+    if (cap < 0) continue;
+
+    const int c = list.Append();
+    state.SolutionCount += 1;
+    list.SolutionFixCount[c] = t;
+    int* members = list.Members(c);
+    for (int i = 1; i <= t; ++i) {
+      members[i - 1] = i < t ? current[i - 1] : (current[i - 1] == 1 ? 0 : 1);
+    }
+    list.SolutionWeights[c] = fixedWeight;
+    list.SolutionPayoffs[c] = fixedPayoff;
+    if (t < n) {
+      const int capacity = static_cast<int>(cap);
+      state.BranchTable.Resize(n - t + 1, capacity + 1);
+      KnapsackOracle(state, std::span<const int>(w).subspan(t), std::span<const double>(p).subspan(t),
+                     capacity, n - t, state.BranchTable, freeWeight, state.KnapsackWeight,
+                     state.KnapsackPayoff, state.CurrentCoalition, state.CandidateFill);
+      for (int i = t + 1; i <= n; ++i) members[i - 1] = state.KnapsackCoalition[i - t - 1];
+      list.SolutionWeights[c] += state.KnapsackWeight;
+      list.SolutionPayoffs[c] += state.KnapsackPayoff;
+    }
+    if (IsLpRow(state, members)) list.SolutionInLp[c] = kInLpMark;
+  }
+}
+
+// The cheapest open solution; with EqRowCount = 1 in its last pass a row of the LP does
+// not displace the running best. Keeps runningBest and bestIndex when none is open.
+void Select(const LpState& state, const SolutionList& list, double& runningBest, int& bestIndex) {
+  for (int c = 0; c < list.Count(); ++c) {
+    if (list.SolutionTaken[c] != kTakenMark) {
+      runningBest = static_cast<double>(list.SolutionPayoffs[c]);
+      bestIndex = c;
+      break;
+    }
+  }
+  const bool skipLpRows = state.EqRowCount == 1 && state.CandidateFill == state.CandidateLimit;
+  for (int c = 0; c < list.Count(); ++c) {
+    if (list.SolutionPayoffs[c] < runningBest && list.SolutionTaken[c] != kTakenMark &&
+        !(skipLpRows && list.SolutionInLp[c] == kInLpMark)) {
+      runningBest = static_cast<double>(list.SolutionPayoffs[c]);
+      bestIndex = c;
+    }
+  }
+}
+
+bool AnyOpen(const SolutionList& list) {
+  for (int taken : list.SolutionTaken) {
+    if (taken != kTakenMark) return true;
+  }
+  return false;
+}
+
+void Record(LpState& state, SolutionList& list, int b, double runningBest, int& s) {
+  const int n = state.PlayerCount;
+  const int f = state.CandidateFill;
+  s = list.SolutionFixCount[b];
+  auto& row = state.CandidateRows[f - 1];
+  row[0] = runningBest;
+  row[1] = static_cast<double>(list.SolutionWeights[b]);
+  row[2] = list.SolutionFixCount[b];
+  const int* members = list.Members(b);
+  for (int i = 1; i <= n; ++i) row[2 + i] = members[i - 1] == 1 ? 1.0 : 0.0;
+  list.SolutionTaken[b] = kTakenMark;
+  state.InLpMarks[f - 1] = list.SolutionInLp[b];
+  for (int i = 1; i <= n; ++i) state.CurrentCoalition[i - 1] = members[i - 1];
+}
+
+void CopyCandidate(LpState& state, int row) {
+  const auto& record = state.CandidateRows[row - 1];
+  for (int i = 1; i <= state.PlayerCount; ++i) state.CandidateCoalition[i - 1] = record[2 + i];
+}
+
+void Propose(LpState& state) {
+  const int L = state.CandidateLimit;
+  state.CandidateValue = state.EqRowCount == 1 ? state.CandidateRows[0][0] : state.CandidateRows[L - 1][0];
+  if (state.LpValue - state.CandidateValue > kTolerance && state.EqRowCount != 1 &&
+      state.InLpMarks[L - 1] == kInLpMark) {
+    for (int r = 1; r <= L - 1; ++r) {
+      if (state.InLpMarks[r - 1] != kInLpMark) {
+        CopyCandidate(state, r);
+        return;
+      }
+    }
+    return;
+  }
+  CopyCandidate(state, L);
+}
+
+}  // namespace
+
+void KthBestCoalitions(LpState& state) {
+  const int n = state.PlayerCount;
+  state.CandidateCoalition.resize(static_cast<std::size_t>(n), 0.0);
+  int s = 0;
+  double runningBest = kInitialRunningBest;
+  int bestIndex = -1;
+  SolutionList list;
+  list.n = n;
+
+  MarkViolatedKnapsackCoalition(state);
+
+  while (state.CandidateFill <= state.CandidateLimit) {
+    if (state.CandidateLimit >= kRestartRowFactor * n && state.RestartCount < n) {
+      RotateWeightsForRestart(state);
+      return;
+    }
+    Branch(state, list, s);
+    // Every winning coalition is listed already: the rows recorded so far are the
+    // whole list, and the last of them is the costliest.
+    if (!AnyOpen(list)) {
+      state.CandidateLimit = state.CandidateFill - 1;
+      break;
+    }
+    Select(state, list, runningBest, bestIndex);
+    Record(state, list, bestIndex, runningBest, s);
+    if (state.EqRowCount == 1 && state.InLpMarks[state.CandidateFill - 1] == kInLpMark) {
+      list.SolutionTaken[bestIndex] = 0;
+      state.CandidateLimit += 1;
+      GrowCandidateRows(state);
+    }
+    state.CandidateFill += 1;
+  }
+  Propose(state);
+}
+
+}  // namespace karvos

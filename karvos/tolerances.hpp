@@ -1,0 +1,49 @@
+// Every tolerance, limit and marker value of the row-generation solver.
+#pragma once
+
+#include <cstddef>
+#include <limits>
+
+namespace karvos {
+
+static_assert(std::numeric_limits<long double>::digits == 64,
+              "the solver's roundings assume the 80-bit x87 extended type");
+
+// Absolute tolerance of the simplex, the lexicographic step and the k-best generation.
+inline constexpr long double kTolerance = 1e-14L;
+
+// Pivots one LP may take before the player order is rotated and the sequence restarts.
+inline constexpr int kPivotCap = 20000;
+
+// The k-best generation restarts once its candidate rows reach this many times n.
+inline constexpr int kRestartRowFactor = 10;
+
+// Running best of a k-best call before its first selection.
+inline constexpr double kInitialRunningBest = 999.0;
+
+// Solution already recorded in the candidate rows of this call.
+inline constexpr int kTakenMark = -2;
+// Coalition equal to a row of the LP.
+inline constexpr int kInLpMark = -3;
+
+// LpValue of an equality-only LP whose square system is singular or too small: larger
+// than every candidate value, so the candidate becomes a new open row.
+inline constexpr long double kUndeterminedLpValue = 9999999.0L;
+// LpValue of an equality-only LP whose square system is nonsingular: the point is final.
+inline constexpr long double kDeterminedLpValue = -1.0L;
+
+// Returned by the determinant test when a column has no usable pivot.
+inline constexpr double kSingularDeterminant = 1e-14;
+
+// Largest player count of the determinant's work matrix.
+inline constexpr int kDeterminantOrder = 30;
+
+// Column 0 of the knapsack table (capacity 0) is never updated: at capacity 0 nothing
+// is packed, not even a player of weight 0.
+inline constexpr int kFirstUpdatedCapacity = 1;
+
+// Largest knapsack table (doubles) a game may need; beyond it the game is refused
+// before the solver runs. 2^27 doubles are 1 GiB.
+inline constexpr long long kMaxKnapsackTableCells = 1LL << 27;
+
+}  // namespace karvos

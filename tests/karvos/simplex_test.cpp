@@ -1,0 +1,109 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "game_state.hpp"
+#include "solver.hpp"
+
+namespace karvos {
+namespace {
+
+using testing::MakeState;
+using testing::SetRows;
+
+bool IsBasic(const LpState& state, int column) {
+  return std::count(state.BasisColumns.begin() + 1, state.BasisColumns.begin() + state.RowCount + 1, column) > 0;
+}
+
+// The first LP of quota 4, weights 3 2 2: the open row {1, 2} and x(N) = 1.
+std::unique_ptr<LpState> FirstLpOf4322() {
+  auto state = MakeState(4, {3, 2, 2});
+  InitLpRows(*state, 3, 4, state->Weights);
+  PrepareOracleData(*state);
+  return state;
+}
+
+TEST(SolveRestrictedLp, FirstLpOfTheOverviewGame) {
+  auto state = FirstLpOf4322();
+  SolveRestrictedLp(*state, kTolerance);
+  EXPECT_EQ(state->PivotCount, 3);
+  EXPECT_EQ(state->LpCount, 1);
+  EXPECT_FALSE(state->LpInfeasible);
+  EXPECT_FALSE(state->LpUnbounded);
+  EXPECT_EQ(state->LpValue, 1.0L);
+  EXPECT_EQ(std::vector<long double>(state->LpSolution.begin() + 1, state->LpSolution.begin() + 5),
+            (std::vector<long double>{0, 1, 0, 1}));
+  EXPECT_FALSE(state->SolutionUnique);  // column 1 is nonbasic with reduced cost 0
+  ASSERT_EQ(state->BindingCount, 1);
+  EXPECT_EQ(state->BindingRows[0], 1);
+  EXPECT_EQ(state->PayoffValues, (std::vector<double>{0.0, 1.0, 0.0}));
+}
+
+TEST(SolveRestrictedLp, EnteringColumnsOfTheFirstLp) {
+  // A cap of k stops the call after pivot k + 1, so the basis shows each entering
+  // column in turn: x_2 (the later of two reduced costs -2), the surplus of row 1, e.
+  const int entering[] = {2, 5, 4};
+  for (int cap = 0; cap < 3; ++cap) {
+    auto state = FirstLpOf4322();
+    SolveRestrictedLp(*state, kTolerance, cap < 2 ? cap : kPivotCap);
+    EXPECT_EQ(state->PivotCount, cap + 1);
+    EXPECT_TRUE(IsBasic(*state, entering[cap])) << "pivot " << cap + 1;
+  }
+}
+
+TEST(SolveRestrictedLp, PivotCapRotatesTheWeightsAndRequestsARestart) {
+  auto state = MakeState(5, {5, 3, 1});
+  InitLpRows(*state, 3, 5, state->Weights);
+  PrepareOracleData(*state);
+  state->LpValue = 0.25L;
+  SolveRestrictedLp(*state, kTolerance, 0);
+  EXPECT_TRUE(state->RestartRequested);
+  EXPECT_EQ(state->RestartCount, 1);
+  EXPECT_EQ(state->LpCount, 1);
+  EXPECT_EQ(state->PivotCount, 1);
+  EXPECT_EQ(std::vector<int>(state->Weights.begin() + 1, state->Weights.begin() + 4), (std::vector<int>{3, 1, 5}));
+  EXPECT_EQ(state->LpValue, 0.25L);  // no outcome is written
+}
+
+TEST(SolveRestrictedLp, EqualityOnlyLps) {
+  struct Case {
+    const char* name;
+    int n;
+    std::vector<testing::EqualityRow> rows;
+    long double value;
+    bool unique;
+  };
+  const Case cases[] = {
+      {"independent", 2, {{{1, 2}, 1.0L}, {{1}, 0.25L}}, -1.0L, true},
+      {"dependent", 2, {{{1, 2}, 1.0L}, {{1, 2}, 1.0L}}, 9999999.0L, false},
+      {"fewer rows than players", 3, {{{1, 2, 3}, 1.0L}, {{1}, 0.5L}}, 9999999.0L, false},
+  };
+  for (const Case& c : cases) {
+    auto state = c.n == 2 ? MakeState(2, {1, 1}) : MakeState(2, {1, 1, 1});
+    SetRows(*state, {}, c.rows);
+    PrepareOracleData(*state);
+    SolveRestrictedLp(*state, kTolerance);
+    EXPECT_TRUE(state->LpUnbounded) << c.name;
+    EXPECT_EQ(state->LpValue, c.value) << c.name;
+    EXPECT_EQ(state->SolutionUnique, c.unique) << c.name;
+  }
+}
+
+TEST(SolveRestrictedLp, PayoffsBelowTheToleranceBecomeZero) {
+  struct Case {
+    long double payoff;
+    double expected;
+  };
+  const Case cases[] = {{5e-15L, 0.0}, {kTolerance, static_cast<double>(kTolerance)}};
+  for (const Case& c : cases) {
+    auto state = MakeState(2, {1, 1, 1});
+    SetRows(*state, {{1, 2}}, {{{1}, c.payoff}, {{1, 2, 3}, 1.0L}});
+    PrepareOracleData(*state);
+    SolveRestrictedLp(*state, kTolerance);
+    ASSERT_EQ(state->LpSolution[1], c.payoff);
+    EXPECT_EQ(state->PayoffValues[0], c.expected);
+  }
+}
+
+}  // namespace
+}  // namespace karvos
