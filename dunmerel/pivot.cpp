@@ -18,6 +18,7 @@ void Pivot(CoalitionTableau& tableau, int p, int q) {
   std::copy_n(tableau.Row(p), columns, pivotCopy);
   const long double pivotEntry = pivotCopy[q - 1];
   RatioScan& next = tableau.NextRatioTest;
+  const Tolerances tolerances = tableau.CoefficientTolerances();
 
   for (int i = 1; i <= rows; ++i) {
     long double* row = tableau.Row(i);
@@ -31,7 +32,7 @@ void Pivot(CoalitionTableau& tableau, int p, int q) {
       row[q - 1] = -factor;
     }
     if (i == 1) {
-      next = RatioScan{MostNegativeColumn(row, columns)};
+      next = RatioScan{MostNegativeColumn(row, columns, tolerances), tolerances.RatioTest};
     } else if (next.Column != 0) {
       next.Offer(i, row);
     }

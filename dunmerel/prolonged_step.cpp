@@ -63,9 +63,10 @@ void FixColumns(CoalitionTableau& tableau) {
   const int n = tableau.PlayerCount;
   const int columns = tableau.TableauColumnCount;
   const long double* objective = tableau.Row(1);
+  const Tolerances tolerances = tableau.CoefficientTolerances();
   for (int c = 2; c <= columns; ++c) {
     const int label = tableau.ColumnLabels[c - 1];
-    if (!IsFixedAtZero(objective[c - 1]) || label < 1 || label > n) continue;
+    if (!IsFixedAtZero(objective[c - 1], tolerances) || label < 1 || label > n) continue;
     assert(tableau.TableauRowCount < tableau.RowCapacity);
     tableau.TableauRowCount += 1;
     const int appended = tableau.TableauRowCount;
@@ -77,7 +78,7 @@ void FixColumns(CoalitionTableau& tableau) {
   int keep[kMaxPlayers + 1];
   int kept = 0;
   for (int c = 2; c <= columns; ++c) {
-    if (!IsFixedAtZero(tableau.T(1, c))) keep[++kept] = c;
+    if (!IsFixedAtZero(tableau.T(1, c), tolerances)) keep[++kept] = c;
   }
   if (kept > 0) {
     for (int i = 1; i <= tableau.TableauRowCount; ++i) {

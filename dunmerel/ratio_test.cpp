@@ -7,7 +7,7 @@ namespace dunmerel {
 
 void RatioScan::Offer(int i, const long double* rowEntries) {
   const long double entry = rowEntries[Column - 1];
-  if (!QualifiesForRatioTest(entry)) return;
+  if (!QualifiesForRatioTest(entry, Threshold)) return;
   const long double ratio = rowEntries[0] / entry;
   if (Row == 0 || ratio < BestRatio) {
     Row = i;
@@ -21,7 +21,7 @@ void ChoosePivotRow(CoalitionTableau& tableau, int q, std::ostream& out) {
   if (!first && precomputed.Column == q) {
     tableau.PivotRow = precomputed.Row;
   } else {
-    RatioScan scan{first ? 2 : q};
+    RatioScan scan{first ? 2 : q, tableau.CoefficientTolerances().RatioTest};
     for (int i = first ? 1 : 2; i <= tableau.TableauRowCount; ++i) scan.Offer(i, tableau.Row(i));
     tableau.PivotRow = scan.Row;
   }
@@ -38,8 +38,8 @@ void ChoosePivotRow(CoalitionTableau& tableau, int q, std::ostream& out) {
     return;
   }
   if (tableau.PivotRow > 1) {
-    std::swap_ranges(tableau.Row(tableau.PivotRow), tableau.Row(tableau.PivotRow) + tableau.TableauColumnCount,
-                     tableau.Row(1));
+    std::swap_ranges(tableau.Row(tableau.PivotRow),
+                     tableau.Row(tableau.PivotRow) + tableau.TableauColumnCount, tableau.Row(1));
     std::swap(tableau.RowLabels[tableau.PivotRow], tableau.RowLabels[1]);
   }
   tableau.PivotRow = 1;

@@ -45,7 +45,7 @@ void RunLpSequence(CoalitionTableau& tableau, std::ostream& out);
 // entering_column.cpp: most negative objective-row entry, lowest column on ties.
 void ChooseEnteringColumn(CoalitionTableau& tableau, bool& optimal);
 // The column that would enter for this objective row (columns 2..C); 0 when optimal.
-int MostNegativeColumn(const long double* objective, int columns);
+int MostNegativeColumn(const long double* objective, int columns, const Tolerances& tolerances);
 
 // ratio_test.cpp: smallest ratio, lowest row on ties; prints "NO BOUND" when no row
 // qualifies. For the first pivot of an LP it runs on column 2 and moves the row to row 1.

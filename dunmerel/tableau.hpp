@@ -18,6 +18,8 @@
 #include <cstddef>
 #include <vector>
 
+#include "tolerances.hpp"
+
 namespace dunmerel {
 
 enum class SolveOutcome {
@@ -28,8 +30,9 @@ enum class SolveOutcome {
 // A ratio test over rows 2..R on one column, fed row by row in increasing order: the
 // smallest ratio among the qualifying rows, the lowest row on ties.
 struct RatioScan {
-  int Column = 0;              // column tested; 0 = no scan
-  int Row = 0;                 // best row so far; 0 = none qualifies
+  int Column = 0;                // column tested; 0 = no scan
+  long double Threshold = 0.0L;  // a row qualifies when its entry in Column exceeds this
+  int Row = 0;                   // best row so far; 0 = none qualifies
   long double BestRatio = 0.0L;  // its ratio T[Row][1] / T[Row][Column]
 
   void Offer(int i, const long double* rowEntries);
@@ -54,6 +57,8 @@ struct CoalitionTableau {
   int LpCount = 0;                // LPs counted for the report
   int PivotCount = 0;             // pivots of the whole run
   SolveOutcome Outcome = SolveOutcome::Running;
+  // Thresholds of the coefficient tests; the program always solves with Sound.
+  ToleranceRule Rule = ToleranceRule::Sound;
   // The ratio test for the column that enters next, formed by the last Pivot while it
   // rewrote the rows; valid for a ChoosePivotRow on that column right after that pivot.
   RatioScan NextRatioTest;
@@ -64,6 +69,7 @@ struct CoalitionTableau {
   }
   long double& T(int i, int c) { return Row(i)[c - 1]; }
   long double T(int i, int c) const { return Row(i)[c - 1]; }
+  Tolerances CoefficientTolerances() const { return TolerancesFor(Rule, PlayerCount); }
 };
 
 // Sizes every array from n and zero-fills it, for a game of n players.

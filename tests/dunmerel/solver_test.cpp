@@ -28,16 +28,19 @@ struct WorkedRun {
 
 class WorkedRunTest : public ::testing::TestWithParam<WorkedRun> {};
 
-TEST_P(WorkedRunTest, PrintsTheNucleolusAndCounts) {
+TEST_P(WorkedRunTest, PrintsTheNucleolusAndCountsUnderBothRules) {
   const WorkedRun& run = GetParam();
-  CoalitionTableau tableau = PreparedTableau(run.game);
-  std::ostringstream out;
-  RunLpSequence(tableau, out);
-  EXPECT_EQ(tableau.Outcome, SolveOutcome::Running);
-  EXPECT_TRUE(tableau.Finished);
-  EXPECT_EQ(tableau.PivotCount, run.pivots);
-  EXPECT_EQ(tableau.LpCount, run.lps);
-  EXPECT_EQ(out.str(), run.output);
+  for (ToleranceRule rule : {ToleranceRule::Sound, ToleranceRule::Literal}) {
+    CoalitionTableau tableau = PreparedTableau(run.game);
+    tableau.Rule = rule;
+    std::ostringstream out;
+    RunLpSequence(tableau, out);
+    EXPECT_EQ(tableau.Outcome, SolveOutcome::Running);
+    EXPECT_TRUE(tableau.Finished);
+    EXPECT_EQ(tableau.PivotCount, run.pivots);
+    EXPECT_EQ(tableau.LpCount, run.lps);
+    EXPECT_EQ(out.str(), run.output);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -96,8 +99,46 @@ CoalitionTableau HandTableau(const std::vector<std::vector<long double>>& rows,
     }
     tableau.RowLabels[i + 1] = rowLabels[i];
   }
-  for (std::size_t k = 0; k < columnLabels.size(); ++k) tableau.ColumnLabels[k + 1] = columnLabels[k];
+  for (std::size_t k = 0; k < columnLabels.size(); ++k) {
+    tableau.ColumnLabels[k + 1] = columnLabels[k];
+  }
   return tableau;
+}
+
+TEST(FixColumnsTest, OnlyReducedCostsAboveTheRulesThresholdFixTheirColumn) {
+  // Row 1 after an LP of a 2-player game: a coalition slack (label 5) whose reduced cost
+  // is round-off of an exact zero, and player 1 with a true reduced cost of one half.
+  struct Case {
+    ToleranceRule rule;
+    int columns;     // C afterwards
+    int rows;        // R afterwards: player 1's row of zeros appended
+    int firstLabel;  // ColumnLabels[1] afterwards; 0 = none kept
+  } cases[] = {{ToleranceRule::Literal, 1, 3, 0}, {ToleranceRule::Sound, 2, 3, 5}};
+  for (const Case& c : cases) {
+    CoalitionTableau tableau = HandTableau({{9, 2e-15L, 0.5L}, {0.5L, 1, -1}}, {3, 2}, {5, 1});
+    tableau.Rule = c.rule;
+    FixColumns(tableau);
+    EXPECT_EQ(tableau.TableauColumnCount, c.columns);
+    EXPECT_EQ(tableau.TableauRowCount, c.rows);
+    EXPECT_EQ(tableau.RowLabels[3], 1);
+    EXPECT_EQ(tableau.ColumnLabels[1], c.firstLabel);
+    EXPECT_EQ(tableau.ColumnLabels[2], 0);
+  }
+}
+
+// Half the reciprocal of the largest determinant of a 0/1 matrix of order n + 1, known
+// exactly for small orders, bounds the threshold from above.
+TEST(SoundToleranceTest, BelowHalfOfEveryNonzeroCoefficient) {
+  const long double maxDeterminant[] = {1, 1, 2, 3, 5, 9, 32, 56, 144, 320, 1458};  // orders 1..11
+  for (int n = 1; n <= 10; ++n) {
+    EXPECT_LE(kSoundCoefficientTolerance[n], 0.5L / maxDeterminant[n]) << n;
+    EXPECT_GT(kSoundCoefficientTolerance[n], 0.1L / maxDeterminant[n]) << n;
+  }
+  for (int n = 1; n < kMaxPlayers; ++n) {
+    EXPECT_LT(kSoundCoefficientTolerance[n + 1], kSoundCoefficientTolerance[n]) << n;
+  }
+  EXPECT_NEAR(kSoundCoefficientTolerance[15], 1.14e-6L, 0.01e-6L);
+  EXPECT_NEAR(kSoundCoefficientTolerance[20], 1.79e-9L, 0.01e-9L);
 }
 
 TEST(StartLpTest, OnlyAnLpLeftOpenByItsFirstPivotCounts) {
@@ -108,7 +149,8 @@ TEST(StartLpTest, OnlyAnLpLeftOpenByItsFirstPivotCounts) {
   } cases[] = {{0.5L, -1}, {0.0L, -1}, {justBelowZero, 0}, {-0.5L, 0}};
   for (const Case& c : cases) {
     // Row 2 has the smallest ratio in column 2, moves to row 1 and becomes the level row.
-    CoalitionTableau tableau = HandTableau({{1, 0, 1}, {1, 1, c.objectiveEntry}, {3, 1, 1}}, {2, 4, 5});
+    CoalitionTableau tableau =
+        HandTableau({{1, 0, 1}, {1, 1, c.objectiveEntry}, {3, 1, 1}}, {2, 4, 5});
     std::ostringstream out;
     StartLp(tableau, out);
     EXPECT_EQ(tableau.LpCount, c.lpCount) << c.objectiveEntry;
@@ -119,69 +161,87 @@ TEST(StartLpTest, OnlyAnLpLeftOpenByItsFirstPivotCounts) {
   }
 }
 
+// Each rule's boundary for a hand-made tableau of n players: the literal 1e-15 and the
+// sound threshold.
+struct RuleBoundary {
+  ToleranceRule rule;
+  long double tol;
+};
+std::vector<RuleBoundary> Boundaries(int n) {
+  return {{ToleranceRule::Literal, kTolerance},
+          {ToleranceRule::Sound, kSoundCoefficientTolerance[n]}};
+}
+
 TEST(ChooseEnteringColumnTest, MostNegativeBeyondTheToleranceLowestOnTies) {
-  const long double tol = kTolerance;
-  struct Case {
-    std::vector<long double> objective;  // columns 2..
-    int column;                          // 0 = optimal
-  } cases[] = {
-      {{-1, -2, -2}, 3},
-      {{-3, -2, -3}, 2},
-      {{-0.5e-15L, 0, -tol}, 0},
-      {{-0.5e-15L, std::nextafter(-tol, -1.0L), 1}, 3},
-      {{1, 2, 0}, 0},
-  };
-  for (const Case& c : cases) {
-    std::vector<long double> row = {0};
-    row.insert(row.end(), c.objective.begin(), c.objective.end());
-    CoalitionTableau tableau = HandTableau({row}, {3}, {0, 0});
-    tableau.FirstPivot = false;
-    tableau.EnteringColumn = 7;
-    bool optimal = false;
-    ChooseEnteringColumn(tableau, optimal);
-    EXPECT_EQ(optimal, c.column == 0);
-    EXPECT_EQ(tableau.EnteringColumn, c.column == 0 ? 7 : c.column);
-    EXPECT_EQ(tableau.FirstPivot, c.column == 0);
+  for (const RuleBoundary& b : Boundaries(3)) {
+    const long double tol = b.tol;
+    struct Case {
+      std::vector<long double> objective;  // columns 2..
+      int column;                          // 0 = optimal
+    } cases[] = {
+        {{-1, -2, -2}, 3},
+        {{-3, -2, -3}, 2},
+        {{-0.5L * tol, 0, -tol}, 0},
+        {{-0.5L * tol, std::nextafter(-tol, -1.0L), 1}, 3},
+        {{1, 2, 0}, 0},
+    };
+    for (const Case& c : cases) {
+      std::vector<long double> row = {0};
+      row.insert(row.end(), c.objective.begin(), c.objective.end());
+      CoalitionTableau tableau = HandTableau({row}, {3}, {0, 0});
+      tableau.Rule = b.rule;
+      tableau.FirstPivot = false;
+      tableau.EnteringColumn = 7;
+      bool optimal = false;
+      ChooseEnteringColumn(tableau, optimal);
+      EXPECT_EQ(optimal, c.column == 0) << tol;
+      EXPECT_EQ(tableau.EnteringColumn, c.column == 0 ? 7 : c.column) << tol;
+      EXPECT_EQ(tableau.FirstPivot, c.column == 0) << tol;
+    }
   }
 }
 
 TEST(ChoosePivotRowTest, SmallestRatioAmongClearlyPositiveEntriesLowestOnTies) {
-  const long double tol = kTolerance;
-  struct Case {
-    std::vector<long double> entries;  // column 3 of rows 2.. (right-hand sides 1, 2, 3, ...)
-    int row;                           // 0 = no bound
-  } cases[] = {
-      {{1, 2, 3}, 2},             // ratios 1, 1, 1
-      {{1, 4, 1}, 3},             // ratios 1, 0.5, 3
-      {{0, -1, tol}, 0},          // none qualifies
-      {{tol, std::nextafter(tol, 1.0L), 0}, 3},
-  };
-  for (const Case& c : cases) {
-    std::vector<std::vector<long double>> rows = {{0, 0, -1}};
-    std::vector<int> labels = {3};
-    for (std::size_t k = 0; k < c.entries.size(); ++k) {
-      rows.push_back({static_cast<long double>(k + 1), 0, c.entries[k]});
-      labels.push_back(static_cast<int>(k) + 4);
-    }
-    CoalitionTableau tableau = HandTableau(rows, labels);
-    tableau.FirstPivot = false;
-    std::ostringstream out;
-    ChoosePivotRow(tableau, 3, out);
-    EXPECT_EQ(tableau.PivotRow, c.row);
-    if (c.row == 0) {
-      EXPECT_EQ(out.str(), "\nNO BOUND\n");
-      EXPECT_EQ(tableau.Outcome, SolveOutcome::NoBound);
-    } else {
-      EXPECT_EQ(out.str(), "");
-      EXPECT_EQ(tableau.ColumnLabels[2], c.row + 2);
-      EXPECT_EQ(tableau.RowLabels[c.row], 1);
+  for (const RuleBoundary& b : Boundaries(2)) {
+    const long double tol = b.tol;
+    struct Case {
+      std::vector<long double> entries;  // column 3 of rows 2.. (right-hand sides 1, 2, 3, ...)
+      int row;                           // 0 = no bound
+    } cases[] = {
+        {{1, 2, 3}, 2},     // ratios 1, 1, 1
+        {{1, 4, 1}, 3},     // ratios 1, 0.5, 3
+        {{0, -1, tol}, 0},  // none qualifies
+        {{tol, std::nextafter(tol, 1.0L), 0}, 3},
+    };
+    for (const Case& c : cases) {
+      std::vector<std::vector<long double>> rows = {{0, 0, -1}};
+      std::vector<int> labels = {3};
+      for (std::size_t k = 0; k < c.entries.size(); ++k) {
+        rows.push_back({static_cast<long double>(k + 1), 0, c.entries[k]});
+        labels.push_back(static_cast<int>(k) + 4);
+      }
+      CoalitionTableau tableau = HandTableau(rows, labels);
+      tableau.Rule = b.rule;
+      tableau.FirstPivot = false;
+      std::ostringstream out;
+      ChoosePivotRow(tableau, 3, out);
+      EXPECT_EQ(tableau.PivotRow, c.row);
+      if (c.row == 0) {
+        EXPECT_EQ(out.str(), "\nNO BOUND\n");
+        EXPECT_EQ(tableau.Outcome, SolveOutcome::NoBound);
+      } else {
+        EXPECT_EQ(out.str(), "");
+        EXPECT_EQ(tableau.ColumnLabels[2], c.row + 2);
+        EXPECT_EQ(tableau.RowLabels[c.row], 1);
+      }
     }
   }
 }
 
 TEST(ChoosePivotRowTest, FirstPivotUsesColumnTwoAndMovesTheRowUp) {
   // Row 1 (a payoff row) has 0 in column 2; rows 3 and 4 tie at ratio 1; row 3 wins.
-  CoalitionTableau tableau = HandTableau({{5, 0, 1}, {4, 2, 1}, {1, 1, -1}, {2, 2, 7}}, {2, 4, 5, 6});
+  CoalitionTableau tableau =
+      HandTableau({{5, 0, 1}, {4, 2, 1}, {1, 1, -1}, {2, 2, 7}}, {2, 4, 5, 6});
   tableau.FirstPivot = true;
   std::ostringstream out;
   ChoosePivotRow(tableau, 3, out);
@@ -221,8 +281,9 @@ TEST(PivotTest, BitIdenticalToTheStepByStepExchange) {
     std::vector<std::vector<long double>> expected(static_cast<std::size_t>(rows));
     for (auto& row : expected) {
       for (int c = 0; c < columns; ++c) {
-        row.push_back(random() % 3 == 0 ? std::ldexp(static_cast<long double>(random()), -20)
-                                        : choices[random() % 8] * (1 + static_cast<int>(random() % 5)));
+        row.push_back(random() % 3 == 0
+                          ? std::ldexp(static_cast<long double>(random()), -20)
+                          : choices[random() % 8] * (1 + static_cast<int>(random() % 5)));
       }
     }
     const int p = static_cast<int>(random() % static_cast<unsigned>(rows));
@@ -251,8 +312,8 @@ TEST(PivotTest, BitIdenticalToTheStepByStepExchange) {
 TEST(PrepareNextLpTest, OnlyExactlyZeroRowsAreSettled) {
   // After an LP of a 2-player game: row 1 is the level row, column 2 a coalition slack
   // (label 5). Row 3 is settled (a negative zero is zero); row 4's tiny entry keeps it open.
-  CoalitionTableau tableau = HandTableau({{9, 1}, {0.7L, 1}, {0.3L, -0.0L}, {0.5L, 1e-30L}, {0.3L, -1}},
-                                         {3, 2, 6, 7, 1}, {5, 0});
+  CoalitionTableau tableau = HandTableau(
+      {{9, 1}, {0.7L, 1}, {0.3L, -0.0L}, {0.5L, 1e-30L}, {0.3L, -1}}, {3, 2, 6, 7, 1}, {5, 0});
   std::ostringstream out;
   PrepareNextLp(tableau, out);
   EXPECT_EQ(out.str(), "");
@@ -277,7 +338,8 @@ TEST(PrepareNextLpTest, EndsWhenOnlyThePlayersAreLeft) {
   std::ostringstream out;
   PrepareNextLp(tableau, out);
   EXPECT_TRUE(tableau.Finished);
-  EXPECT_EQ(out.str(), "Nu[1] = 0.00000000\nNu[2] = 0.75000000\nANZAHL LP                       : 0 \n");
+  EXPECT_EQ(out.str(),
+            "Nu[1] = 0.00000000\nNu[2] = 0.75000000\nANZAHL LP                       : 0 \n");
 }
 
 }  // namespace
