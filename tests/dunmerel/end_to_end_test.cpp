@@ -14,13 +14,6 @@ struct Dialogue {
   int exitStatus;
 };
 
-std::string ReplaceAll(std::string text, const std::string& from, const std::string& to) {
-  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
-    text.replace(at, from.size(), to);
-  }
-  return text;
-}
-
 class EndToEndTest : public ::testing::TestWithParam<Dialogue> {};
 
 // The expected outputs hold @PATH@ where the game's path appears.
@@ -30,7 +23,7 @@ TEST_P(EndToEndTest, WholeOutputMatches) {
                                   : std::string(d.path);
   const testsupport::ProgramRun run =
       testsupport::RunProgram(DUNMEREL_BINARY, std::string(d.answer) + "\n" + path + "\n\n");
-  const std::string expected = ReplaceAll(
+  const std::string expected = testsupport::ReplaceAll(
       testsupport::ReadTextFile(std::string(TEST_SOURCE_DIR) + "/dunmerel/expected/" + d.name + ".txt"),
       "@PATH@", path);
   EXPECT_EQ(testsupport::MaskClockLines(run.output), expected);

@@ -23,6 +23,9 @@ std::string MaskClockLines(const std::string& output);
 // form "Nu[i]= ...", as printed decimal strings in player order.
 std::vector<std::string> PrintedNucleolus(const std::string& output);
 
+// `text` with every occurrence of `from` replaced by `to`.
+std::string ReplaceAll(std::string text, const std::string& from, const std::string& to);
+
 // Whole file as a string; throws std::runtime_error when it cannot be read.
 std::string ReadTextFile(const std::string& path);
 
