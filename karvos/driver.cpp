@@ -62,7 +62,10 @@ int RunProgram(std::istream& in, std::ostream& out) {
       CheckQuota(game);
       CheckKnapsackTable(game);
       common::RunClock clock;
-      RunSequence(*state, out, &clock);
+      if (RunSequence(*state, out, &clock) == SequenceOutcome::LpFailed) {
+        WriteLpFailure(*state, out);
+        return kLpFailureStatus;
+      }
       WriteCounterLines(*state, out);
       common::WriteRunReport(out, clock, common::Dialect::Karvos);
     }

@@ -18,12 +18,14 @@ void KnapsackOracle(LpState& state, std::span<const int> itemWeights, std::span<
   auto& T = table;
   for (int c = 0; c <= C; ++c) T[0][c] = 0.0;
   for (int i = 0; i <= m; ++i) T[i][0] = 0.0;
+  const int firstCapacity = state.Literal() ? kLiteralFirstUpdatedCapacity : kFirstUpdatedCapacity;
   for (int i = 1; i <= m; ++i) {
     const double* previous = T[i - 1];
     double* current = T[i];
     const int w = itemWeights[i - 1];
     const long double p = itemValues[i - 1];
-    for (int c = kFirstUpdatedCapacity; c <= C; ++c) {
+    if (w == 0 && static_cast<long double>(previous[0]) + p > previous[0]) state.Faults.WeightZeroAtCapacity0 += 1;
+    for (int c = firstCapacity; c <= C; ++c) {
       current[c] = previous[c];
       if (c - w >= 0) {
         const long double v = previous[c - w] + p;

@@ -1,5 +1,6 @@
 #include <span>
 
+#include "equality_span.hpp"
 #include "solver.hpp"
 #include "tolerances.hpp"
 
@@ -52,16 +53,27 @@ void GrowCandidateRows(LpState& state) {
   state.InLpMarks.resize(rows, 0);
 }
 
-// The first entry is marked when S* is violated and is already a row of the LP; it is
-// never set back, so it stays marked for the rest of the run.
+// The first entry is marked when S* is violated and is already a row of the LP. The
+// literal steps never set it back, so a mark from an earlier LP stays and the proposal
+// can skip S* for a row of the LP; the sound steps set it anew for every LP.
 void MarkViolatedKnapsackCoalition(LpState& state) {
-  if (!(state.LpValue - state.CandidateRows[0][0] > kTolerance)) return;
-  if (!IsLpRow(state, state.KnapsackCoalition)) return;
-  state.InLpMarks[0] = kInLpMark;
-  if (state.EqRowCount == 1 && state.CandidateLimit == 1) {
-    state.CandidateLimit = 2;
-    GrowCandidateRows(state);
+  const bool inLp = IsLpRow(state, state.KnapsackCoalition);
+  const bool violated = state.LpValue - state.CandidateRows[0][0] > kTolerance;
+  if (!state.Literal()) state.InLpMarks[0] = inLp ? kInLpMark : 0;
+  if (violated && inLp) {
+    state.InLpMarks[0] = kInLpMark;
+    if (state.EqRowCount == 1 && state.CandidateLimit == 1) {
+      state.CandidateLimit = 2;
+      GrowCandidateRows(state);
+    }
   }
+  state.FirstMarkStale = (state.InLpMarks[0] == kInLpMark) != inLp;
+}
+
+// InLpMarks[r], counting a read of a stale first entry.
+int Mark(LpState& state, int r) {
+  if (r == 1 && state.FirstMarkStale) state.Faults.StaleFirstMark += 1;
+  return state.InLpMarks[r - 1];
 }
 
 // The branches of the current coalition (fix count s): branch t keeps players 1..t - 1,
@@ -153,25 +165,94 @@ void Record(LpState& state, SolutionList& list, int b, double runningBest, int& 
   for (int i = 1; i <= n; ++i) state.CurrentCoalition[i - 1] = members[i - 1];
 }
 
+// The reopened LP row of the last pass is chosen again: each pass from now on would
+// record it and append its branches once more, since nothing that follows it is
+// cheaper. The restart after 10 x n rows ends that; once no restart is left the
+// literal steps never end (EndlessPass), and the sound ones close the row and choose
+// among the rest. False when nothing is left to record.
+bool EndRepeatedPass(LpState& state, SolutionList& list, double& runningBest, int& bestIndex) {
+  if (state.RestartCount < state.PlayerCount) return true;
+  state.Faults.RepeatedReopenedRow += 1;
+  if (state.Literal()) {
+    state.EndlessPass = true;
+    return false;
+  }
+  list.SolutionTaken[bestIndex] = kTakenMark;
+  if (!AnyOpen(list)) {
+    state.CandidateLimit = state.CandidateFill - 1;
+    return false;
+  }
+  Select(state, list, runningBest, bestIndex);
+  return true;
+}
+
 void CopyCandidate(LpState& state, int row) {
   const auto& record = state.CandidateRows[row - 1];
   for (int i = 1; i <= state.PlayerCount; ++i) state.CandidateCoalition[i - 1] = record[2 + i];
 }
 
-void Propose(LpState& state) {
+// The proposed candidate row; 0 when CandidateCoalition keeps what it held.
+int Propose(LpState& state) {
   const int L = state.CandidateLimit;
   state.CandidateValue = state.EqRowCount == 1 ? state.CandidateRows[0][0] : state.CandidateRows[L - 1][0];
-  if (state.LpValue - state.CandidateValue > kTolerance && state.EqRowCount != 1 &&
-      state.InLpMarks[L - 1] == kInLpMark) {
+  if (state.LpValue - state.CandidateValue > kTolerance && state.EqRowCount != 1 && Mark(state, L) == kInLpMark) {
     for (int r = 1; r <= L - 1; ++r) {
-      if (state.InLpMarks[r - 1] != kInLpMark) {
+      if (Mark(state, r) != kInLpMark) {
         CopyCandidate(state, r);
-        return;
+        return r;
       }
     }
-    return;
+    return 0;
   }
   CopyCandidate(state, L);
+  return L;
+}
+
+// With more than one equality row the k cheapest coalitions are listed, on the view that
+// the fixed ones come first. Coalitions whose payoff sum the equality rows fix as well
+// (tied at a level fixed before) are listed among them; proposed as violated, each is
+// added, holds the next LP at that old level and is fixed again: two LPs and one more
+// equality row each time. The sound steps propose the first listed coalition that is
+// neither fixed so nor a row of the LP, and list on, cheapest first, until there is one.
+// When none is left, the equality rows fix the payoff sum of every winning coalition,
+// and since these span all payoff vectors in a game without a veto player, they fix
+// the point: it is the nucleolus, whatever the LP's value says.
+void ProposeUnsettled(LpState& state, SolutionList& list, double& runningBest, int& bestIndex, int& s,
+                      int proposed) {
+  const EqualitySpan span(state);
+  auto free = [&](int r) {
+    const auto members = state.CandidateRows[r - 1].begin() + 3;
+    return !span.Contains(members) && !IsLpRow(state, members);
+  };
+  auto violated = [&](int r) { return state.LpValue - state.CandidateRows[r - 1][0] > kTolerance; };
+  if (proposed != 0 && free(proposed)) return;
+  state.Faults.SettledProposal += 1;
+  if (state.Literal()) return;
+  for (int r = 1; r <= state.CandidateLimit; ++r) {
+    if (violated(r) && free(r)) {
+      CopyCandidate(state, r);
+      return;
+    }
+  }
+  while (true) {
+    Branch(state, list, s);
+    if (!AnyOpen(list)) {
+      state.CandidateValue = state.LpValue;
+      state.SolutionUnique = true;
+      return;
+    }
+    state.CandidateLimit += 1;
+    GrowCandidateRows(state);
+    Select(state, list, runningBest, bestIndex);
+    Record(state, list, bestIndex, runningBest, s);
+    state.CandidateFill += 1;
+    const int L = state.CandidateLimit;
+    if (free(L)) {
+      state.CandidateValue = state.CandidateRows[L - 1][0];
+      CopyCandidate(state, L);
+      return;
+    }
+  }
 }
 
 }  // namespace
@@ -182,6 +263,7 @@ void KthBestCoalitions(LpState& state) {
   int s = 0;
   double runningBest = kInitialRunningBest;
   int bestIndex = -1;
+  int reopened = -1;
   SolutionList list;
   list.n = n;
 
@@ -200,15 +282,24 @@ void KthBestCoalitions(LpState& state) {
       break;
     }
     Select(state, list, runningBest, bestIndex);
+    if (bestIndex == reopened && !EndRepeatedPass(state, list, runningBest, bestIndex)) {
+      if (state.EndlessPass) return;
+      break;
+    }
     Record(state, list, bestIndex, runningBest, s);
+    reopened = -1;
     if (state.EqRowCount == 1 && state.InLpMarks[state.CandidateFill - 1] == kInLpMark) {
       list.SolutionTaken[bestIndex] = 0;
+      reopened = bestIndex;
       state.CandidateLimit += 1;
       GrowCandidateRows(state);
     }
     state.CandidateFill += 1;
   }
-  Propose(state);
+  const int proposed = Propose(state);
+  if (state.EqRowCount != 1 && state.LpValue - state.CandidateValue > kTolerance) {
+    ProposeUnsettled(state, list, runningBest, bestIndex, s, proposed);
+  }
 }
 
 }  // namespace karvos

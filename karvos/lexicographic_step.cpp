@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cmath>
 
 #include "format.hpp"
 #include "solver.hpp"
@@ -26,10 +27,29 @@ void AddOpenRow(LpState& state, const std::vector<double>& candidate) {
   rhs[S1] = 0.0L;
 }
 
+// The value of the LP, rounded to double, as the level of the rows it fixes. Coalitions
+// tied at a level fixed before come back and are fixed again, each time at the LP
+// value rounded anew; the literal steps store those doubles, some ulps apart, until
+// phase one finds the dependent equality rows inconsistent. A value within tolerance
+// of an equality row's right-hand side is that row's level, and the sound steps store
+// that row's double.
+double FixedLevel(LpState& state, double a) {
+  const auto& rhs = state.RightHandSides;
+  int near = 0;
+  for (int r = state.GeRowCount + 1; r <= state.RowCount; ++r) {
+    if (rhs[r] == static_cast<long double>(a)) return a;
+    if (near == 0 && std::fabs(rhs[r] - static_cast<long double>(a)) <= kTolerance) near = r;
+  }
+  if (near == 0) return a;
+  state.Faults.LevelDrift += 1;
+  return state.Literal() ? a : static_cast<double>(rhs[near]);
+}
+
 void FixBindingRows(LpState& state, double a, const std::vector<int>& binding, int bindingCount) {
   const int n = state.PlayerCount;
   auto& rows = state.ConstraintRows;
   auto& rhs = state.RightHandSides;
+  const double level = FixedLevel(state, a);
 
   std::vector<long double> copies(static_cast<std::size_t>(bindingCount) * (n + 1));
   for (int t = 1; t <= bindingCount; ++t) {
@@ -55,7 +75,7 @@ void FixBindingRows(LpState& state, double a, const std::vector<int>& binding, i
     const long double* copy = copies.data() + static_cast<std::size_t>(t - 1) * (n + 1);
     const int row = state.GeRowCount + t;
     for (int j = 1; j <= n + 1; ++j) rows[row][j] = copy[j - 1];
-    rhs[row] = a;
+    rhs[row] = level;
   }
 }
 

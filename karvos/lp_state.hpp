@@ -72,7 +72,33 @@ class KnapsackTableStore {
   int columns_ = 0;
 };
 
+// Which form the solver's steps take. Sound corrects the places where the steps as first
+// built go wrong; Literal keeps them as they were, so tests can compare the two.
+enum class Variant { Sound, Literal };
+
+// How often a step met a case where the two variants part (counted in either variant;
+// the sound one acts on it). A literal run with all counts 0 took exactly the steps of
+// the sound run.
+struct FaultCounts {
+  int ArtificialGrowth = 0;       // a phase-two pivot would raise a basic artificial beyond tolerance
+  int WeightZeroAtCapacity0 = 0;  // the knapsack's capacity-0 column would pack a weight-0 player
+  int StaleFirstMark = 0;         // the proposal read a first InLpMarks entry left from an earlier LP
+  int SettledProposal = 0;        // a violated proposal is a row of the LP or has its payoff sum fixed already
+  int LevelDrift = 0;             // a fixing would store a known level at a different double
+  int RepeatedReopenedRow = 0;    // a k-best pass would record the same reopened LP row again, endlessly
+  int LpFailure = 0;              // an LP ended infeasible, or unbounded with open rows
+
+  int Total() const {
+    return ArtificialGrowth + WeightZeroAtCapacity0 + StaleFirstMark + SettledProposal + LevelDrift +
+           RepeatedReopenedRow + LpFailure;
+  }
+};
+
 struct LpState {
+  Variant Steps = Variant::Sound;  // tests set Literal to run the steps as first built
+  FaultCounts Faults;              // see FaultCounts
+  bool Literal() const { return Steps == Variant::Literal; }
+
   // Game and run counters.
   int PlayerCount = 0;                        // n, 1..30
   int Quota = 0;                              // q: a coalition wins when its weight is >= q
@@ -123,6 +149,8 @@ struct LpState {
   int CandidateLimit = 0;              // rows of CandidateRows and InLpMarks
   std::vector<std::vector<double>> CandidateRows;  // t_Array, 0-based rows of n + 3: x(S), w(S), fix count, members
   std::vector<int> InLpMarks;          // Ist_kthBestIn_A, one per candidate row: -3 = a row of the LP
+  bool EndlessPass = false;            // literal steps only: the k-best pass would repeat itself forever
+  bool FirstMarkStale = false;         // InLpMarks[0] does not tell whether S* is a row of this LP
   int CandidateFill = 0;               // 1-based number of the next candidate row to fill
   int SolutionCount = 0;               // solutions listed by the last k-best call
   KnapsackTableStore BranchTable;      // the k-best branches' own table, one branch at a time

@@ -7,9 +7,33 @@ namespace {
 // rows with a smaller or negative entry are passed over, artificial or not.
 bool RowQualifies(long double u, long double tolerance) { return u >= tolerance; }
 
+// Artificials are not driven out at the phase switch, so in phase two a basic artificial
+// with a negative entry grows with the entering column, and the point leaves its
+// equality row. The last such row that the chosen step would raise beyond tolerance
+// (or any, when nothing bounds the step) leaves instead at ratio 0: the entering column
+// comes in at its current value. Where no artificial would grow, the step stays as
+// chosen, and with it the pivots of the run.
+bool HoldArtificialsAtZero(LpState& state, SimplexWork& work, bool found) {
+  if (work.phaseOne) return found;
+  const auto& B = state.BasicValues;
+  const long double eps = work.tolerance;
+  int row = 0;
+  for (int i = 1; i <= work.R; ++i) {
+    if (state.BasisColumns[i] <= work.PricedColumns() || work.U[i] > -eps) continue;
+    if (found && !(B[i] - work.theta * work.U[i] > eps)) continue;
+    row = i;
+  }
+  if (row == 0) return found;
+  state.Faults.ArtificialGrowth += 1;
+  if (state.Literal()) return found;
+  work.g = row;
+  work.theta = 0.0L;
+  return true;
+}
+
 }  // namespace
 
-bool RatioTest(const LpState& state, SimplexWork& work) {
+bool RatioTest(LpState& state, SimplexWork& work) {
   const auto& B = state.BasicValues;
   bool found = false;
   long double bestRatio = 0.0L;
@@ -24,7 +48,7 @@ bool RatioTest(const LpState& state, SimplexWork& work) {
     }
   }
   work.theta = bestRatio;
-  return found;
+  return HoldArtificialsAtZero(state, work, found);
 }
 
 }  // namespace karvos

@@ -8,9 +8,15 @@
 namespace karvos {
 namespace {
 
-// A phase one that ends without a feasible point leaves the previous LP's point, value
-// and payoffs in place, and the iteration goes on with them.
-void ReactToInfeasibleLp(const LpState&) {}
+// An LP that ends infeasible after phase one, or unbounded while it has open rows,
+// leaves the previous LP's point, value and payoffs in place. The literal steps go on
+// with them and may print that stale point; the sound ones stop the sequence.
+bool LpFailed(LpState& state) {
+  if (state.RestartRequested) return false;
+  if (!state.LpInfeasible && !(state.LpUnbounded && state.GeRowCount > 0)) return false;
+  state.Faults.LpFailure += 1;
+  return !state.Literal();
+}
 
 }  // namespace
 
@@ -27,14 +33,16 @@ SequenceOutcome RunSequence(LpState& state, std::ostream& out, common::RunClock*
     }
     while (true) {
       if (limits.iterationLimit >= 0 && iterations >= limits.iterationLimit) return SequenceOutcome::IterationLimit;
+      if (limits.rowLimit >= 0 && state.RowCount > limits.rowLimit) return SequenceOutcome::IterationLimit;
       ++iterations;
       PrepareOracleData(state);
       SolveRestrictedLp(state, kTolerance, limits.pivotCap);
-      ReactToInfeasibleLp(state);
+      if (LpFailed(state)) return SequenceOutcome::LpFailed;
       KnapsackOracle(state, state.ItemWeights, state.PayoffValues, state.KnapsackCapacity, state.ItemCount,
                      state.KnapsackTable, state.TotalWeight, state.KnapsackWeight, state.KnapsackPayoff,
                      state.CurrentCoalition, state.CandidateFill);
       KthBestCoalitions(state);
+      if (state.EndlessPass) return SequenceOutcome::EndlessPass;
       if (state.RestartRequested) break;
       LexicographicStep(state, out, state.SolutionUnique, state.CandidateCoalition,
                         static_cast<double>(state.CandidateValue), static_cast<double>(state.LpValue),
@@ -48,6 +56,15 @@ SequenceOutcome RunSequence(LpState& state, std::ostream& out, common::RunClock*
       }
     }
   }
+}
+
+void WriteLpFailure(const LpState& state, std::ostream& out) {
+  out << "FEHLER: LP NR. ";
+  common::WriteInt(out, state.LpCount, 0);
+  out << (state.LpInfeasible ? " HAT NACH PHASE EINS KEINEN ZULAESSIGEN PUNKT"
+                             : " IST UNBESCHRAENKT, OBWOHL ES OFFENE KOALITIONEN HAT")
+      << "; EIN NUKLEOLUS WIRD NICHT AUSGEGEBEN.\n"
+      << std::flush;
 }
 
 void WriteCounterLines(const LpState& state, std::ostream& out) {

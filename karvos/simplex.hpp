@@ -43,7 +43,8 @@ void PriceColumns(const LpState& state, SimplexWork& work);
 void ComputeEnteringColumn(const LpState& state, SimplexWork& work);
 
 // Chooses the leaving row g and its ratio theta; false when no row limits column m.
-bool RatioTest(const LpState& state, SimplexWork& work);
+// Counts (and in the sound variant prevents) a basic artificial growing in phase two.
+bool RatioTest(LpState& state, SimplexWork& work);
 
 // Exchanges the basic variable of row g for column m in G and B.
 void UpdateBasis(LpState& state, SimplexWork& work);

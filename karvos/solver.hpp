@@ -50,11 +50,17 @@ void LexicographicStep(LpState& state, std::ostream& out, bool unique, const std
 // Prints the "Nuk[" lines in the players' order of the game file.
 void WriteNucleolus(const LpState& state, std::ostream& out);
 
-enum class SequenceOutcome { Finished, IterationLimit };
+enum class SequenceOutcome {
+  Finished,        // the nucleolus is printed
+  IterationLimit,  // SequenceLimits::iterationLimit or rowLimit reached
+  LpFailed,        // an LP ended infeasible, or unbounded with open rows: no point to print
+  EndlessPass,     // literal steps only: a k-best pass would never end
+};
 
 // Bounds for driving the sequence from tests; the program runs with the defaults.
 struct SequenceLimits {
   long long iterationLimit = -1;  // LP iterations before giving up; < 0: none
+  int rowLimit = -1;              // constraint rows before giving up; < 0: none
   int pivotCap = kPivotCap;       // pivots one LP may take before a restart
 };
 
@@ -62,6 +68,9 @@ struct SequenceLimits {
 // other, restarting whenever a step rotated the weights.
 SequenceOutcome RunSequence(LpState& state, std::ostream& out, common::RunClock* clock,
                             const SequenceLimits& limits = {});
+
+// The message of a run stopped with SequenceOutcome::LpFailed, instead of a stale point.
+void WriteLpFailure(const LpState& state, std::ostream& out);
 
 // The three counter lines printed after the nucleolus.
 void WriteCounterLines(const LpState& state, std::ostream& out);

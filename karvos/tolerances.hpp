@@ -38,12 +38,17 @@ inline constexpr double kSingularDeterminant = 1e-14;
 // Largest player count of the determinant's work matrix.
 inline constexpr int kDeterminantOrder = 30;
 
-// Column 0 of the knapsack table (capacity 0) is never updated: at capacity 0 nothing
-// is packed, not even a player of weight 0.
-inline constexpr int kFirstUpdatedCapacity = 1;
+// First column of the knapsack table that the items update. The literal steps start at
+// 1, so at capacity 0 not even a player of weight 0 is packed and packings that hold one
+// and fill the capacity exactly are lost; the sound steps update column 0 as well.
+inline constexpr int kFirstUpdatedCapacity = 0;
+inline constexpr int kLiteralFirstUpdatedCapacity = 1;
 
 // Largest knapsack table (doubles) a game may need; beyond it the game is refused
 // before the solver runs. 2^27 doubles are 1 GiB.
 inline constexpr long long kMaxKnapsackTableCells = 1LL << 27;
+
+// Exit status of a run stopped because an LP of the sequence failed.
+inline constexpr int kLpFailureStatus = 4;
 
 }  // namespace karvos

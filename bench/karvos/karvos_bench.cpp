@@ -3,8 +3,8 @@
 //
 //   karvos_bench [games per family] [iteration limit]
 //
-// Some games never finish with the steps as they are built; the iteration limit stops
-// those, and they are reported as such.
+// The iteration limit guards against a game that would not finish; such a game is
+// reported as such.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "equality_span.hpp"
 #include "game_state.hpp"
 #include "solver.hpp"
 
@@ -17,8 +18,11 @@ using Members = std::vector<double>;
 // {1, 2} (0.8), {1, 2, 3} (1.0).
 std::unique_ptr<LpState> Game322(const std::vector<std::vector<int>>& open,
                                  const std::vector<testing::EqualityRow>& equalities,
-                                 long double lpValue, std::vector<int> marks = {}) {
+                                 long double lpValue, std::vector<int> marks = {},
+                                 Variant steps = Variant::Sound, int restarts = 0) {
   auto state = MakeState(4, {3, 2, 2});
+  state->Steps = steps;
+  state->RestartCount = restarts;
   SetRows(*state, open, equalities);
   state->InLpMarks = std::move(marks);
   PrepareOracleData(*state);
@@ -60,18 +64,48 @@ TEST(KthBestCoalitions, OneEqualityRowProposesTheKnapsackCoalition) {
     const char* name;
     long double lpValue;
     int mark;  // InLpMarks[1] before the call
+    Variant steps;
+    int markAfter;
   };
-  // Not violated, and violated but not a row of the LP: S* is proposed and the first
-  // mark keeps whatever it held.
-  const Case cases[] = {{"not violated", 0.5L, 0}, {"violated", 0.9L, 0}, {"violated, marked before", 0.9L, -3}};
+  // Not violated, and violated but not a row of the LP: S* is proposed. The literal steps
+  // leave the first mark as it was; the sound ones set it for this LP.
+  const Case cases[] = {{"not violated", 0.5L, 0, Variant::Sound, 0},
+                        {"violated", 0.9L, 0, Variant::Sound, 0},
+                        {"violated, marked before", 0.9L, -3, Variant::Sound, 0},
+                        {"literal: violated, marked before", 0.9L, -3, Variant::Literal, -3}};
   for (const Case& c : cases) {
-    auto state = Game322({{1, 2}}, {{{1, 2, 3}, 1.0L}}, c.lpValue, {c.mark});
+    auto state = Game322({{1, 2}}, {{{1, 2, 3}, 1.0L}}, c.lpValue, {c.mark}, c.steps);
     EXPECT_EQ(state->CandidateCoalition, (Members{0, 1, 1})) << c.name;
     EXPECT_EQ(state->CandidateValue, 0.5L) << c.name;
     EXPECT_EQ(state->CandidateFill, 2) << c.name;
     EXPECT_EQ(state->SolutionCount, 0) << c.name;
-    EXPECT_EQ(state->InLpMarks[0], c.mark) << c.name;
+    EXPECT_EQ(state->InLpMarks[0], c.markAfter) << c.name;
   }
+}
+
+TEST(KthBestCoalitions, AStaleFirstMarkHidesTheKnapsackCoalition) {
+  // Two equality rows; {1, 3}, the second cheapest, is violated and a row of the LP, so
+  // the first listed coalition that is not a row is proposed: S* = {2, 3}. A mark left
+  // from an earlier LP hides it from the literal steps, which keep the old proposal.
+  for (Variant steps : {Variant::Sound, Variant::Literal}) {
+    auto state = Game322({}, {{{1, 3}, 0.7L}, {{1, 2, 3}, 1.0L}}, 0.9L, {-3}, steps);
+    const bool literal = steps == Variant::Literal;
+    EXPECT_EQ(state->CandidateCoalition, literal ? (Members{0, 0, 0}) : (Members{0, 1, 1}));
+    EXPECT_EQ(state->Faults.StaleFirstMark, literal ? 1 : 0);
+  }
+}
+
+TEST(EqualitySpan, TellsWhichPayoffSumsTheEqualityRowsFix) {
+  auto state = MakeState(4, {1, 1, 1, 1});
+  SetRows(*state, {{1, 3}}, {{{1, 2}, 0.25L}, {{1, 2}, 0.25L}, {{1, 2, 3, 4}, 1.0L}});
+  const EqualitySpan span(*state);
+  const std::vector<int> grand{1, 1, 1, 1}, fixedRow{1, 1, 0, 0}, complement{0, 0, 1, 1}, open{1, 0, 1, 0},
+      single{0, 0, 1, 0};
+  EXPECT_TRUE(span.Contains(grand));
+  EXPECT_TRUE(span.Contains(fixedRow));
+  EXPECT_TRUE(span.Contains(complement));  // x(3, 4) = 1 - x(1, 2)
+  EXPECT_FALSE(span.Contains(open));       // open rows fix nothing
+  EXPECT_FALSE(span.Contains(single));
 }
 
 TEST(KthBestCoalitions, ViolatedKnapsackCoalitionThatIsAnLpRow) {
@@ -91,6 +125,20 @@ TEST(KthBestCoalitions, RestartAfterTenTimesNRows) {
   EXPECT_EQ(state->RestartCount, 1);
   EXPECT_EQ(state->CandidateLimit, 30);
   EXPECT_EQ(std::vector<int>(state->Weights.begin() + 1, state->Weights.begin() + 4), (std::vector<int>{2, 2, 3}));
+}
+
+TEST(KthBestCoalitions, ARepeatedReopenedRowWithNoRestartLeft) {
+  // As above with n restarts made: the literal pass would repeat itself forever. The
+  // sound steps close {1, 3} and record {1, 2} (0.8), which is no row of the LP.
+  auto literal = Game322({{2, 3}, {1, 3}}, {{{1, 2, 3}, 1.0L}}, 0.9L, {}, Variant::Literal, 3);
+  EXPECT_TRUE(literal->EndlessPass);
+  EXPECT_EQ(literal->Faults.RepeatedReopenedRow, 1);
+
+  auto sound = Game322({{2, 3}, {1, 3}}, {{{1, 2, 3}, 1.0L}}, 0.9L, {}, Variant::Sound, 3);
+  EXPECT_FALSE(sound->EndlessPass);
+  EXPECT_FALSE(sound->RestartRequested);
+  EXPECT_EQ(sound->CandidateCoalition, (Members{1, 1, 0}));
+  EXPECT_EQ(sound->CandidateValue, 0.5L);  // x(S*), as always with one equality row
 }
 
 TEST(KthBestCoalitions, RestartOnlyWhileFewerThanNRestarts) {

@@ -43,7 +43,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(ProgramCase{"veto", kExamples + "karvos-veto.txt", 0},
                       ProgramCase{"overview", kExamples + "karvos-4-3-2-2.txt", 0},
                       ProgramCase{"seven-players", kExamples + "karvos-seven-players.txt", 0},
-                      ProgramCase{"restarts", kGames + "restarts.txt", 0},
+                      ProgramCase{"tied-levels", kGames + "tied-levels.txt", 0},
                       ProgramCase{"missing-file", kGames + "no-such-game.txt", 1},
                       ProgramCase{"bad-token", kGames + "bad-token.txt", 1},
                       ProgramCase{"too-many", kGames + "too-many.txt", 2},

@@ -16,9 +16,11 @@ struct SequenceRun {
   std::unique_ptr<LpState> state;
 };
 
-SequenceRun Solve(int quota, std::initializer_list<int> weights, long long iterationLimit) {
+SequenceRun Solve(int quota, std::initializer_list<int> weights, long long iterationLimit,
+                  Variant steps = Variant::Sound) {
   SequenceRun run;
   run.state = testing::MakeState(quota, weights);
+  run.state->Steps = steps;
   std::ostringstream out;
   SequenceLimits limits;
   limits.iterationLimit = iterationLimit;
@@ -41,9 +43,11 @@ TEST(RunSequence, OverviewGame) {
             "ANZAHL GEWINNKOALITIONEN   :  4\n");
 }
 
-// Whole runs as the steps are built. Some show where those steps go wrong: an artificial
-// that grows in phase two, weight-0 players lost from the knapsack, a first InLpMarks
-// entry that is never cleared (the same row is added on every iteration).
+// Whole runs. The literal ones show where the steps as first built go wrong: an
+// artificial that grows in phase two, weight-0 players lost from the knapsack, a first
+// InLpMarks entry that is never cleared (the same row is added on every iteration), tied
+// levels that drift apart. The sound runs of these games are checked against the exact
+// nucleolus in sound_steps_test.cpp.
 TEST(RunSequence, WholeRuns) {
   struct Case {
     const char* name;
@@ -52,24 +56,27 @@ TEST(RunSequence, WholeRuns) {
     std::vector<std::string> printed;  // empty: the sequence does not end
     int lpCount;
     int restarts = 0;
+    Variant steps = Variant::Literal;
   };
   const Case cases[] = {
-      {"three equal shares", 4, {3, 2, 2}, {"0.3333333", "0.3333333", "0.3333333"}, 3},
-      {"a dummy player", 51, {40, 30, 20, 10}, {"0.3333333", "0.3333333", "0.3333333", "0.0000000"}, 5},
-      {"four players", 4, {3, 2, 1, 1}, {"0.4000000", "0.2000000", "0.2000000", "0.2000000"}, 5},
-      {"artificial grows in phase two", 8, {4, 2, 1, 4, 3},
+      {"three equal shares", 4, {3, 2, 2}, {"0.3333333", "0.3333333", "0.3333333"}, 3, 0, Variant::Sound},
+      {"a dummy player", 51, {40, 30, 20, 10}, {"0.3333333", "0.3333333", "0.3333333", "0.0000000"}, 5, 0,
+       Variant::Sound},
+      {"four players", 4, {3, 2, 1, 1}, {"0.4000000", "0.2000000", "0.2000000", "0.2000000"}, 5, 0, Variant::Sound},
+      {"literal: three equal shares", 4, {3, 2, 2}, {"0.3333333", "0.3333333", "0.3333333"}, 3},
+      {"literal: artificial grows in phase two", 8, {4, 2, 1, 4, 3},
        {"0.3333333", "0.0000000", "0.1666667", "0.3333333", "0.1666667"}, 17},
-      {"weight-0 players", 9, {0, 2, 2, 5, 0, 7},
+      {"literal: weight-0 players", 9, {0, 2, 2, 5, 0, 7},
        {"0.1250000", "0.1250000", "0.1250000", "0.2500000", "0.0000000", "0.3750000"}, 11},
-      {"a restart from the k-best generation", 48, {7, 7, 9, 7, 7, 7, 9, 9, 9, 9},
+      {"literal: a restart from the k-best generation, tied levels", 48, {7, 7, 9, 7, 7, 7, 9, 9, 9, 9},
        {"0.0666667", "0.0666667", "0.1333333", "0.0666667", "0.0666667", "0.0666667", "0.1333333", "0.1333333",
         "0.1333333", "0.1333333"},
        277, 1},
-      {"the same row again and again", 14, {8, 10, 1, 5}, {}, 0},
+      {"literal: the same row again and again", 14, {8, 10, 1, 5}, {}, 0},
   };
   for (const Case& c : cases) {
     const bool ends = !c.printed.empty();
-    const SequenceRun run = Solve(c.quota, c.weights, ends ? 400 : 40);
+    const SequenceRun run = Solve(c.quota, c.weights, ends ? 400 : 40, c.steps);
     if (!ends) {
       EXPECT_EQ(run.outcome, SequenceOutcome::IterationLimit) << c.name;
       EXPECT_GE(run.state->RowCount, 40) << c.name;

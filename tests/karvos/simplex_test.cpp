@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <sstream>
 
 #include "game_state.hpp"
 #include "solver.hpp"
@@ -87,6 +88,20 @@ TEST(SolveRestrictedLp, EqualityOnlyLps) {
     EXPECT_EQ(state->LpValue, c.value) << c.name;
     EXPECT_EQ(state->SolutionUnique, c.unique) << c.name;
   }
+}
+
+TEST(SolveRestrictedLp, InconsistentEqualityRowsAreInfeasible) {
+  // x_1 fixed at two levels 1e-13 apart: phase one cannot bring the artificials to zero.
+  auto state = MakeState(2, {1, 1, 1});
+  SetRows(*state, {{1, 2}}, {{{1}, 0.25L}, {{1}, 0.25L + 1e-13L}, {{1, 2, 3}, 1.0L}});
+  PrepareOracleData(*state);
+  SolveRestrictedLp(*state, kTolerance);
+  EXPECT_TRUE(state->LpInfeasible);
+  std::ostringstream out;
+  WriteLpFailure(*state, out);
+  EXPECT_EQ(out.str(),
+            "FEHLER: LP NR. 1 HAT NACH PHASE EINS KEINEN ZULAESSIGEN PUNKT; EIN NUKLEOLUS WIRD NICHT "
+            "AUSGEGEBEN.\n");
 }
 
 TEST(SolveRestrictedLp, PayoffsBelowTheToleranceBecomeZero) {

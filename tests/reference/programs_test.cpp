@@ -25,33 +25,7 @@ void PrintTo(const ProgramCase& c, std::ostream* os) { *os << c.program << " " <
 // Disagreements of the current builds that are already understood. Each is reported as
 // a skipped test with what was printed, so it stays visible until it is fixed.
 const std::map<std::string, std::string>& KnownDisagreements() {
-  const std::string growing = "issue 5, artificials grow in phase two";
-  const std::string weightZero = "issue 5, weight-0 players lost by the knapsack";
-  const std::string mark = "issue 5, mark never cleared: no end";
-  const std::string drift = "issue 5, tied levels drift apart";
-  static const std::map<std::string, std::string> known = {
-      {"karvos q8_42143", growing},
-      {"karvos q36_4_6_10_8_8_9_6_1", growing},
-      {"karvos q72_19_15_14_12_12_8_8_5", growing},
-      {"karvos q81_20_13_13_7_10_15_10_12_4", growing},
-      {"karvos q9_022507", weightZero},
-      {"karvos q8_0_2_2_1_4_1_3", weightZero},
-      {"karvos q26_0_7_5_8_3_2_4_7_0_6", weightZero},
-      {"karvos tied_weights_n6", weightZero + " (same symptom, cause not traced)"},
-      {"karvos tied_weights_n9", weightZero + " (same symptom, cause not traced)"},
-      {"karvos tied_weights_n10", weightZero + " (same symptom, cause not traced)"},
-      {"karvos q14_81015", mark},
-      {"karvos q14_5_6_3_1_7", mark},
-      {"karvos q25_4_8_5_1_3_7_1_6", mark},
-      {"karvos voting_n6_2", mark + " (same symptom, cause not traced)"},
-      {"karvos q60_six9_six6", drift},
-      {"karvos q75_twelve9_22", drift},
-      {"karvos q32_10_1_1_3_3_10_4_3_1_8_2_2", drift},
-      {"karvos q60_7_7_5_7_7_5_7_5_5_5_5_7_5_7", drift},
-      {"karvos q49_6_7_7_7_7_7_7_6_7_6_6_7_7_6", drift},
-      {"karvos q33_8_9_6_3_0_0_6_9_9_2_1_4", drift},
-      {"karvos q59_9_4_8_9_8_4_8_4_8_8_4_9_8_4", drift + ": more than 298 rows"},
-  };
+  static const std::map<std::string, std::string> known = {};
   return known;
 }
 

@@ -1,0 +1,197 @@
+// The sound steps against the exact nucleolus, and against the literal steps: wherever
+// a literal run meets none of the faults, both print the same lines and counters.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <iostream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "reference.hpp"
+#include "solver.hpp"
+#include "stress.hpp"
+
+namespace karvos {
+namespace {
+
+using SolverRun = stress::Run;
+using stress::VotingCase;
+
+constexpr long long kIterationLimit = 5000;
+// Literal runs that never end add a row per LP; their faults show long before this.
+constexpr long long kLiteralIterationLimit = 120;
+
+std::vector<std::string> Printed(const SolverRun& run) {
+  std::vector<std::string> printed;
+  std::istringstream lines(run.printed);
+  std::string line;
+  while (std::getline(lines, line)) printed.push_back(line.substr(line.find('=') + 1));
+  return printed;
+}
+
+std::vector<mpq_class> ExactNucleolus(const VotingCase& game) {
+  const std::vector<long long> weights(game.weights.begin(), game.weights.end());
+  return reference::ExactNucleolus(reference::VotingGame(game.quota, weights)).payoffs;
+}
+
+// Empty when every printed payoff lies within half a unit of its 7th decimal of the
+// exact nucleolus; otherwise what differs.
+std::string CompareWithExact(const SolverRun& run, const std::vector<mpq_class>& exact) {
+  if (run.outcome != SequenceOutcome::Finished)
+    return "no end, outcome " + std::to_string(static_cast<int>(run.outcome));
+  const std::vector<std::string> printed = Printed(run);
+  if (printed.size() != exact.size()) return "wrong number of payoffs";
+  const mpq_class half(1, 20000000);
+  for (std::size_t i = 0; i < exact.size(); ++i) {
+    const auto value = reference::ParseDecimal(printed[i]);
+    if (!value || abs(*value - exact[i]) > half) {
+      return "player " + std::to_string(i + 1) + " printed " + printed[i] + ", nucleolus " +
+             reference::DecimalString(exact[i], 10);
+    }
+  }
+  return "";
+}
+
+std::string CompareWithExact(const VotingCase& game, const SolverRun& run) {
+  return CompareWithExact(run, ExactNucleolus(game));
+}
+
+// What holds of the nucleolus of any weighted voting game without a veto player: the
+// payoffs sum to 1, a heavier player gets at least as much as a lighter one (so equal
+// weights get equal payoffs), and a player of weight 0 gets nothing. Within the printed
+// digits.
+std::string CheckShape(const VotingCase& game, const SolverRun& run) {
+  if (run.outcome != SequenceOutcome::Finished)
+    return "no end, outcome " + std::to_string(static_cast<int>(run.outcome));
+  const std::size_t n = game.weights.size();
+  if (run.payoffs.size() != n) return "wrong number of payoffs";
+  const long double digit = 1e-7L;
+  long double sum = 0.0L;
+  for (std::size_t i = 0; i < n; ++i) {
+    sum += run.payoffs[i];
+    if (game.weights[i] == 0 && std::fabs(run.payoffs[i]) > digit / 2)
+      return "a weight-0 player is paid";
+    for (std::size_t j = 0; j < n; ++j) {
+      if (game.weights[i] >= game.weights[j] && run.payoffs[i] < run.payoffs[j] - digit) {
+        return "player " + std::to_string(i + 1) + " is paid less than the lighter player " +
+               std::to_string(j + 1);
+      }
+    }
+  }
+  if (std::fabs(sum - 1.0L) > static_cast<long double>(n) * digit / 2)
+    return "the payoffs do not sum to 1";
+  return "";
+}
+
+int FaultCounts::*const kArtificial = &FaultCounts::ArtificialGrowth;
+int FaultCounts::*const kCapacity0 = &FaultCounts::WeightZeroAtCapacity0;
+int FaultCounts::*const kStaleMark = &FaultCounts::StaleFirstMark;
+int FaultCounts::*const kDrift = &FaultCounts::LevelDrift;
+int FaultCounts::*const kSettled = &FaultCounts::SettledProposal;
+
+// The games of the fault report, each with the fault its literal run shows. The exact
+// nucleolus of the 14-player games takes the reference seconds each, so it stands here
+// per weight, as the reference computed it (the reference's own tests of the programs
+// recompute it).
+TEST(SoundSteps, ReportedGamesAgainstTheExactNucleolus) {
+  struct Case {
+    VotingCase game;
+    int FaultCounts::*fault;
+    std::map<int, mpq_class> byWeight = {};  // empty: ask the reference
+  };
+  const Case cases[] = {
+      {{8, {4, 2, 1, 4, 3}}, kArtificial},
+      {{36, {4, 6, 10, 8, 8, 9, 6, 1}}, kArtificial},
+      {{72, {19, 15, 14, 12, 12, 8, 8, 5}}, kArtificial},
+      {{81, {20, 13, 13, 7, 10, 15, 10, 12, 4}}, kArtificial},
+      {{9, {0, 2, 2, 5, 0, 7}}, kCapacity0},
+      {{8, {0, 2, 2, 1, 4, 1, 3}}, kCapacity0},
+      {{26, {0, 7, 5, 8, 3, 2, 4, 7, 0, 6}}, kCapacity0},
+      {{14, {8, 10, 1, 5}}, kStaleMark},
+      {{14, {5, 6, 3, 1, 7}}, kStaleMark},
+      {{25, {4, 8, 5, 1, 3, 7, 1, 6}}, kStaleMark},
+      {{60, {9, 9, 9, 9, 9, 9, 6, 6, 6, 6, 6, 6}}, kDrift},
+      {{75, {9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 2, 2}},
+       kDrift,
+       {{9, mpq_class(1, 13)}, {2, mpq_class(1, 26)}}},
+      {{32, {10, 1, 1, 3, 3, 10, 4, 3, 1, 8, 2, 2}}, kDrift},
+      {{60, {7, 7, 5, 7, 7, 5, 7, 5, 5, 5, 5, 7, 5, 7}},
+       kDrift,
+       {{7, mpq_class(3, 35)}, {5, mpq_class(2, 35)}}},
+      {{49, {6, 7, 7, 7, 7, 7, 7, 6, 7, 6, 6, 7, 7, 6}},
+       kDrift,
+       {{7, mpq_class(1, 13)}, {6, mpq_class(4, 65)}}},
+      {{33, {8, 9, 6, 3, 0, 0, 6, 9, 9, 2, 1, 4}}, kDrift},
+      {{59, {9, 4, 8, 9, 8, 4, 8, 4, 8, 8, 4, 9, 8, 4}},
+       kSettled,
+       {{9, mpq_class(7, 72)}, {8, mpq_class(1, 12)}, {4, mpq_class(1, 24)}}},
+      {{48, {7, 7, 9, 7, 7, 7, 9, 9, 9, 9}}, kSettled},
+  };
+  for (const Case& c : cases) {
+    const SolverRun literal = stress::Solve(c.game, Variant::Literal, kLiteralIterationLimit);
+    EXPECT_GT(literal.faults.*c.fault, 0) << c.game.Text();
+    const SolverRun sound = stress::Solve(c.game, Variant::Sound, kIterationLimit);
+    std::vector<mpq_class> exact;
+    for (int w : c.game.weights)
+      exact.push_back(c.byWeight.empty() ? mpq_class() : c.byWeight.at(w));
+    if (c.byWeight.empty()) exact = ExactNucleolus(c.game);
+    EXPECT_EQ(CompareWithExact(sound, exact), "") << c.game.Text();
+    EXPECT_EQ(sound.faults.LpFailure, 0) << c.game.Text();
+    EXPECT_EQ(sound.faults.RepeatedReopenedRow, 0) << c.game.Text();
+  }
+}
+
+struct FamilyCase {
+  stress::Family family;
+  int exactPlayers;  // games of at most this many players are checked against the exact nucleolus
+};
+
+void PrintTo(const FamilyCase& c, std::ostream* os) { *os << c.family.name; }
+
+class StressFamily : public ::testing::TestWithParam<FamilyCase> {};
+
+TEST_P(StressFamily, SoundStepsPrintTheNucleolusAndKeepTheLiteralRunsWithoutFaults) {
+  const FamilyCase& c = GetParam();
+  int faulty = 0, changed = 0, literalWrong = 0;
+  for (const VotingCase& game : stress::Generate(c.family)) {
+    const SolverRun literal = stress::Solve(game, Variant::Literal, kLiteralIterationLimit);
+    const SolverRun sound = stress::Solve(game, Variant::Sound, kIterationLimit);
+    const bool exact = static_cast<int>(game.weights.size()) <= c.exactPlayers;
+    EXPECT_EQ(exact ? CompareWithExact(game, sound) : CheckShape(game, sound), "") << game.Text();
+    EXPECT_EQ(sound.faults.LpFailure, 0) << game.Text();
+    const bool same = literal.outcome == sound.outcome && literal.printed == sound.printed &&
+                      literal.counters == sound.counters;
+    changed += !same;
+    if (literal.faults.Total() > 0) {
+      ++faulty;
+      literalWrong += (exact ? CompareWithExact(game, literal) : CheckShape(game, literal)) != "";
+      continue;
+    }
+    EXPECT_TRUE(same) << game.Text() << ": no fault in the literal run, yet\n"
+                      << literal.printed << literal.counters << "against\n"
+                      << sound.printed << sound.counters;
+  }
+  RecordProperty("games", c.family.games);
+  RecordProperty("literal_faulty", faulty);
+  RecordProperty("output_changed", changed);
+  RecordProperty("literal_wrong", literalWrong);
+  std::cout << c.family.name << ": " << c.family.games << " games, literal run met a fault in "
+            << faulty << ", output changed in " << changed << ", literal output wrong in "
+            << literalWrong << "\n";
+}
+
+// Tied weights 1 to 4, few distinct weights, one or two players of weight 0, up to 22
+// players; quotas from just over half of the total weight to the largest without a veto.
+INSTANTIATE_TEST_SUITE_P(Generated, StressFamily,
+                         ::testing::Values(FamilyCase{{"tied", 601, 40, 4, 10, 4, 0, 0}, 10},
+                                           FamilyCase{{"few_distinct", 602, 40, 5, 10, 12, 2, 0},
+                                                      10},
+                                           FamilyCase{{"one_zero", 603, 40, 4, 10, 10, 0, 1}, 10},
+                                           FamilyCase{{"two_zeros", 604, 40, 4, 10, 10, 0, 2}, 10},
+                                           FamilyCase{{"large", 605, 12, 13, 22, 4, 3, 1}, 0}),
+                         [](const auto& info) { return std::string(info.param.family.name); });
+
+}  // namespace
+}  // namespace karvos
