@@ -38,6 +38,8 @@ struct Family {
   int zeroWeights;  // players given weight 0
 };
 
+void PrintTo(const Family& family, std::ostream* out) { *out << family.name; }
+
 VotingGame Generate(const Family& family, std::mt19937& rng) {
   auto draw = [&](int lo, int hi) { return lo + static_cast<int>(rng() % (hi - lo + 1)); };
   VotingGame game;

@@ -25,6 +25,8 @@ struct PublishedGame {
   bool voting;
 };
 
+void PrintTo(const PublishedGame& game, std::ostream* out) { *out << game.file; }
+
 std::vector<long double> ReadExpected(const std::string& name) {
   std::ifstream file(kData + "/expected/" + name);
   std::vector<long double> values;
@@ -232,6 +234,8 @@ struct ScaledGame {
   const char* exponent;  // every coalition value is multiplied by 10^exponent
   long double factor;
 };
+
+void PrintTo(const ScaledGame& game, std::ostream* out) { *out << game.name << " x 1e" << game.exponent; }
 
 class ScaledGameTest : public ::testing::TestWithParam<ScaledGame> {};
 

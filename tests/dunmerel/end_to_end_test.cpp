@@ -14,6 +14,8 @@ struct Dialogue {
   int exitStatus;
 };
 
+void PrintTo(const Dialogue& d, std::ostream* out) { *out << d.name; }
+
 class EndToEndTest : public ::testing::TestWithParam<Dialogue> {};
 
 // The expected outputs hold @PATH@ where the game's path appears.

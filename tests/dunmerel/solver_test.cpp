@@ -26,6 +26,8 @@ struct WorkedRun {
   const char* output;
 };
 
+void PrintTo(const WorkedRun& run, std::ostream* out) { *out << run.name; }
+
 class WorkedRunTest : public ::testing::TestWithParam<WorkedRun> {};
 
 TEST_P(WorkedRunTest, PrintsTheNucleolusAndCountsUnderBothRules) {

@@ -17,6 +17,8 @@ struct ProgramCase {
   int exitStatus;
 };
 
+void PrintTo(const ProgramCase& c, std::ostream* out) { *out << c.name; }
+
 std::string Replace(std::string text, const std::string& from, const std::string& to) {
   for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
     text.replace(at, from.size(), to);
