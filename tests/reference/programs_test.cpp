@@ -13,7 +13,8 @@ namespace {
 
 using families::GameCase;
 
-constexpr int kRunSeconds = 20;
+// A run that never ends is cut off; generous, for sanitizer builds on small machines.
+constexpr int kRunSeconds = 120;
 
 struct ProgramCase {
   std::string program;  // "karvos" or "dunmerel"
