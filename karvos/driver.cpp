@@ -31,7 +31,7 @@ void CheckKnapsackTable(const common::KarvosGame& game) {
   const long long columns = capacity + 1;
   const long long rows = game.PlayerCount + 1;
   if (columns > kMaxKnapsackTableCells / rows) {
-    throw common::GameLimitError("FEHLER: DIE RUCKSACKTABELLE DIESES SPIELS BRAUCHT " + std::to_string(rows) +
+    throw common::GameLimitError("FEHLER: DIE RUECKSACKTABELLE DIESES SPIELS BRAUCHT " + std::to_string(rows) +
                                  " X " + std::to_string(columns) + " EINTRAEGE; HOECHSTENS " +
                                  std::to_string(kMaxKnapsackTableCells) + " SIND MOEGLICH.");
   }
