@@ -14,6 +14,9 @@ class EqualitySpan {
   explicit EqualitySpan(const LpState& state);
 
   // members: n entries 1 (or 1.0) for a member, 0 otherwise.
+  // Number of independent equality rows; n means they fix the payoff vector.
+  int Rank() const { return static_cast<int>(rows_.size()); }
+
   template <class Members>
   bool Contains(const Members& members) const {
     std::vector<__int128> v(static_cast<std::size_t>(n_));

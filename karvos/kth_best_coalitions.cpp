@@ -228,6 +228,13 @@ void ProposeUnsettled(LpState& state, SolutionList& list, double& runningBest, i
   if (proposed != 0 && free(proposed)) return;
   state.Faults.SettledProposal += 1;
   if (state.Literal()) return;
+  // Equality rows of full rank fix every payoff sum: listing on could only walk through
+  // all winning coalitions.
+  if (span.Rank() == state.PlayerCount) {
+    state.CandidateValue = state.LpValue;
+    state.SolutionUnique = true;
+    return;
+  }
   for (int r = 1; r <= state.CandidateLimit; ++r) {
     if (violated(r) && free(r)) {
       CopyCandidate(state, r);
