@@ -87,10 +87,11 @@ struct FaultCounts {
   int LevelDrift = 0;             // a fixing would store a known level at a different double
   int RepeatedReopenedRow = 0;    // a k-best pass would record the same reopened LP row again, endlessly
   int LpFailure = 0;              // an LP ended infeasible, or unbounded with open rows
+  int TinyPivot = 0;              // the ratio test chose a row whose entry is round-off of a zero
 
   int Total() const {
     return ArtificialGrowth + WeightZeroAtCapacity0 + StaleFirstMark + SettledProposal + LevelDrift +
-           RepeatedReopenedRow + LpFailure;
+           RepeatedReopenedRow + LpFailure + TinyPivot;
   }
 };
 

@@ -1,4 +1,5 @@
 #include "simplex.hpp"
+#include "tolerances.hpp"
 
 namespace karvos {
 namespace {
@@ -31,14 +32,13 @@ bool HoldArtificialsAtZero(LpState& state, SimplexWork& work, bool found) {
   return true;
 }
 
-}  // namespace
-
-bool RatioTest(LpState& state, SimplexWork& work) {
+// Scans rows 1..R in order for the leaving row among those whose entry reaches minPivot.
+bool ScanRows(const LpState& state, SimplexWork& work, long double minPivot) {
   const auto& B = state.BasicValues;
   bool found = false;
   long double bestRatio = 0.0L;
   for (int i = 1; i <= work.R; ++i) {
-    if (!RowQualifies(work.U[i], work.tolerance)) continue;
+    if (!RowQualifies(work.U[i], minPivot)) continue;
     const long double ratio = B[i] / work.U[i];
     // Within tolerance of the best ratio, the later row wins.
     if (!found || ratio < bestRatio + work.tolerance) {
@@ -48,6 +48,18 @@ bool RatioTest(LpState& state, SimplexWork& work) {
     }
   }
   work.theta = bestRatio;
+  return found;
+}
+
+}  // namespace
+
+bool RatioTest(LpState& state, SimplexWork& work) {
+  bool found = ScanRows(state, work, work.tolerance);
+  // An entry this small is round-off of a zero: pivoting on it wrecks the basis inverse.
+  if (found && work.U[work.g] < kPivotTolerance) {
+    state.Faults.TinyPivot += 1;
+    if (!state.Literal()) found = ScanRows(state, work, kPivotTolerance);
+  }
   return HoldArtificialsAtZero(state, work, found);
 }
 

@@ -12,6 +12,9 @@ static_assert(std::numeric_limits<long double>::digits == 64,
 // Absolute tolerance of the simplex, the lexicographic step and the k-best generation.
 inline constexpr long double kTolerance = 1e-14L;
 
+// Smallest entry of the entering column the sound ratio test pivots on.
+inline constexpr long double kPivotTolerance = 1e-9L;
+
 // Pivots one LP may take before the player order is rotated and the sequence restarts.
 inline constexpr int kPivotCap = 20000;
 

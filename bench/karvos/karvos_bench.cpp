@@ -1,11 +1,14 @@
 // Times the solver on generated weighted voting games (fixed seeds) and prints, per game,
-// the time, the LP and pivot counts and the winning coalitions of the last LP.
+// the time, the LP and pivot counts, the winning coalitions of the last LP, the faults
+// the sound steps met and how far the printed payoffs' sum lies from 1 (a wrong point
+// shows there first).
 //
 //   karvos_bench [games per family] [iteration limit]
 //
 // The iteration limit guards against a game that would not finish; such a game is
 // reported as such.
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -49,8 +52,8 @@ int main(int argc, char** argv) {
   const long long iterationLimit = argc > 2 ? std::atoll(argv[2]) : 5000;
   const Family families[] = {{10, 100, 101}, {10, 1000, 102}, {20, 100, 201},
                              {20, 1000, 202}, {30, 100, 301}, {30, 1000, 302}};
-  std::printf("%3s %5s %4s %10s %6s %8s %8s %6s %s\n", "n", "maxW", "game", "time ms", "LPs", "pivots",
-              "winning", "rest.", "quota | weights");
+  std::printf("%3s %5s %4s %10s %6s %8s %8s %6s %6s %9s %s\n", "n", "maxW", "game", "time ms", "LPs", "pivots",
+              "winning", "rest.", "faults", "|sum-1|", "quota | weights");
   for (const Family& family : families) {
     std::mt19937 rng(family.seed);
     for (int g = 1; g <= games; ++g) {
@@ -64,9 +67,11 @@ int main(int argc, char** argv) {
       const auto start = std::chrono::steady_clock::now();
       const auto outcome = karvos::RunSequence(*state, printed, nullptr, limits);
       const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-      std::printf("%3d %5d %4d %10.1f %6d %8d %8d %6d %s%s\n", family.players, family.maxWeight, g, ms,
+      long double sum = 0.0L;
+      for (int i = 1; i <= family.players; ++i) sum += state->LpSolution[i];
+      std::printf("%3d %5d %4d %10.1f %6d %8d %8d %6d %6d %9.1Le %s%s\n", family.players, family.maxWeight, g, ms,
                   state->LpCount, state->PivotCount, state->LeRowCount + state->GeRowCount + state->EqRowCount,
-                  state->RestartCount, game.str().c_str(),
+                  state->RestartCount, state->Faults.Total(), std::fabs(sum - 1.0L), game.str().c_str(),
                   outcome == karvos::SequenceOutcome::Finished ? "" : "  (NOT FINISHED)");
       std::fflush(stdout);
     }

@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "game_state.hpp"
+#include "simplex.hpp"
 #include "solver.hpp"
 
 namespace karvos {
@@ -117,6 +118,32 @@ TEST(SolveRestrictedLp, PayoffsBelowTheToleranceBecomeZero) {
     SolveRestrictedLp(*state, kTolerance);
     ASSERT_EQ(state->LpSolution[1], c.payoff);
     EXPECT_EQ(state->PayoffValues[0], c.expected);
+  }
+}
+
+TEST(RatioTest, AnEntryOfRoundOffSizeIsNoPivot) {
+  // Rows 1 and 2 tie at ratio 0; row 2's entry passes the tolerance but is round-off of
+  // a zero. The literal steps take it (near-ties go to the later row), the sound ones row 1.
+  struct Case {
+    Variant steps;
+    int row;
+  };
+  for (const Case c : {Case{Variant::Literal, 2}, Case{Variant::Sound, 1}}) {
+    LpState state;
+    state.Steps = c.steps;
+    state.BasicValues = {0.0L, 0.0L, 0.0L, 0.5L};
+    state.BasisColumns = {0, 1, 2, 3};
+    SimplexWork work;
+    work.R = 3;
+    work.C = 3;
+    work.S1 = 3;
+    work.tolerance = kTolerance;
+    work.phaseOne = true;
+    work.U = {0.0L, 0.5L, 3e-14L, 1.0L};
+    ASSERT_TRUE(RatioTest(state, work));
+    EXPECT_EQ(work.g, c.row);
+    EXPECT_EQ(work.theta, 0.0L);
+    EXPECT_EQ(state.Faults.TinyPivot, 1);
   }
 }
 

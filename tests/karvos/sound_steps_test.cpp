@@ -143,6 +143,52 @@ TEST(SoundSteps, ReportedGamesAgainstTheExactNucleolus) {
   }
 }
 
+// Games with weights up to 1000, where the literal ratio test pivots on an entry that is
+// round-off of a zero and the point leaves x(N) = 1. The 20-player games are judged by
+// dunmerel's printed nucleolus (too large for the exact reference), the 30-player game,
+// beyond both, by the shape every nucleolus of a voting game has.
+TEST(SoundSteps, LargeWeightGames) {
+  struct Case {
+    int quota;
+    const char* weights;
+    const char* other;  // dunmerel's payoffs; empty: check the shape only
+  };
+  const Case cases[] = {
+      {8318, "432 886 869 465 131 906 888 92 949 496 460 962 897 908 322 909 665 839 563 675",
+       "0.03244705 0.06654649 0.06526964 0.03492564 0.00983927 0.06804867 0.06669671 0.00691002 "
+       "0.07127835 0.03725402 0.03455010 0.07225477 0.06737269 0.06819889 0.02418507 0.06827400 "
+       "0.04994742 0.06301637 0.04228632 0.05069851"},
+      {8858, "806 440 738 619 830 224 878 950 603 261 208 821 286 997 550 288 972 888 301 751",
+       "0.06494239 0.03545242 0.05946338 0.04987511 0.06687616 0.01804851 0.07074370 0.07654500 "
+       "0.04858593 0.02102973 0.01675933 0.06615100 0.02304407 0.08033196 0.04431553 0.02320522 "
+       "0.07831762 0.07154943 0.02425268 0.06051084"},
+      {4853, "612 115 48 278 307 311 137 323 286 243 247 744 733 272 414 430 19 11 418 580",
+       "0.09375559 0.01753444 0.00733584 0.04258365 0.04705672 0.04759349 0.02093398 0.04938272 "
+       "0.04383611 0.03721596 0.03775273 0.11415280 0.11236357 0.04168903 0.06351762 0.06584362 "
+       "0.00286277 0.00161031 0.06405439 0.08892467"},
+      {16480,
+       "321 377 350 945 436 784 484 610 936 636 817 685 489 981 164 970 832 584 331 561 935 566 "
+       "945 850 690 363 729 558 838 991",
+       ""},
+  };
+  for (const Case& c : cases) {
+    VotingCase game{c.quota, {}};
+    std::istringstream weights(c.weights);
+    for (int w; weights >> w;) game.weights.push_back(w);
+    const SolverRun literal = stress::Solve(game, Variant::Literal, kIterationLimit);
+    EXPECT_GT(literal.faults.TinyPivot, 0) << game.Text();
+    const SolverRun sound = stress::Solve(game, Variant::Sound, kIterationLimit);
+    EXPECT_EQ(CheckShape(game, sound), "") << game.Text();
+    std::istringstream other(c.other);
+    std::size_t i = 0;
+    for (long double payoff; other >> payoff; ++i) {
+      ASSERT_LT(i, sound.payoffs.size()) << game.Text();
+      // Half a unit of karvos' 7th decimal and of dunmerel's 8th.
+      EXPECT_NEAR(sound.payoffs[i], payoff, 0.5e-7L + 0.5e-8L + 1e-12L) << game.Text() << ", player " << i + 1;
+    }
+  }
+}
+
 struct FamilyCase {
   stress::Family family;
   int exactPlayers;  // games of at most this many players are checked against the exact nucleolus
