@@ -12,7 +12,11 @@ static_assert(std::numeric_limits<long double>::digits == 64,
 // Absolute tolerance of the simplex, the lexicographic step and the k-best generation.
 inline constexpr long double kTolerance = 1e-14L;
 
-// Smallest entry of the entering column the sound ratio test pivots on.
+// Smallest entry of the entering column the sound ratio test pivots on. An entry is a
+// ratio of two integer determinants whose denominator, a 0/1 minor of order n + 1 at
+// most, is below 3e8 for n <= 20, so a nonzero entry exceeds 3e-9 there. Round-off of a
+// zero entry reaches 1e-10 on 30-player games with weights up to 1000, where the
+// smallest genuine entry seen is 1e-6.
 inline constexpr long double kPivotTolerance = 1e-9L;
 
 // Pivots one LP may take before the player order is rotated and the sequence restarts.
