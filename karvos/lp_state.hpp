@@ -88,10 +88,11 @@ struct FaultCounts {
   int RepeatedReopenedRow = 0;    // a k-best pass would record the same reopened LP row again, endlessly
   int LpFailure = 0;              // an LP ended infeasible, or unbounded with open rows
   int TinyPivot = 0;              // the ratio test chose a row whose entry is round-off of a zero
+  int PhaseOneRoundOff = 0;       // phase one ended with an artificial sum of round-off size
 
   int Total() const {
     return ArtificialGrowth + WeightZeroAtCapacity0 + StaleFirstMark + SettledProposal + LevelDrift +
-           RepeatedReopenedRow + LpFailure + TinyPivot;
+           RepeatedReopenedRow + LpFailure + TinyPivot + PhaseOneRoundOff;
   }
 };
 

@@ -36,6 +36,10 @@ struct SimplexWork {
 // Leaves phase one for good once the artificials' sum is within tolerance of zero.
 void SwitchPhase(const LpState& state, SimplexWork& work);
 
+// Phase one stopped with the artificials' sum beyond tolerance: true when the sound steps
+// take it for round-off and continue in phase two (row l is then the cost row).
+bool PhaseOneEndsFeasible(LpState& state, SimplexWork& work);
+
 // Reduced costs of all priced columns against row l of the basis inverse; sets best and m.
 void PriceColumns(const LpState& state, SimplexWork& work);
 

@@ -39,6 +39,7 @@ void Pass(LpState& state, SimplexWork& work) {
   SwitchPhase(state, work);
   PriceColumns(state, work);
   if (work.best > -work.tolerance) {
+    if (work.phaseOne && PhaseOneEndsFeasible(state, work)) return;
     if (work.phaseOne) state.LpInfeasible = true;
     work.stop = true;
     return;

@@ -19,6 +19,9 @@ inline constexpr long double kTolerance = 1e-14L;
 // smallest genuine entry seen is 1e-6.
 inline constexpr long double kPivotTolerance = 1e-9L;
 
+// Largest artificial sum at the end of phase one that the sound steps take for round-off.
+inline constexpr long double kPhaseOneResidual = 1e-9L;
+
 // Pivots one LP may take before the player order is rotated and the sequence restarts.
 inline constexpr int kPivotCap = 20000;
 

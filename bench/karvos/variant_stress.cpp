@@ -93,11 +93,11 @@ bool AgreesWithDunmerel(const Run& run, const std::vector<mpq_class>& d) {
 void Show(const char* name, const Run& run) {
   std::printf(
       "%s: outcome %d, faults artificial %d, capacity-0 %d, stale mark %d, settled %d, drift %d, "
-      "repeated row %d, LP failure %d, tiny pivot %d, restarts %d\n%s%s",
+      "repeated row %d, LP failure %d, tiny pivot %d, phase-one round-off %d, restarts %d\n%s%s",
       name, static_cast<int>(run.outcome), run.faults.ArtificialGrowth,
       run.faults.WeightZeroAtCapacity0, run.faults.StaleFirstMark, run.faults.SettledProposal,
       run.faults.LevelDrift, run.faults.RepeatedReopenedRow, run.faults.LpFailure, run.faults.TinyPivot,
-      run.restarts,
+      run.faults.PhaseOneRoundOff, run.restarts,
       run.printed.c_str(), run.counters.c_str());
 }
 
@@ -146,7 +146,7 @@ int main(int argc, char** argv) {
               "changed", "nuk.chg", "lit.bad", "snd.bad", "time s");
   for (const Family& family : families) {
     const auto start = std::chrono::steady_clock::now();
-    int kinds[8] = {};
+    int kinds[9] = {};
     int judged = 0, faulty = 0, changed = 0, nukChanged = 0, literalBad = 0, soundBad = 0;
     for (const VotingCase& game : karvos::stress::Generate(family)) {
       if (std::getenv("STRESS_TRACE") != nullptr) std::fprintf(stderr, "%s\n", game.Text().c_str());
@@ -156,10 +156,11 @@ int main(int argc, char** argv) {
                         literal.counters == sound.counters;
       if (literal.faults.Total() > 0) ++faulty;
       const karvos::FaultCounts& f = literal.faults;
-      const int counts[8] = {
+      const int counts[9] = {
           f.ArtificialGrowth, f.WeightZeroAtCapacity0, f.StaleFirstMark, f.SettledProposal,
-          f.LevelDrift,       f.RepeatedReopenedRow,   f.LpFailure,      f.TinyPivot};
-      for (int k = 0; k < 8; ++k) kinds[k] += counts[k] > 0;
+          f.LevelDrift,       f.RepeatedReopenedRow,   f.LpFailure,      f.TinyPivot,
+          f.PhaseOneRoundOff};
+      for (int k = 0; k < 9; ++k) kinds[k] += counts[k] > 0;
       if (!same) ++changed;
       if (literal.printed != sound.printed) ++nukChanged;
       if (literal.faults.Total() == 0 && !same) {
@@ -191,8 +192,9 @@ int main(int argc, char** argv) {
     std::printf(
         "  faults of the literal runs (games): artificial %d, capacity-0 %d, stale mark %d, "
         "settled %d, "
-        "drift %d, repeated row %d, LP failure %d, tiny pivot %d\n",
-        kinds[0], kinds[1], kinds[2], kinds[3], kinds[4], kinds[5], kinds[6], kinds[7]);
+        "drift %d, repeated row %d, LP failure %d, tiny pivot %d, "
+        "phase-one round-off %d\n",
+        kinds[0], kinds[1], kinds[2], kinds[3], kinds[4], kinds[5], kinds[6], kinds[7], kinds[8]);
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::printf("%-20s %6d %7d %7d %7d %7d %7d %7d %8.1f\n", family.name, family.games, judged,

@@ -92,12 +92,29 @@ TEST(SolveRestrictedLp, EqualityOnlyLps) {
 }
 
 TEST(SolveRestrictedLp, InconsistentEqualityRowsAreInfeasible) {
-  // x_1 fixed at two levels 1e-13 apart: phase one cannot bring the artificials to zero.
+  // x_1 fixed at two levels apart: phase one cannot bring the artificials to zero. A gap
+  // of round-off size ends phase one for the sound steps only.
+  struct Case {
+    Variant steps;
+    long double gap;
+    bool infeasible;
+  };
+  const Case cases[] = {{Variant::Literal, 1e-13L, true},
+                        {Variant::Sound, 1e-13L, false},
+                        {Variant::Literal, 1e-6L, true},
+                        {Variant::Sound, 1e-6L, true}};
+  for (const Case& c : cases) {
+    auto state = MakeState(2, {1, 1, 1});
+    state->Steps = c.steps;
+    SetRows(*state, {{1, 2}}, {{{1}, 0.25L}, {{1}, 0.25L + c.gap}, {{1, 2, 3}, 1.0L}});
+    PrepareOracleData(*state);
+    SolveRestrictedLp(*state, kTolerance);
+    EXPECT_EQ(state->LpInfeasible, c.infeasible) << c.gap;
+    EXPECT_EQ(state->Faults.PhaseOneRoundOff, c.gap < kPhaseOneResidual ? 1 : 0) << c.gap;
+  }
   auto state = MakeState(2, {1, 1, 1});
-  SetRows(*state, {{1, 2}}, {{{1}, 0.25L}, {{1}, 0.25L + 1e-13L}, {{1, 2, 3}, 1.0L}});
-  PrepareOracleData(*state);
-  SolveRestrictedLp(*state, kTolerance);
-  EXPECT_TRUE(state->LpInfeasible);
+  state->LpCount = 1;
+  state->LpInfeasible = true;
   std::ostringstream out;
   WriteLpFailure(*state, out);
   EXPECT_EQ(out.str(),

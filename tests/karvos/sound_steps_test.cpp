@@ -229,14 +229,15 @@ TEST_P(StressFamily, SoundStepsPrintTheNucleolusAndKeepTheLiteralRunsWithoutFaul
 }
 
 // Tied weights 1 to 4, few distinct weights, one or two players of weight 0, up to 22
-// players; quotas from just over half of the total weight to the largest without a veto.
+// players, and weights up to 1000 with up to 30 players; quotas from just over half of the total weight to the largest without a veto.
 INSTANTIATE_TEST_SUITE_P(Generated, StressFamily,
                          ::testing::Values(FamilyCase{{"tied", 601, 40, 4, 10, 4, 0, 0}, 10},
                                            FamilyCase{{"few_distinct", 602, 40, 5, 10, 12, 2, 0},
                                                       10},
                                            FamilyCase{{"one_zero", 603, 40, 4, 10, 10, 0, 1}, 10},
                                            FamilyCase{{"two_zeros", 604, 40, 4, 10, 10, 0, 2}, 10},
-                                           FamilyCase{{"large", 605, 12, 13, 22, 4, 3, 1}, 0}),
+                                           FamilyCase{{"large", 605, 12, 13, 22, 4, 3, 1}, 0},
+                                           FamilyCase{{"wide_weights", 606, 6, 20, 30, 1000, 0, 0}, 0}),
                          [](const auto& info) { return std::string(info.param.family.name); });
 
 }  // namespace
