@@ -24,13 +24,27 @@ std::string Quote(const std::string& text) {
   return quoted + "'";
 }
 
-std::filesystem::path TempDirectory() {
-  static const std::filesystem::path dir = [] {
+// One directory per test process, removed with everything in it when the process ends.
+class ScratchDirectory {
+ public:
+  ScratchDirectory() {
     std::string pattern = (std::filesystem::temp_directory_path() / "nucleolus-test-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    return std::filesystem::path(pattern);
-  }();
-  return dir;
+    path_ = pattern;
+  }
+  ~ScratchDirectory() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  const std::filesystem::path& Path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+const std::filesystem::path& TempDirectory() {
+  static const ScratchDirectory dir;
+  return dir.Path();
 }
 
 }  // namespace
