@@ -12,12 +12,11 @@ static_assert(std::numeric_limits<long double>::digits == 64,
 // Absolute tolerance of the simplex, the lexicographic step and the k-best generation.
 inline constexpr long double kTolerance = 1e-14L;
 
-// Smallest entry of the entering column the sound ratio test pivots on. An entry is a
-// ratio of two integer determinants whose denominator, a 0/1 minor of order n + 1 at
-// most, is below 3e8 for n <= 20, so a nonzero entry exceeds 3e-9 there. Round-off of a
-// zero entry reaches 1e-10 on 30-player games with weights up to 1000, where the
-// smallest genuine entry seen is 1e-6.
-inline constexpr long double kPivotTolerance = 1e-9L;
+// Smallest entry of the entering column the sound ratio test pivots on. Round-off of a
+// zero entry reaches 1e-10 on 30-player games with weights up to 1000, and an entry of
+// 2e-9 on a 28-player game with weights up to 10000 took the point 8e-6 off x(N) = 1;
+// the smallest entry seen on pivots that did no harm is 1e-6.
+inline constexpr long double kPivotTolerance = 1e-7L;
 
 // Largest artificial sum at the end of phase one that the sound steps take for round-off.
 inline constexpr long double kPhaseOneResidual = 1e-9L;

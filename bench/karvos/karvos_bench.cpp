@@ -3,7 +3,10 @@
 // the sound steps met and how far the printed payoffs' sum lies from 1 (a wrong point
 // shows there first).
 //
-//   karvos_bench [games per family] [iteration limit]
+//   karvos_bench [games per family] [iteration limit] [players:max weight ...]
+//
+// Without families the six standard ones run (10, 20 and 30 players, weights up to 100
+// and up to 1000); a family given as n:w draws its games from seed 1000 n + w.
 //
 // The iteration limit guards against a game that would not finish; such a game is
 // reported as such.
@@ -15,6 +18,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "solver.hpp"
 
@@ -50,8 +54,17 @@ std::unique_ptr<karvos::LpState> Generate(const Family& family, std::mt19937& rn
 int main(int argc, char** argv) {
   const int games = argc > 1 ? std::atoi(argv[1]) : 3;
   const long long iterationLimit = argc > 2 ? std::atoll(argv[2]) : 5000;
-  const Family families[] = {{10, 100, 101}, {10, 1000, 102}, {20, 100, 201},
-                             {20, 1000, 202}, {30, 100, 301}, {30, 1000, 302}};
+  std::vector<Family> families = {{10, 100, 101}, {10, 1000, 102}, {20, 100, 201},
+                                 {20, 1000, 202}, {30, 100, 301}, {30, 1000, 302}};
+  if (argc > 3) families.clear();
+  for (int a = 3; a < argc; ++a) {
+    int players = 0, maxWeight = 0;
+    if (std::sscanf(argv[a], "%d:%d", &players, &maxWeight) != 2 || players < 2 || players > 30 || maxWeight < 1) {
+      std::fprintf(stderr, "a family is n:w with 2 <= n <= 30 and w >= 1, not %s\n", argv[a]);
+      return 2;
+    }
+    families.push_back({players, maxWeight, static_cast<std::uint32_t>(1000 * players + maxWeight)});
+  }
   std::printf("%3s %5s %4s %10s %6s %8s %8s %6s %6s %9s %s\n", "n", "maxW", "game", "time ms", "LPs", "pivots",
               "winning", "rest.", "faults", "|sum-1|", "quota | weights");
   for (const Family& family : families) {

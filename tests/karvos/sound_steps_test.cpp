@@ -145,8 +145,8 @@ TEST(SoundSteps, ReportedGamesAgainstTheExactNucleolus) {
 
 // Games with weights up to 1000, where the literal ratio test pivots on an entry that is
 // round-off of a zero and the point leaves x(N) = 1. The 20-player games are judged by
-// dunmerel's printed nucleolus (too large for the exact reference), the 30-player game,
-// beyond both, by the shape every nucleolus of a voting game has.
+// dunmerel's printed nucleolus (too large for the exact reference), the 30- and 28-player
+// games, beyond both, by the shape every nucleolus of a voting game has.
 TEST(SoundSteps, LargeWeightGames) {
   struct Case {
     int quota;
@@ -169,6 +169,10 @@ TEST(SoundSteps, LargeWeightGames) {
       {16480,
        "321 377 350 945 436 784 484 610 936 636 817 685 489 981 164 970 832 584 331 561 935 566 "
        "945 850 690 363 729 558 838 991",
+       ""},
+      {104134,
+       "9681 2393 4995 9109 8844 1880 2063 8355 9360 1584 3857 1588 3865 2241 9423 1771 9184 1648 "
+       "7401 2493 396 1295 4860 8763 6101 3437 7137 5280",
        ""},
   };
   for (const Case& c : cases) {
