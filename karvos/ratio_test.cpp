@@ -10,19 +10,22 @@ bool RowQualifies(long double u, long double tolerance) { return u >= tolerance;
 
 // Artificials are not driven out at the phase switch, so in phase two a basic artificial
 // with a negative entry grows with the entering column, and the point leaves its
-// equality row. The last such row that the chosen step would raise beyond tolerance
-// (or any, when nothing bounds the step) leaves instead at ratio 0: the entering column
-// comes in at its current value. Where no artificial would grow, the step stays as
-// chosen, and with it the pivots of the run.
+// equality row. Of the rows that the chosen step would raise beyond tolerance (any, when
+// nothing bounds the step) the one with the largest entry leaves instead at ratio 0: the
+// entering column comes in at its current value. An entry of round-off size moves its
+// artificial by round-off only, and a pivot on it would wreck the basis inverse, so
+// while the step is bounded only entries beyond the pivot tolerance count. Where no
+// artificial would grow, the step stays as chosen, and with it the pivots of the run.
 bool HoldArtificialsAtZero(LpState& state, SimplexWork& work, bool found) {
   if (work.phaseOne) return found;
   const auto& B = state.BasicValues;
   const long double eps = work.tolerance;
+  const long double limit = found ? kPivotTolerance : eps;
   int row = 0;
   for (int i = 1; i <= work.R; ++i) {
-    if (state.BasisColumns[i] <= work.PricedColumns() || work.U[i] > -eps) continue;
+    if (state.BasisColumns[i] <= work.PricedColumns() || work.U[i] > -limit) continue;
     if (found && !(B[i] - work.theta * work.U[i] > eps)) continue;
-    row = i;
+    if (row == 0 || work.U[i] < work.U[row]) row = i;
   }
   if (row == 0) return found;
   state.Faults.ArtificialGrowth += 1;

@@ -164,5 +164,39 @@ TEST(RatioTest, AnEntryOfRoundOffSizeIsNoPivot) {
   }
 }
 
+TEST(RatioTest, APhaseTwoArtificialIsHeldAtZeroOnlyWhenItsEntryIsNotRoundOff) {
+  // Row 1 limits the step at ratio 1; row 2's basic variable is an artificial (column 5
+  // is beyond the C + K + S1 = 4 priced columns) with a negative entry.
+  struct Case {
+    Variant steps;
+    long double artificialEntry;
+    int row;
+    long double theta;
+    int faults;
+  };
+  const Case cases[] = {
+      {Variant::Literal, -0.5L, 1, 1.0L, 1},
+      {Variant::Sound, -0.5L, 2, 0.0L, 1},
+      {Variant::Sound, -1e-13L, 1, 1.0L, 0},
+  };
+  for (const Case& c : cases) {
+    LpState state;
+    state.Steps = c.steps;
+    state.BasicValues = {0.0L, 0.5L, 0.0L};
+    state.BasisColumns = {0, 1, 5};
+    SimplexWork work;
+    work.R = 2;
+    work.C = 3;
+    work.S1 = 1;
+    work.tolerance = kTolerance;
+    work.phaseOne = false;
+    work.U = {0.0L, 0.5L, c.artificialEntry};
+    ASSERT_TRUE(RatioTest(state, work));
+    EXPECT_EQ(work.g, c.row) << c.artificialEntry;
+    EXPECT_EQ(work.theta, c.theta) << c.artificialEntry;
+    EXPECT_EQ(state.Faults.ArtificialGrowth, c.faults) << c.artificialEntry;
+  }
+}
+
 }  // namespace
 }  // namespace karvos
