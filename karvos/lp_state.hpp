@@ -87,7 +87,7 @@ struct FaultCounts {
   int LevelDrift = 0;             // a fixing would store a known level at a different double
   int RepeatedReopenedRow = 0;    // a k-best pass would record the same reopened LP row again, endlessly
   int LpFailure = 0;              // an LP ended infeasible, or unbounded with open rows
-  int TinyPivot = 0;              // the ratio test chose a row whose entry is round-off of a zero
+  int TinyPivot = 0;              // the ratio test chose a row whose entry is below the pivot tolerance
   int PhaseOneRoundOff = 0;       // phase one ended with an artificial sum of round-off size
 
   int Total() const {

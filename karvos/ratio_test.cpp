@@ -58,7 +58,8 @@ bool ScanRows(const LpState& state, SimplexWork& work, long double minPivot) {
 
 bool RatioTest(LpState& state, SimplexWork& work) {
   bool found = ScanRows(state, work, work.tolerance);
-  // An entry this small is round-off of a zero: pivoting on it wrecks the basis inverse.
+  // An entry this small is round-off of a zero, or too small for the explicit inverse to
+  // divide by: either way the pivot wrecks the inverse.
   if (found && work.U[work.g] < kPivotTolerance) {
     state.Faults.TinyPivot += 1;
     if (!state.Literal()) found = ScanRows(state, work, kPivotTolerance);
