@@ -13,6 +13,7 @@
 
 #include "driver.hpp"
 #include "read_game.hpp"
+#include "run_program.hpp"
 #include "solver.hpp"
 
 namespace {
@@ -35,14 +36,10 @@ std::vector<long double> ReadExpected(const std::string& name) {
   return values;
 }
 
-// Both the solver's "Nu[j] = " lines and the veto lines "Nu[j]= ".
 std::vector<long double> PrintedNucleolus(const std::string& output) {
-  static const std::regex line(R"(Nu\[\d+\] ?= *(-?[0-9.]+))");
   std::vector<long double> values;
-  for (auto it = std::sregex_iterator(output.begin(), output.end(), line);
-       it != std::sregex_iterator(); ++it) {
-    values.push_back(std::strtold((*it)[1].str().c_str(), nullptr));
-  }
+  for (const std::string& text : testsupport::PrintedNucleolus(output))
+    values.push_back(std::strtold(text.c_str(), nullptr));
   return values;
 }
 
