@@ -1,5 +1,6 @@
 #include "console.hpp"
 
+#include <iostream>
 #include <new>
 #include <string>
 
@@ -13,7 +14,9 @@ void WaitForEnter(std::istream& in, std::ostream& out) {
   std::getline(in, line);
 }
 
-int RunGuarded(std::ostream& out, const std::function<int()>& body) {
+namespace {
+
+int RunBody(std::ostream& out, const std::function<int()>& body) {
   try {
     return body();
   } catch (const GameFileError& error) {
@@ -26,6 +29,23 @@ int RunGuarded(std::ostream& out, const std::function<int()>& body) {
     out << "FEHLER: NICHT GENUG SPEICHER FUER DIESES SPIEL.\n" << std::flush;
     return 3;
   }
+}
+
+}  // namespace
+
+int RunGuarded(std::ostream& out, const std::function<int()>& body) {
+  return RunGuarded(out, std::cerr, body);
+}
+
+int RunGuarded(std::ostream& out, std::ostream& err, const std::function<int()>& body) {
+  const int status = RunBody(out, body);
+  out.flush();
+  // A result nobody could read is no result: say so where it can still be seen.
+  if (!out) {
+    err << "FEHLER: DIE AUSGABE DES PROGRAMMS KONNTE NICHT GESCHRIEBEN WERDEN.\n" << std::flush;
+    return kOutputFailureStatus;
+  }
+  return status;
 }
 
 }  // namespace common

@@ -11,10 +11,28 @@ std::string FormatInt(long long value, int width) {
   return buffer;
 }
 
+namespace {
+
+// "-0.000" and the like: a negative round-off residue whose every printed digit is zero.
+bool IsNegativeZeroText(const char* text) {
+  while (*text == ' ') ++text;
+  if (*text != '-') return false;
+  for (++text; *text != '\0'; ++text) {
+    if (*text != '0' && *text != '.') return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 std::string FormatReal(long double value, int width, int decimals) {
   char small[128];
-  const int length = std::snprintf(small, sizeof small, "%*.*Lf", width, decimals, value);
-  if (length < static_cast<int>(sizeof small)) return std::string(small, static_cast<std::size_t>(length));
+  int length = std::snprintf(small, sizeof small, "%*.*Lf", width, decimals, value);
+  if (length < static_cast<int>(sizeof small)) {
+    // A payoff that prints as zero is zero to the user; the sign would only show round-off.
+    if (IsNegativeZeroText(small)) length = std::snprintf(small, sizeof small, "%*.*Lf", width, decimals, 0.0L);
+    return std::string(small, static_cast<std::size_t>(length));
+  }
   std::vector<char> large(static_cast<std::size_t>(length) + 1);
   std::snprintf(large.data(), large.size(), "%*.*Lf", width, decimals, value);
   return std::string(large.data(), static_cast<std::size_t>(length));

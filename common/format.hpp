@@ -11,6 +11,7 @@ std::string FormatInt(long long value, int width);
 
 // Fixed-point notation with exactly `decimals` decimals, right-aligned in at least
 // `width` characters. A double argument converts exactly, so one routine serves both.
+// A negative value that prints as zero prints without its minus sign.
 std::string FormatReal(long double value, int width, int decimals);
 
 void WriteInt(std::ostream& out, long long value, int width);

@@ -2,58 +2,37 @@
 
 #include <cerrno>
 #include <charconv>
-#include <cfloat>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 
 namespace common {
 namespace {
 
-std::string ReadWholeFile(const std::string& path) {
-  errno = 0;
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
-  if (!file) {
-    throw GameFileError("E/A-FEHLER: DATEI \"" + path + "\" NICHT GEOEFFNET: " +
-                        std::strerror(errno));
-  }
-  std::string content;
-  char chunk[1 << 16];
-  std::size_t got;
-  while ((got = std::fread(chunk, 1, sizeof chunk, file.get())) > 0) content.append(chunk, got);
-  if (std::ferror(file.get())) {
-    throw GameFileError("E/A-FEHLER: DATEI \"" + path + "\" NICHT LESBAR: " +
-                        std::strerror(errno));
-  }
-  return content;
-}
+// Bytes read from the source at a time.
+constexpr std::size_t kChunkSize = std::size_t{1} << 16;
+
+// A token quoted in a message is cut after this many bytes.
+constexpr std::size_t kShownTokenLength = 64;
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
 
-// Calls onToken(begin, end) for every whitespace-separated token, in file order.
-template <class OnToken>
-void ForEachToken(const std::string& text, OnToken onToken) {
-  const char* p = text.data();
-  const char* end = p + text.size();
-  while (true) {
-    while (p != end && IsBlank(*p)) ++p;
-    if (p == end) return;
-    const char* begin = p;
-    while (p != end && !IsBlank(*p)) ++p;
-    onToken(begin, p);
-  }
+// Built by appending: GCC 12 warns falsely (-Wrestrict) on "literal" + std::string&&.
+std::string Quoted(std::string_view text, const char* tail = "") {
+  std::string quoted(1, '"');
+  quoted += EscapeForMessage(text);
+  quoted += tail;
+  quoted += '"';
+  return quoted;
 }
 
-[[noreturn]] void InvalidToken(const std::string& path, const char* begin, const char* end) {
-  throw GameFileError("E/A-FEHLER: UNGUELTIGE ZAHL \"" + std::string(begin, end) +
-                      "\" IN DATEI \"" + path + "\"");
+std::string QuotedToken(std::string_view token) {
+  if (token.size() <= kShownTokenLength) return Quoted(token);
+  return Quoted(token.substr(0, kShownTokenLength), "...");
 }
 
-[[noreturn]] void TooManyNumbers(std::size_t maxCount) {
-  throw GameLimitError("FEHLER: DIE DATEI ENTHAELT MEHR ALS " + std::to_string(maxCount) +
-                       " ZAHLEN.");
+[[noreturn]] void ThrowFileError(const std::string& name, const char* what, int error) {
+  throw GameFileError("E/A-FEHLER: DATEI " + Quoted(name) + " " + what + ": " + std::strerror(error));
 }
 
 std::size_t CountDigits(const char* p, const char* end) {
@@ -99,41 +78,193 @@ bool ParseSmallInteger(const char* p, const char* end, long double& value) {
   return true;
 }
 
+// strtold wants a terminated string; most tokens fit the local buffer.
+long double ConvertDecimal(std::string_view token, bool& overflow) {
+  char small[128];
+  std::string large;
+  const char* text;
+  if (token.size() < sizeof small) {
+    std::memcpy(small, token.data(), token.size());
+    small[token.size()] = '\0';
+    text = small;
+  } else {
+    large.assign(token);
+    text = large.c_str();
+  }
+  errno = 0;
+  const long double value = std::strtold(text, nullptr);
+  overflow = errno == ERANGE && std::isinf(value);
+  return value;
+}
+
 }  // namespace
 
-std::vector<std::int32_t> ReadIntegerFile(const std::string& path, std::size_t maxCount) {
-  const std::string text = ReadWholeFile(path);
-  std::vector<std::int32_t> numbers;
-  ForEachToken(text, [&](const char* begin, const char* end) {
-    const char* digits = (*begin == '+') ? begin + 1 : begin;
-    std::int32_t value = 0;
-    auto [stop, error] = std::from_chars(digits, end, value);
-    if (digits == end || (*digits == '-' && begin != digits) || error != std::errc() ||
-        stop != end) {
-      InvalidToken(path, begin, end);
+std::string EscapeForMessage(std::string_view text) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string shown;
+  shown.reserve(text.size());
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == '\\') {
+      shown += "\\\\";
+    } else if (byte >= 0x20 && byte < 0x7F) {
+      shown += c;
+    } else if (c == '\t') {
+      shown += "\\t";
+    } else if (c == '\n') {
+      shown += "\\n";
+    } else if (c == '\r') {
+      shown += "\\r";
+    } else {
+      shown += "\\x";
+      shown += kHex[byte >> 4];
+      shown += kHex[byte & 0xF];
     }
-    if (numbers.size() == maxCount) TooManyNumbers(maxCount);
+  }
+  return shown;
+}
+
+GameFileTokens::GameFileTokens(const std::string& path, std::uint64_t maxBytes)
+    : name_(path), file_(nullptr), owned_(true), maxBytes_(maxBytes) {
+  // fopen would open the file named by the bytes before the NUL, which is not the one typed.
+  if (path.find('\0') != std::string::npos) ThrowFileError(name_, "NICHT GEOEFFNET", EINVAL);
+  errno = 0;
+  file_ = std::fopen(path.c_str(), "rb");
+  if (file_ == nullptr) ThrowFileError(name_, "NICHT GEOEFFNET", errno);
+  buffer_.resize(kMaxTokenLength + kChunkSize);
+}
+
+GameFileTokens::GameFileTokens(std::FILE* file, std::string name, std::uint64_t maxBytes)
+    : name_(std::move(name)), file_(file), owned_(false), maxBytes_(maxBytes) {
+  buffer_.resize(kMaxTokenLength + kChunkSize);
+}
+
+GameFileTokens::~GameFileTokens() {
+  if (owned_ && file_ != nullptr) std::fclose(file_);
+}
+
+// Appends what the source gives to buffer_[end_, ...); false at the end of the source.
+bool GameFileTokens::ReadMore() {
+  if (atEnd_) return false;
+  std::size_t want = buffer_.size() - end_;
+  // One byte past the limit tells a source of exactly maxBytes from a longer one.
+  const std::uint64_t allowed = maxBytes_ - bytesRead_;
+  if (allowed < want) want = static_cast<std::size_t>(allowed) + 1;
+  errno = 0;
+  const std::size_t got = std::fread(buffer_.data() + end_, 1, want, file_);
+  if (got == 0) {
+    if (std::ferror(file_)) ThrowFileError(name_, "NICHT LESBAR", errno);
+    atEnd_ = true;
+    return false;
+  }
+  bytesRead_ += got;
+  if (bytesRead_ > maxBytes_) {
+    throw GameFileError("E/A-FEHLER: DATEI " + Quoted(name_) + " IST LAENGER ALS " +
+                        std::to_string(maxBytes_) + " BYTES");
+  }
+  end_ += got;
+  return true;
+}
+
+bool GameFileTokens::Next(std::string_view& token) {
+  while (true) {
+    while (begin_ != end_ && IsBlank(buffer_[begin_])) ++begin_;
+    if (begin_ != end_) break;
+    begin_ = end_ = 0;
+    if (!ReadMore()) return false;
+  }
+  std::size_t stop = begin_;
+  while (true) {
+    while (stop != end_ && !IsBlank(buffer_[stop])) ++stop;
+    if (stop - begin_ > kMaxTokenLength) {
+      throw GameFileError("E/A-FEHLER: UNGUELTIGE ZAHL " +
+                          QuotedToken(std::string_view(buffer_.data() + begin_, stop - begin_)) +
+                          " (LAENGER ALS " + std::to_string(kMaxTokenLength) + " ZEICHEN) IN DATEI " +
+                          Quoted(name_));
+    }
+    if (stop != end_) break;
+    // The token runs to the end of the bytes read: move it to the front and read on.
+    const std::size_t length = stop - begin_;
+    if (begin_ != 0) std::memmove(buffer_.data(), buffer_.data() + begin_, length);
+    begin_ = 0;
+    stop = end_ = length;
+    if (!ReadMore()) break;
+  }
+  token = std::string_view(buffer_.data() + begin_, stop - begin_);
+  begin_ = stop;
+  return true;
+}
+
+void GameFileTokens::ThrowInvalidToken(std::string_view token) const {
+  throw GameFileError("E/A-FEHLER: UNGUELTIGE ZAHL " + QuotedToken(token) + " IN DATEI " + Quoted(name_));
+}
+
+TokenValue ParseInt32Token(std::string_view token, std::int32_t& value) {
+  const char* begin = token.data();
+  const char* end = begin + token.size();
+  const char* digits = (begin != end && *begin == '+') ? begin + 1 : begin;
+  if (digits == end || (*digits == '-' && digits != begin)) return TokenValue::Invalid;
+  auto [stop, error] = std::from_chars(digits, end, value);
+  if (error != std::errc() || stop != end) return TokenValue::Invalid;
+  return TokenValue::Number;
+}
+
+TokenValue ParseRealToken(std::string_view token, long double& value, long double maxMagnitude) {
+  const char* begin = token.data();
+  const char* end = begin + token.size();
+  if (begin == end) return TokenValue::Invalid;
+  if (!ParseSmallInteger(begin, end, value)) {
+    if (!IsDecimalReal(begin, end)) return TokenValue::Invalid;
+    bool overflow = false;
+    value = ConvertDecimal(token, overflow);
+    if (overflow) return TokenValue::OutOfRange;
+  }
+  if (std::fabs(value) > maxMagnitude) return TokenValue::OutOfRange;
+  return TokenValue::Number;
+}
+
+std::string OutOfRangeMessage(std::string_view token, const std::string& source,
+                              long double maxMagnitude) {
+  char limit[64];
+  std::snprintf(limit, sizeof limit, "%.16LE", maxMagnitude);
+  return "FEHLER: DIE ZAHL " + QuotedToken(token) + " IN DATEI " + Quoted(source) +
+         " LIEGT AUSSERHALB DES ZAHLENBEREICHS (BETRAG HOECHSTENS " + limit + ").";
+}
+
+std::string TooManyNumbersMessage(std::size_t maxCount) {
+  return "FEHLER: DIE DATEI ENTHAELT MEHR ALS " + std::to_string(maxCount) + " ZAHLEN.";
+}
+
+std::vector<std::int32_t> ReadIntegerFile(const std::string& path, std::size_t maxCount) {
+  GameFileTokens tokens(path);
+  std::vector<std::int32_t> numbers;
+  std::string_view token;
+  while (tokens.Next(token)) {
+    std::int32_t value = 0;
+    if (ParseInt32Token(token, value) != TokenValue::Number) tokens.ThrowInvalidToken(token);
+    if (numbers.size() == maxCount) throw GameLimitError(TooManyNumbersMessage(maxCount));
     numbers.push_back(value);
-  });
+  }
   return numbers;
 }
 
 std::vector<long double> ReadRealFile(const std::string& path, std::size_t maxCount) {
-  const std::string text = ReadWholeFile(path);
+  GameFileTokens tokens(path);
   std::vector<long double> numbers;
-  ForEachToken(text, [&](const char* begin, const char* end) {
+  std::string_view token;
+  while (tokens.Next(token)) {
     long double value;
-    if (!ParseSmallInteger(begin, end, value)) {
-      if (!IsDecimalReal(begin, end)) InvalidToken(path, begin, end);
-      // The token is followed by a blank or by the string's terminating zero, so strtold
-      // stops exactly at its end.
-      errno = 0;
-      value = std::strtold(begin, nullptr);
-      if (errno == ERANGE && std::isinf(value)) InvalidToken(path, begin, end);
+    switch (ParseRealToken(token, value)) {
+      case TokenValue::Invalid:
+        tokens.ThrowInvalidToken(token);
+      case TokenValue::OutOfRange:
+        throw GameLimitError(OutOfRangeMessage(token, path, std::numeric_limits<long double>::max()));
+      case TokenValue::Number:
+        break;
     }
-    if (numbers.size() == maxCount) TooManyNumbers(maxCount);
+    if (numbers.size() == maxCount) throw GameLimitError(TooManyNumbersMessage(maxCount));
     numbers.push_back(value);
-  });
+  }
   return numbers;
 }
 

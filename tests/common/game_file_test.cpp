@@ -46,11 +46,13 @@ TEST(ReadRealFile, DecimalRealsOnly) {
   const std::vector<long double> values = common::ReadRealFile(good, 100);
   const std::vector<long double> expected = {1000.0L, 0.5L, 1.0L, -0.25L, 7.0L, 0.1L};
   EXPECT_EQ(values, expected);
-  const char* tokens[] = {"inf", "nan", "0x10", "1e", "1.2.3", ".", "e5", "1e99999", "1,5"};
+  const char* tokens[] = {"inf", "nan", "0x10", "1e", "1.2.3", ".", "e5", "1,5"};
   for (const char* token : tokens) {
     const std::string path = WriteTempFile("badreal", std::string("1 ") + token);
     EXPECT_THROW(common::ReadRealFile(path, 100), GameFileError) << token;
   }
+  // A number, but beyond long double.
+  EXPECT_THROW(common::ReadRealFile(WriteTempFile("hugereal", "1 1e99999"), 100), GameLimitError);
 }
 
 TEST(ReadFile, MissingOrUnreadableFilesAreReadFailures) {
