@@ -69,23 +69,25 @@ std::string Scientific(long double value) {
 }
 
 // The tableau's right-hand sides, M - v(S) and (M + v(N)) - v(S), are formed and pivoted
-// in long double, whose spacing at magnitude m is at most m * 2^-63. Beyond
-// kDunmerelMaxRightHandSide one rounding can move a right-hand side by more than a quarter
-// unit of the last printed decimal, and v(N) loses the digits the payoffs print (with
-// v(N) = 1 and every other value -1e20 it vanishes altogether). A game of one player
-// builds no coalition row.
+// in long double, whose spacing at magnitude m is at most m * 2^-63. Where these numbers
+// (the sum M + v(N) included) pass kDunmerelMaxRightHandSide, one rounding can move them
+// by more than a quarter unit of the last printed decimal, and v(N) loses the digits the
+// payoffs print: with v(N) = 1 and every other value -1e20 it vanishes altogether. A game
+// of one player builds no coalition row.
 void CheckRightHandSides(const DunmerelGame& game) {
   const std::vector<long double>& values = game.CoalitionValues;
   if (values.size() < 2) return;
-  long double largest = 0.0L;
-  for (std::size_t k = 1; k < values.size(); ++k) largest = std::max(largest, std::fabs(values[k]));
-  const long double bound = std::fabs(static_cast<long double>(game.MaxCoalitionValue)) +
-                            std::fabs(static_cast<long double>(game.GrandCoalitionValue)) + largest;
-  if (bound > kDunmerelMaxRightHandSide) {
-    throw GameLimitError("FEHLER: DIE WERTE SIND FUER DIE RECHENGENAUIGKEIT ZU GROSS: |v(N)| + "
-                         "|GROESSTER WERT| + GROESSTER BETRAG IST " + Scientific(bound) + "; UEBER " +
-                         Scientific(kDunmerelMaxRightHandSide) + " GEHEN DIE " +
-                         std::to_string(kDunmerelPrintedDecimals) +
+  const long double m = game.MaxCoalitionValue;
+  const long double withGrand = m + static_cast<long double>(game.GrandCoalitionValue);
+  long double largest = std::fabs(withGrand);
+  for (std::size_t k = 1; k < values.size(); ++k) {
+    largest = std::max({largest, std::fabs(m - values[k]), std::fabs(withGrand - values[k])});
+  }
+  if (largest > kDunmerelMaxRightHandSide) {
+    throw GameLimitError("FEHLER: DIE WERTE SIND FUER DIE RECHENGENAUIGKEIT ZU GROSS: DIE RECHNUNG MIT "
+                         "v(N), DEM GROESSTEN WERT UND DEN KOALITIONSWERTEN ERREICHT BETRAEGE BIS " +
+                         Scientific(largest) + "; UEBER " + Scientific(kDunmerelMaxRightHandSide) +
+                         " GEHEN DIE " + std::to_string(kDunmerelPrintedDecimals) +
                          " NACHKOMMASTELLEN DER AUSGABE IN RUNDUNGSFEHLERN UNTER.");
   }
 }

@@ -13,11 +13,12 @@ namespace common {
 inline constexpr int kKarvosMaxPlayers = 30;
 inline constexpr int kDunmerelMaxPlayers = 20;
 
-// dunmerel prints payoffs with 8 decimals; a general game whose |v(N)| + |largest value|
-// + largest magnitude exceeds half a unit of that last decimal times 2^63 (about 4.6e10) is
-// refused, since long double right-hand sides of that size no longer hold those digits.
+// dunmerel prints payoffs with 8 decimals. A general game whose tableau would hold numbers
+// (M + v(N), M - v(S), M + v(N) - v(S), with M the largest value) beyond half a unit of that
+// last decimal times 2^63, about 4.6e10, is refused: long double numbers of that size no
+// longer hold those digits.
 inline constexpr int kDunmerelPrintedDecimals = 8;
-inline constexpr long double kDunmerelMaxRightHandSide = 0.5e-8L * 0x1p63L;
+inline constexpr long double kDunmerelMaxRightHandSide = 0.5L / 1e8L * 0x1p63L;
 
 inline constexpr const char* kKarvosPathPrompt = "DATEIADRSSE (INKLUSIVE \".txt\"): ";
 inline constexpr const char* kDunmerelPathPrompt = "DATEIADRESSE (INKLUSIVE \".txt\"): ";

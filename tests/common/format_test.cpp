@@ -25,6 +25,18 @@ TEST(FormatReal, FixedDecimalsRightAligned) {
   }
 }
 
+TEST(FormatReal, ANegativeValueThatPrintsAsZeroHasNoSign) {
+  struct Case { long double value; int width; int decimals; const char* text; };
+  const Case cases[] = {
+      {-1e-17L, 3, 7, "0.0000000"},    {-0.0L, 8, 8, "0.00000000"},   {-4.9e-9L, 12, 8, "  0.00000000"},
+      {-5.1e-9L, 0, 8, "-0.00000001"}, {-0.4L, 0, 0, "0"},            {-0.6L, 3, 0, " -1"},
+      {-10.0L, 0, 1, "-10.0"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(common::FormatReal(c.value, c.width, c.decimals), c.text) << c.text;
+  }
+}
+
 TEST(FormatReal, DoubleArgumentsPrintTheirExactValue) {
   EXPECT_EQ(common::FormatReal(0.1, 0, 20), "0.10000000000000000555");
 }

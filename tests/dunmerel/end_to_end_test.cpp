@@ -53,7 +53,18 @@ INSTANTIATE_TEST_SUITE_P(
         Dialogue{"voting_too_few_numbers", "J", "4\n", nullptr, 2},
         Dialogue{"voting_too_many_numbers", "J",
                  "21 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1\n", nullptr, 2},
-        Dialogue{"general_negative_grand_value", "N", "-1 0 0\n", nullptr, 2}),
+        Dialogue{"general_negative_grand_value", "N", "-1 0 0\n", nullptr, 2},
+        // {3} wins alone, yet without the check player 1 passes for the only veto player.
+        Dialogue{"voting_negative_weight", "J", "1  2 -1 1\n", nullptr, 2},
+        // Symmetric, so 1/3 each; v(N) = 1 vanishes next to -1e20 in long double.
+        Dialogue{"general_values_drown_grand_value", "N", "1  -1e20 -1e20 -1e20 -1e20 -1e20 -1e20\n",
+                 nullptr, 2},
+        // The same game at the largest scale that keeps the printed digits.
+        Dialogue{"general_large_values_within_the_digits", "N",
+                 "1e10  -1e10 -1e10 -1e10 -1e10 -1e10 -1e10\n", nullptr, 0},
+        // Player 4's payoff comes out as a negative round-off residue.
+        Dialogue{"voting_round_off_payoff", "J", "8 3 1 2 0 5 2\n", nullptr, 0},
+        Dialogue{"number_out_of_range", "N", "1 1e5000 0\n", nullptr, 2}),
     [](const ::testing::TestParamInfo<Dialogue>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -53,7 +53,9 @@ INSTANTIATE_TEST_SUITE_P(
                       ProgramCase{"negative-weight", kGames + "negative-weight.txt", 2},
                       ProgramCase{"overflowing-total", kGames + "overflowing-total.txt", 2},
                       ProgramCase{"oversized-table", kGames + "oversized-table.txt", 2},
-                      ProgramCase{"zero-quota", kGames + "zero-quota.txt", 2}),
+                      ProgramCase{"zero-quota", kGames + "zero-quota.txt", 2},
+                      // Player 4's payoff is a negative round-off residue; it prints as zero.
+                      ProgramCase{"round-off-zero", kGames + "round-off-zero.txt", 0}),
     [](const auto& info) {
       std::string name = info.param.name;
       for (char& ch : name) {
