@@ -86,3 +86,28 @@ TEST(ReadRealFile, IntegerTokensGiveTheValueStrtoldGives) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(GameFileTokens, ReadsAnOpenStreamAndLeavesItOpen) {
+  std::FILE* stream = std::tmpfile();
+  ASSERT_NE(stream, nullptr);
+  std::fputs("  4 3\n-2.5 x\x01 ", stream);
+  std::rewind(stream);
+  std::vector<std::string> got;
+  {
+    common::GameFileTokens tokens(stream, "-");
+    std::string_view token;
+    while (tokens.Next(token)) got.emplace_back(token);
+    try {
+      tokens.ThrowInvalidToken(got.back());
+    } catch (const GameFileError& error) {
+      EXPECT_STREQ(error.what(), "E/A-FEHLER: UNGUELTIGE ZAHL \"x\\x01\" IN DATEI \"-\"");
+    }
+  }
+  EXPECT_EQ(got, (std::vector<std::string>{"4", "3", "-2.5", "x\x01"}));
+  EXPECT_EQ(std::fputc('1', stream), '1');  // still open
+  std::fclose(stream);
+}
+
+}  // namespace
