@@ -27,15 +27,18 @@ bool IsNegativeZeroText(const char* text) {
 
 std::string FormatReal(long double value, int width, int decimals) {
   char small[128];
-  int length = std::snprintf(small, sizeof small, "%*.*Lf", width, decimals, value);
+  const int length = std::snprintf(small, sizeof small, "%*.*Lf", width, decimals, value);
+  std::string text;
   if (length < static_cast<int>(sizeof small)) {
-    // A payoff that prints as zero is zero to the user; the sign would only show round-off.
-    if (IsNegativeZeroText(small)) length = std::snprintf(small, sizeof small, "%*.*Lf", width, decimals, 0.0L);
-    return std::string(small, static_cast<std::size_t>(length));
+    text.assign(small, static_cast<std::size_t>(length));
+  } else {
+    std::vector<char> large(static_cast<std::size_t>(length) + 1);
+    std::snprintf(large.data(), large.size(), "%*.*Lf", width, decimals, value);
+    text.assign(large.data(), static_cast<std::size_t>(length));
   }
-  std::vector<char> large(static_cast<std::size_t>(length) + 1);
-  std::snprintf(large.data(), large.size(), "%*.*Lf", width, decimals, value);
-  return std::string(large.data(), static_cast<std::size_t>(length));
+  // A payoff that prints as zero is zero to the user; the sign would only show round-off.
+  if (IsNegativeZeroText(text.c_str())) return FormatReal(0.0L, width, decimals);
+  return text;
 }
 
 void WriteInt(std::ostream& out, long long value, int width) { out << FormatInt(value, width); }
