@@ -168,6 +168,45 @@ TEST(KthBestCoalitions, RestartOnlyWhileFewerThanNRestarts) {
   }
 }
 
+TEST(KthBestCoalitions, ASettledProposalIsProposedAsItIs) {
+  // {2, 3}, {1, 3} and N fix every payoff sum; {1, 2} (0.8), listed third, is violated
+  // and settled. Added, it would hold the next LP at 0.8 and be fixed there: both
+  // variants propose it.
+  for (Variant steps : {Variant::Sound, Variant::Literal}) {
+    auto state = Game322({}, {{{2, 3}, 0.5L}, {{1, 3}, 0.7L}, {{1, 2, 3}, 1.0L}}, 0.9L, {}, steps);
+    EXPECT_EQ(state->CandidateCoalition, (Members{1, 1, 0}));
+    EXPECT_NEAR(static_cast<double>(state->CandidateValue), 0.8, 1e-15);
+    EXPECT_EQ(state->Faults.SettledProposal, 1);
+    EXPECT_EQ(state->Faults.Total(), 0);
+  }
+}
+
+TEST(KthBestCoalitions, ASettledProposalThatIsAnLpRowAlready) {
+  // Every winning coalition is an equality row, and the level exceeds them all: every
+  // listed row is marked, so the proposal is the one kept from before, {1, 2}, a row of
+  // the LP. The literal steps propose it again; the sound ones print the point the
+  // equality rows fix.
+  for (Variant steps : {Variant::Sound, Variant::Literal}) {
+    auto state = MakeState(4, {3, 2, 2});
+    state->Steps = steps;
+    SetRows(*state, {}, {{{2, 3}, 0.5L}, {{1, 3}, 0.7L}, {{1, 2}, 0.8L}, {{1, 2, 3}, 1.0L}});
+    PrepareOracleData(*state);
+    state->PayoffValues = {0.5, 0.3, 0.2};
+    state->LpValue = 1.1L;
+    state->SolutionUnique = false;
+    state->CandidateCoalition = {1.0, 1.0, 0.0};
+    KnapsackOracle(*state, state->ItemWeights, state->PayoffValues, state->KnapsackCapacity, state->ItemCount,
+                   state->KnapsackTable, state->TotalWeight, state->KnapsackWeight, state->KnapsackPayoff,
+                   state->CurrentCoalition, state->CandidateFill);
+    KthBestCoalitions(*state);
+    const bool literal = steps == Variant::Literal;
+    EXPECT_EQ(state->CandidateCoalition, (Members{1, 1, 0}));
+    EXPECT_EQ(state->Faults.SettledLpRow, 1);
+    EXPECT_EQ(state->SolutionUnique, !literal);
+    EXPECT_NEAR(static_cast<double>(state->CandidateValue), literal ? 1.0 : 1.1, 1e-15);
+  }
+}
+
 TEST(KthBestCoalitions, ProposalSkipsAViolatedLpRow) {
   // Two equality rows: the second cheapest, {1, 3}, is violated and a row of the LP, so
   // the first listed coalition that is not a row, S*, is proposed with {1, 3}'s value.

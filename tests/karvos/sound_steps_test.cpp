@@ -89,7 +89,7 @@ int FaultCounts::*const kArtificial = &FaultCounts::ArtificialGrowth;
 int FaultCounts::*const kCapacity0 = &FaultCounts::WeightZeroAtCapacity0;
 int FaultCounts::*const kStaleMark = &FaultCounts::StaleFirstMark;
 int FaultCounts::*const kDrift = &FaultCounts::LevelDrift;
-int FaultCounts::*const kSettled = &FaultCounts::SettledProposal;
+int FaultCounts::*const kTiedOverflow = &FaultCounts::TiedRowsOverflow;
 
 // The games of the fault report, each with the fault its literal run shows. The exact
 // nucleolus of the 14-player games takes the reference seconds each, so it stands here
@@ -125,9 +125,9 @@ TEST(SoundSteps, ReportedGamesAgainstTheExactNucleolus) {
        {{7, mpq_class(1, 13)}, {6, mpq_class(4, 65)}}},
       {{33, {8, 9, 6, 3, 0, 0, 6, 9, 9, 2, 1, 4}}, kDrift},
       {{59, {9, 4, 8, 9, 8, 4, 8, 4, 8, 8, 4, 9, 8, 4}},
-       kSettled,
+       kTiedOverflow,
        {{9, mpq_class(7, 72)}, {8, mpq_class(1, 12)}, {4, mpq_class(1, 24)}}},
-      {{48, {7, 7, 9, 7, 7, 7, 9, 9, 9, 9}}, kSettled},
+      {{48, {7, 7, 9, 7, 7, 7, 9, 9, 9, 9}}, kArtificial},
   };
   for (const Case& c : cases) {
     const SolverRun literal = stress::Solve(c.game, Variant::Literal, kLiteralIterationLimit);
@@ -140,6 +140,41 @@ TEST(SoundSteps, ReportedGamesAgainstTheExactNucleolus) {
     EXPECT_EQ(CompareWithExact(sound, exact), "") << c.game.Text();
     EXPECT_EQ(sound.faults.LpFailure, 0) << c.game.Text();
     EXPECT_EQ(sound.faults.RepeatedReopenedRow, 0) << c.game.Text();
+  }
+}
+
+// Proposals tied at a level fixed before cost the steps two LPs and an equality row each,
+// and the point comes out right: the sound steps take them as proposed and print the
+// literal counters. On the 10-player game the literal steps also store a fixed level 2/3
+// one ulp off the double stored for it before; the sound steps store that double, which
+// saves one pivot.
+TEST(SoundSteps, SettledProposalsKeepTheCounters) {
+  struct Case {
+    VotingCase game;
+    const char* literalCounters;  // LPs, pivots, winning coalitions
+    const char* soundCounters;
+  };
+  const Case cases[] = {
+      {{12, {4, 4, 4, 2, 2, 1}}, "15 108 11", "15 108 11"},
+      {{13, {7, 5, 4, 3, 2, 1}}, "16 195 14", "16 195 14"},
+      {{41, {5, 6, 5, 5, 3, 10, 5, 7, 7, 9}}, "93 2033 57", "93 2032 57"},
+  };
+  auto counters = [](const SolverRun& run) {
+    std::istringstream lines(run.counters);
+    std::ostringstream text;
+    std::string line;
+    for (const char* gap = ""; std::getline(lines, line); gap = " ") text << gap << line.substr(line.rfind(' ') + 1);
+    return text.str();
+  };
+  for (const Case& c : cases) {
+    const SolverRun literal = stress::Solve(c.game, Variant::Literal, kIterationLimit);
+    const SolverRun sound = stress::Solve(c.game, Variant::Sound, kIterationLimit);
+    EXPECT_GT(literal.faults.SettledProposal, 0) << c.game.Text();
+    EXPECT_EQ(literal.faults.Total(), literal.faults.LevelDrift) << c.game.Text();
+    EXPECT_EQ(CompareWithExact(c.game, sound), "") << c.game.Text();
+    EXPECT_EQ(sound.printed, literal.printed) << c.game.Text();
+    EXPECT_EQ(counters(literal), c.literalCounters) << c.game.Text();
+    EXPECT_EQ(counters(sound), c.soundCounters) << c.game.Text();
   }
 }
 
