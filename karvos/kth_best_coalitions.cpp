@@ -265,8 +265,9 @@ int TiedRowsAhead(LpState& state, SolutionList list, double runningBest, int bes
 // point. Both variants propose it. The sound steps part only where that path cannot end
 // right:
 // - the proposal is a row of the LP already (every listed coalition is, and the proposal
-//   is the one kept from before): added again, it leaves the LP as it was, or holds it at
-//   a level it has, and the same proposal comes back;
+//   is the one kept from before): a copy of an open row leaves the LP as it was, so the
+//   same proposal comes back without end, and a copy of an equality row is no new
+//   coalition either;
 // - the tied coalitions that would come up one at a time before the sequence moves on do
 //   not fit in the row store: every start of the sequence meets the same tie, since it
 //   does not depend on the order of the players, so a restart does not help.
@@ -294,7 +295,9 @@ void ProposeUnsettled(LpState& state, SolutionList& list, double& runningBest, i
   };
   auto violated = [&](int r) { return state.LpValue - state.CandidateRows[r - 1][0] > kTolerance; };
   // Equality rows of full rank fix every payoff sum: listing on could only walk through
-  // all winning coalitions.
+  // all winning coalitions. Reached only where the steps part, as above; elsewhere the
+  // tied coalitions are added one by one even at full rank, and the point comes out the
+  // same.
   if (span.Rank() == state.PlayerCount) {
     state.CandidateValue = state.LpValue;
     state.SolutionUnique = true;

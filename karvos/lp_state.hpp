@@ -77,7 +77,7 @@ class KnapsackTableStore {
 enum class Variant { Sound, Literal };
 
 // How often a step met a case where the two variants part (counted in either variant;
-// the sound one acts on it). A literal run with all counts 0 took exactly the steps of
+// the sound one acts on it). A literal run whose Total is 0 took exactly the steps of
 // the sound run.
 struct FaultCounts {
   int ArtificialGrowth = 0;       // a phase-two pivot would raise a basic artificial beyond tolerance

@@ -144,14 +144,18 @@ int main(int argc, char** argv) {
       {"wide-weights", 508, 20 * scale, 15, 20, 1000, 0, 0},
   };
   // set.chg: output changed although the literal run met no fault, at most settled
-  // proposals (which both variants take alike); it should stay 0.
-  std::printf("%-20s %6s %7s %7s %7s %7s %7s %7s %7s %8s\n", "family", "games", "judged", "faulty",
-              "changed", "nuk.chg", "lit.bad", "snd.bad", "set.chg", "time s");
+  // proposals (which both variants take alike); it must stay 0. set.any: the same with the
+  // two settled proposals where the sound steps part (a row of the LP, tied rows
+  // overflowing the row store) allowed as well; set.bad: how many of those literal runs
+  // were wrong or did not end.
+  std::printf("%-20s %6s %7s %7s %7s %7s %7s %7s %7s %7s %7s %8s\n", "family", "games", "judged",
+              "faulty", "changed", "nuk.chg", "lit.bad", "snd.bad", "set.chg", "set.any", "set.bad",
+              "time s");
   for (const Family& family : families) {
     const auto start = std::chrono::steady_clock::now();
     int kinds[11] = {};
     int judged = 0, faulty = 0, changed = 0, nukChanged = 0, literalBad = 0, soundBad = 0;
-    int settledChanged = 0;
+    int settledChanged = 0, anySettledChanged = 0, anySettledBad = 0;
     for (const VotingCase& game : karvos::stress::Generate(family)) {
       if (std::getenv("STRESS_TRACE") != nullptr) std::fprintf(stderr, "%s\n", game.Text().c_str());
       const Run literal = karvos::stress::Solve(game, karvos::Variant::Literal, kIterationLimit);
@@ -186,6 +190,14 @@ int main(int argc, char** argv) {
         isJudged = true;
       }
       if (!isJudged) soundOk = sound.outcome == karvos::SequenceOutcome::Finished;
+      if (!same && f.Total() == f.SettledLpRow + f.TiedRowsOverflow) {
+        ++anySettledChanged;
+        const bool literalRight =
+            isJudged ? literalOk : literal.outcome == karvos::SequenceOutcome::Finished;
+        anySettledBad += !literalRight;
+        std::printf("  CHANGED AT A SETTLED PROPOSAL%s: %s\n", literalRight ? "" : " (literal wrong)",
+                    game.Text().c_str());
+      }
       judged += isJudged;
       literalBad += isJudged && !literalOk;
       soundBad += !soundOk;
@@ -202,8 +214,9 @@ int main(int argc, char** argv) {
         kinds[9], kinds[10]);
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    std::printf("%-20s %6d %7d %7d %7d %7d %7d %7d %7d %8.1f\n", family.name, family.games, judged,
-                faulty, changed, nukChanged, literalBad, soundBad, settledChanged, seconds);
+    std::printf("%-20s %6d %7d %7d %7d %7d %7d %7d %7d %7d %7d %8.1f\n", family.name, family.games,
+                judged, faulty, changed, nukChanged, literalBad, soundBad, settledChanged,
+                anySettledChanged, anySettledBad, seconds);
     std::fflush(stdout);
   }
   return 0;
