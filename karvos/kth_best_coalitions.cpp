@@ -284,6 +284,9 @@ void ProposeUnsettled(LpState& state, SolutionList& list, double& runningBest, i
     state.Faults.SettledLpRow += 1;
   } else {
     state.Faults.SettledProposal += 1;
+    // The literal steps go on along the tie and meet it again at every proposal; once
+    // counted, the listing ahead is not repeated for them.
+    if (state.Literal() && state.Faults.TiedRowsOverflow > 0) return;
     const int room = kRowStoreRows - state.RowCount;
     if (TiedRowsAhead(state, list, runningBest, bestIndex, s, span, room) <= room) return;
     state.Faults.TiedRowsOverflow += 1;

@@ -84,7 +84,7 @@ struct FaultCounts {
   int WeightZeroAtCapacity0 = 0;  // the knapsack's capacity-0 column would pack a weight-0 player
   int StaleFirstMark = 0;         // the proposal read a first InLpMarks entry left from an earlier LP
   int SettledLpRow = 0;           // a violated proposal is a row of the LP already
-  int TiedRowsOverflow = 0;       // tied coalitions ahead of a settled proposal overflow the row store
+  int TiedRowsOverflow = 0;       // tied coalitions ahead of a settled proposal overflow the row store (literal: once)
   int LevelDrift = 0;             // a fixing would store a known level at a different double
   int RepeatedReopenedRow = 0;    // a k-best pass would record the same reopened LP row again, endlessly
   int LpFailure = 0;              // an LP ended infeasible, or unbounded with open rows
