@@ -31,11 +31,12 @@ struct SolutionList {
   }
 };
 
-// True when some LP row holds exactly this member pattern in its player columns.
+// True when one of rows 1..lastRow of the LP holds exactly this member pattern in its
+// player columns; all rows by default, the open ones with lastRow = GeRowCount.
 template <class Members>
-bool IsLpRow(const LpState& state, const Members& members) {
+bool IsLpRow(const LpState& state, const Members& members, int lastRow = -1) {
   const int n = state.PlayerCount;
-  for (int r = 1; r <= state.RowCount; ++r) {
+  for (int r = 1; r <= (lastRow < 0 ? state.RowCount : lastRow); ++r) {
     const long double* row = state.ConstraintRows[r];
     bool equal = true;
     for (int i = 1; i <= n && equal; ++i) {
@@ -264,10 +265,10 @@ int TiedRowsAhead(LpState& state, SolutionList list, double runningBest, int bes
 // fixed there, two LPs and one more equality row, and the sequence goes on to the same
 // point. Both variants propose it. The sound steps part only where that path cannot end
 // right:
-// - the proposal is a row of the LP already (every listed coalition is, and the proposal
-//   is the one kept from before): a copy of an open row leaves the LP as it was, so the
-//   same proposal comes back without end, and a copy of an equality row is no new
-//   coalition either;
+// - the proposal is an open row of the LP already (every listed coalition is a row, and
+//   the proposal is the one kept from before): the copy leaves the LP as it was, so the
+//   same proposal comes back without end (a copy of an equality row is a settled
+//   proposal like the others: it holds the next LP at its level and is fixed again);
 // - the tied coalitions that would come up one at a time before the sequence moves on do
 //   not fit in the row store: every start of the sequence meets the same tie, since it
 //   does not depend on the order of the players, so a restart does not help.
@@ -278,9 +279,9 @@ int TiedRowsAhead(LpState& state, SolutionList list, double runningBest, int bes
 // whatever the LP's value says.
 void ProposeUnsettled(LpState& state, SolutionList& list, double& runningBest, int& bestIndex, int& s) {
   const EqualitySpan span(state);
-  const bool lpRow = IsLpRow(state, state.CandidateCoalition);
-  if (!lpRow && !span.Contains(state.CandidateCoalition)) return;
-  if (lpRow) {
+  const bool openRow = IsLpRow(state, state.CandidateCoalition, state.GeRowCount);
+  if (!openRow && !span.Contains(state.CandidateCoalition)) return;
+  if (openRow) {
     state.Faults.SettledLpRow += 1;
   } else {
     state.Faults.SettledProposal += 1;
