@@ -266,9 +266,10 @@ int TiedRowsAhead(LpState& state, SolutionList list, double runningBest, int bes
 // point. Both variants propose it. The sound steps part only where that path cannot end
 // right:
 // - the proposal is an open row of the LP already (every listed coalition is a row, and
-//   the proposal is the one kept from before): the copy leaves the LP as it was, so the
-//   same proposal comes back without end (a copy of an equality row is a settled
-//   proposal like the others: it holds the next LP at its level and is fixed again);
+//   the proposal is the one kept from before): the copy leaves the LP as it was, nothing
+//   is gained, and the same proposal can come back without end (a copy of an equality
+//   row is a settled proposal like the others: it holds the next LP at its level and is
+//   fixed again);
 // - the tied coalitions that would come up one at a time before the sequence moves on do
 //   not fit in the row store: every start of the sequence meets the same tie, since it
 //   does not depend on the order of the players, so a restart does not help.
@@ -282,7 +283,7 @@ void ProposeUnsettled(LpState& state, SolutionList& list, double& runningBest, i
   const bool openRow = IsLpRow(state, state.CandidateCoalition, state.GeRowCount);
   if (!openRow && !span.Contains(state.CandidateCoalition)) return;
   if (openRow) {
-    state.Faults.SettledLpRow += 1;
+    state.Faults.SettledOpenRow += 1;
   } else {
     state.Faults.SettledProposal += 1;
     // The literal steps go on along the tie and meet it again at every proposal; once

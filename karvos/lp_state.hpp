@@ -83,7 +83,7 @@ struct FaultCounts {
   int ArtificialGrowth = 0;       // a phase-two pivot would raise a basic artificial beyond tolerance
   int WeightZeroAtCapacity0 = 0;  // the knapsack's capacity-0 column would pack a weight-0 player
   int StaleFirstMark = 0;         // the proposal read a first InLpMarks entry left from an earlier LP
-  int SettledLpRow = 0;           // a violated proposal is an open row of the LP already
+  int SettledOpenRow = 0;           // a violated proposal is an open row of the LP already
   int TiedRowsOverflow = 0;       // tied coalitions ahead of a settled proposal overflow the row store (literal: once)
   int LevelDrift = 0;             // a fixing would store a known level at a different double
   int RepeatedReopenedRow = 0;    // a k-best pass would record the same reopened LP row again, endlessly
@@ -96,7 +96,7 @@ struct FaultCounts {
   int SettledProposal = 0;
 
   int Total() const {
-    return ArtificialGrowth + WeightZeroAtCapacity0 + StaleFirstMark + SettledLpRow + TiedRowsOverflow +
+    return ArtificialGrowth + WeightZeroAtCapacity0 + StaleFirstMark + SettledOpenRow + TiedRowsOverflow +
            LevelDrift + RepeatedReopenedRow + LpFailure + TinyPivot + PhaseOneRoundOff;
   }
 };

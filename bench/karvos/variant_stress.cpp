@@ -92,11 +92,11 @@ bool AgreesWithDunmerel(const Run& run, const std::vector<mpq_class>& d) {
 
 void Show(const char* name, const Run& run) {
   std::printf(
-      "%s: outcome %d, faults artificial %d, capacity-0 %d, stale mark %d, settled LP row %d, "
+      "%s: outcome %d, faults artificial %d, capacity-0 %d, stale mark %d, settled open row %d, "
       "tied rows overflow %d, drift %d, repeated row %d, LP failure %d, tiny pivot %d, phase-one "
       "round-off %d; settled proposals %d, restarts %d\n%s%s",
       name, static_cast<int>(run.outcome), run.faults.ArtificialGrowth,
-      run.faults.WeightZeroAtCapacity0, run.faults.StaleFirstMark, run.faults.SettledLpRow,
+      run.faults.WeightZeroAtCapacity0, run.faults.StaleFirstMark, run.faults.SettledOpenRow,
       run.faults.TiedRowsOverflow, run.faults.LevelDrift, run.faults.RepeatedReopenedRow, run.faults.LpFailure, run.faults.TinyPivot,
       run.faults.PhaseOneRoundOff, run.faults.SettledProposal, run.restarts,
       run.printed.c_str(), run.counters.c_str());
@@ -145,7 +145,7 @@ int main(int argc, char** argv) {
   };
   // set.chg: output changed although the literal run met no fault, at most settled
   // proposals (which both variants take alike); it must stay 0. set.any: the same with the
-  // two settled proposals where the sound steps part (a row of the LP, tied rows
+  // two settled proposals where the sound steps part (an open row of the LP, tied rows
   // overflowing the row store) allowed as well; set.bad: how many of those literal runs
   // were wrong or did not end.
   std::printf("%-20s %6s %7s %7s %7s %7s %7s %7s %7s %7s %7s %8s\n", "family", "games", "judged",
@@ -165,7 +165,7 @@ int main(int argc, char** argv) {
       if (literal.faults.Total() > 0) ++faulty;
       const karvos::FaultCounts& f = literal.faults;
       const int counts[11] = {
-          f.ArtificialGrowth, f.WeightZeroAtCapacity0, f.StaleFirstMark,   f.SettledLpRow,
+          f.ArtificialGrowth, f.WeightZeroAtCapacity0, f.StaleFirstMark,   f.SettledOpenRow,
           f.TiedRowsOverflow, f.LevelDrift,            f.RepeatedReopenedRow, f.LpFailure,
           f.TinyPivot,        f.PhaseOneRoundOff,      f.SettledProposal};
       for (int k = 0; k < 11; ++k) kinds[k] += counts[k] > 0;
@@ -190,7 +190,7 @@ int main(int argc, char** argv) {
         isJudged = true;
       }
       if (!isJudged) soundOk = sound.outcome == karvos::SequenceOutcome::Finished;
-      if (!same && f.Total() == f.SettledLpRow + f.TiedRowsOverflow) {
+      if (!same && f.Total() == f.SettledOpenRow + f.TiedRowsOverflow) {
         ++anySettledChanged;
         const bool literalRight =
             isJudged ? literalOk : literal.outcome == karvos::SequenceOutcome::Finished;
@@ -208,7 +208,7 @@ int main(int argc, char** argv) {
     }
     std::printf(
         "  faults of the literal runs (games): artificial %d, capacity-0 %d, stale mark %d, "
-        "settled LP row %d, tied rows overflow %d, drift %d, repeated row %d, LP failure %d, "
+        "settled open row %d, tied rows overflow %d, drift %d, repeated row %d, LP failure %d, "
         "tiny pivot %d, phase-one round-off %d; games with settled proposals %d\n",
         kinds[0], kinds[1], kinds[2], kinds[3], kinds[4], kinds[5], kinds[6], kinds[7], kinds[8],
         kinds[9], kinds[10]);

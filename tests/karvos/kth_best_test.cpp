@@ -215,7 +215,7 @@ TEST(KthBestCoalitions, AProposalThatIsARowAlready) {
       const bool departs = openRow && steps == Variant::Sound;
       const double lastListed = openRow ? 0.8 : 1.0;
       EXPECT_EQ(state->CandidateCoalition, (Members{1, 1, 0})) << c.name;
-      EXPECT_EQ(state->Faults.SettledLpRow, openRow ? 1 : 0) << c.name;
+      EXPECT_EQ(state->Faults.SettledOpenRow, openRow ? 1 : 0) << c.name;
       EXPECT_EQ(state->Faults.SettledProposal, openRow ? 0 : 1) << c.name;
       EXPECT_EQ(state->SolutionUnique, departs) << c.name;
       EXPECT_NEAR(static_cast<double>(state->CandidateValue),
