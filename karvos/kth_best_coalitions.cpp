@@ -31,11 +31,12 @@ struct SolutionList {
   }
 };
 
-// True when some LP row holds exactly this member pattern in its player columns.
+// True when one of rows 1..lastRow of the LP holds exactly this member pattern in its
+// player columns; all rows by default, the open ones with lastRow = GeRowCount.
 template <class Members>
-bool IsLpRow(const LpState& state, const Members& members) {
+bool IsLpRow(const LpState& state, const Members& members, int lastRow = -1) {
   const int n = state.PlayerCount;
-  for (int r = 1; r <= state.RowCount; ++r) {
+  for (int r = 1; r <= (lastRow < 0 ? state.RowCount : lastRow); ++r) {
     const long double* row = state.ConstraintRows[r];
     bool equal = true;
     for (int i = 1; i <= n && equal; ++i) {
@@ -191,45 +192,117 @@ void CopyCandidate(LpState& state, int row) {
   for (int i = 1; i <= state.PlayerCount; ++i) state.CandidateCoalition[i - 1] = record[2 + i];
 }
 
-// The proposed candidate row; 0 when CandidateCoalition keeps what it held.
-int Propose(LpState& state) {
+// The proposal; CandidateCoalition keeps what it held when every listed row is marked.
+void Propose(LpState& state) {
   const int L = state.CandidateLimit;
   state.CandidateValue = state.EqRowCount == 1 ? state.CandidateRows[0][0] : state.CandidateRows[L - 1][0];
   if (state.LpValue - state.CandidateValue > kTolerance && state.EqRowCount != 1 && Mark(state, L) == kInLpMark) {
     for (int r = 1; r <= L - 1; ++r) {
       if (Mark(state, r) != kInLpMark) {
         CopyCandidate(state, r);
-        return r;
+        return;
       }
     }
-    return 0;
+    return;
   }
   CopyCandidate(state, L);
-  return L;
+}
+
+// One more coalition, the cheapest open one, recorded as a new last candidate row. False
+// when every winning coalition is listed already.
+bool ListOneMore(LpState& state, SolutionList& list, double& runningBest, int& bestIndex, int& s) {
+  Branch(state, list, s);
+  if (!AnyOpen(list)) return false;
+  state.CandidateLimit += 1;
+  GrowCandidateRows(state);
+  Select(state, list, runningBest, bestIndex);
+  Record(state, list, bestIndex, runningBest, s);
+  state.CandidateFill += 1;
+  return true;
+}
+
+// The coalitions a settled proposal stands for: from the cheapest listed on, the
+// violated ones that are settled (their payoff sum is fixed) and not yet rows of the LP,
+// up to the first violated one that is not settled or the first that is not violated.
+// Each of them comes up in turn and is added and fixed, one more equality row each, before
+// the sequence moves on. Counted up to limit + 1; the listing is left as it was found.
+int TiedRowsAhead(LpState& state, SolutionList list, double runningBest, int bestIndex, int s,
+                  const EqualitySpan& span, int limit) {
+  const auto rows = state.CandidateRows;
+  const auto marks = state.InLpMarks;
+  const int candidateLimit = state.CandidateLimit, candidateFill = state.CandidateFill;
+  const auto current = state.CurrentCoalition, knapsack = state.KnapsackCoalition;
+  const int knapsackWeight = state.KnapsackWeight, solutionCount = state.SolutionCount;
+  const long double knapsackPayoff = state.KnapsackPayoff;
+
+  int tied = 0;
+  for (int r = 1; tied <= limit; ++r) {
+    if (r > state.CandidateLimit && !ListOneMore(state, list, runningBest, bestIndex, s)) break;
+    const auto& row = state.CandidateRows[static_cast<std::size_t>(r - 1)];
+    const auto members = row.begin() + 3;
+    if (!(state.LpValue - row[0] > kTolerance)) break;
+    if (IsLpRow(state, members)) continue;
+    if (!span.Contains(members)) break;
+    ++tied;
+  }
+
+  state.CandidateRows = rows;
+  state.InLpMarks = marks;
+  state.CandidateLimit = candidateLimit;
+  state.CandidateFill = candidateFill;
+  state.CurrentCoalition = current;
+  state.KnapsackCoalition = knapsack;
+  state.KnapsackWeight = knapsackWeight;
+  state.KnapsackPayoff = knapsackPayoff;
+  state.SolutionCount = solutionCount;
+  return tied;
 }
 
 // With more than one equality row the k cheapest coalitions are listed, on the view that
 // the fixed ones come first. Coalitions whose payoff sum the equality rows fix as well
-// (tied at a level fixed before) are listed among them; proposed as violated, each is
-// added, holds the next LP at that old level and is fixed again: two LPs and one more
-// equality row each time. The sound steps propose the first listed coalition that is
-// neither fixed so nor a row of the LP, and list on, cheapest first, until there is one.
-// When none is left, the equality rows fix the payoff sum of every winning coalition,
-// and since these span all payoff vectors in a game without a veto player, they fix
-// the point: it is the nucleolus, whatever the LP's value says.
-void ProposeUnsettled(LpState& state, SolutionList& list, double& runningBest, int& bestIndex, int& s,
-                      int proposed) {
+// (tied at a level fixed before) are listed among them, and one of them may be proposed
+// as violated. That is no fault: added, it holds the next LP at its old level and is
+// fixed there, two LPs and one more equality row, and the sequence goes on to the same
+// point. Both variants propose it. The sound steps part only where that path cannot end
+// right:
+// - the proposal is an open row of the LP already (every listed coalition is a row, and
+//   the proposal is the one kept from before): the copy leaves the LP as it was, nothing
+//   is gained, and the same proposal can come back without end (a copy of an equality
+//   row is a settled proposal like the others: it holds the next LP at its level and is
+//   fixed again);
+// - the tied coalitions that would come up one at a time before the sequence moves on do
+//   not fit in the row store: every start of the sequence meets the same tie, since it
+//   does not depend on the order of the players, so a restart does not help.
+// There they propose the first listed coalition that is neither settled nor a row of the
+// LP, and list on, cheapest first, until there is one. When none is left, the equality
+// rows fix the payoff sum of every winning coalition, and since these span all payoff
+// vectors in a game without a veto player, they fix the point: it is the nucleolus,
+// whatever the LP's value says.
+void ProposeUnsettled(LpState& state, SolutionList& list, double& runningBest, int& bestIndex, int& s) {
   const EqualitySpan span(state);
+  const bool openRow = IsLpRow(state, state.CandidateCoalition, state.GeRowCount);
+  if (!openRow && !span.Contains(state.CandidateCoalition)) return;
+  if (openRow) {
+    state.Faults.SettledOpenRow += 1;
+  } else {
+    state.Faults.SettledProposal += 1;
+    // The literal steps go on along the tie and meet it again at every proposal; once
+    // counted, the listing ahead is not repeated for them.
+    if (state.Literal() && state.Faults.TiedRowsOverflow > 0) return;
+    const int room = kRowStoreRows - state.RowCount;
+    if (TiedRowsAhead(state, list, runningBest, bestIndex, s, span, room) <= room) return;
+    state.Faults.TiedRowsOverflow += 1;
+  }
+  if (state.Literal()) return;
   auto free = [&](int r) {
     const auto members = state.CandidateRows[r - 1].begin() + 3;
     return !span.Contains(members) && !IsLpRow(state, members);
   };
   auto violated = [&](int r) { return state.LpValue - state.CandidateRows[r - 1][0] > kTolerance; };
-  if (proposed != 0 && free(proposed)) return;
-  state.Faults.SettledProposal += 1;
-  if (state.Literal()) return;
   // Equality rows of full rank fix every payoff sum: listing on could only walk through
-  // all winning coalitions.
+  // all winning coalitions. Reached only where the steps part, as above; elsewhere the
+  // tied coalitions are added one by one even at full rank, and the point comes out the
+  // same.
   if (span.Rank() == state.PlayerCount) {
     state.CandidateValue = state.LpValue;
     state.SolutionUnique = true;
@@ -242,17 +315,11 @@ void ProposeUnsettled(LpState& state, SolutionList& list, double& runningBest, i
     }
   }
   while (true) {
-    Branch(state, list, s);
-    if (!AnyOpen(list)) {
+    if (!ListOneMore(state, list, runningBest, bestIndex, s)) {
       state.CandidateValue = state.LpValue;
       state.SolutionUnique = true;
       return;
     }
-    state.CandidateLimit += 1;
-    GrowCandidateRows(state);
-    Select(state, list, runningBest, bestIndex);
-    Record(state, list, bestIndex, runningBest, s);
-    state.CandidateFill += 1;
     const int L = state.CandidateLimit;
     if (free(L)) {
       state.CandidateValue = state.CandidateRows[L - 1][0];
@@ -303,9 +370,9 @@ void KthBestCoalitions(LpState& state) {
     }
     state.CandidateFill += 1;
   }
-  const int proposed = Propose(state);
+  Propose(state);
   if (state.EqRowCount != 1 && state.LpValue - state.CandidateValue > kTolerance) {
-    ProposeUnsettled(state, list, runningBest, bestIndex, s, proposed);
+    ProposeUnsettled(state, list, runningBest, bestIndex, s);
   }
 }
 

@@ -77,22 +77,27 @@ class KnapsackTableStore {
 enum class Variant { Sound, Literal };
 
 // How often a step met a case where the two variants part (counted in either variant;
-// the sound one acts on it). A literal run with all counts 0 took exactly the steps of
+// the sound one acts on it). A literal run whose Total is 0 took exactly the steps of
 // the sound run.
 struct FaultCounts {
   int ArtificialGrowth = 0;       // a phase-two pivot would raise a basic artificial beyond tolerance
   int WeightZeroAtCapacity0 = 0;  // the knapsack's capacity-0 column would pack a weight-0 player
   int StaleFirstMark = 0;         // the proposal read a first InLpMarks entry left from an earlier LP
-  int SettledProposal = 0;        // a violated proposal is a row of the LP or has its payoff sum fixed already
+  int SettledOpenRow = 0;           // a violated proposal is an open row of the LP already
+  int TiedRowsOverflow = 0;       // tied coalitions ahead of a settled proposal overflow the row store (literal: once)
   int LevelDrift = 0;             // a fixing would store a known level at a different double
   int RepeatedReopenedRow = 0;    // a k-best pass would record the same reopened LP row again, endlessly
   int LpFailure = 0;              // an LP ended infeasible, or unbounded with open rows
   int TinyPivot = 0;              // the ratio test chose a row whose entry is below the pivot tolerance
   int PhaseOneRoundOff = 0;       // phase one ended with an artificial sum of round-off size
 
+  // Not a fault, and not in Total: a violated proposal whose payoff sum the equality rows
+  // fix already, proposed as it is by both variants (unless one of the two above holds).
+  int SettledProposal = 0;
+
   int Total() const {
-    return ArtificialGrowth + WeightZeroAtCapacity0 + StaleFirstMark + SettledProposal + LevelDrift +
-           RepeatedReopenedRow + LpFailure + TinyPivot + PhaseOneRoundOff;
+    return ArtificialGrowth + WeightZeroAtCapacity0 + StaleFirstMark + SettledOpenRow + TiedRowsOverflow +
+           LevelDrift + RepeatedReopenedRow + LpFailure + TinyPivot + PhaseOneRoundOff;
   }
 };
 

@@ -27,6 +27,10 @@ inline constexpr int kPivotCap = 20000;
 // The k-best generation restarts once its candidate rows reach this many times n.
 inline constexpr int kRestartRowFactor = 10;
 
+// Constraint rows the row store was laid out for (rows R + 1 and R + 2 hold the simplex's
+// cost rows within 300).
+inline constexpr int kRowStoreRows = 298;
+
 // Running best of a k-best call before its first selection.
 inline constexpr double kInitialRunningBest = 999.0;
 

@@ -1,7 +1,9 @@
 // Times the solver on generated weighted voting games (fixed seeds) and prints, per game,
 // the time, the LP and pivot counts, the winning coalitions of the last LP, the faults
 // the sound steps met and how far the printed payoffs' sum lies from 1 (a wrong point
-// shows there first).
+// shows there first). The literal steps run on the same game too: the faults they met,
+// and whether their output (the "Nuk[" lines and the counters) differs from the sound one;
+// it should differ only where they met a fault. A summary line closes each family.
 //
 //   karvos_bench [games per family] [iteration limit] [players:max weight ...]
 //
@@ -10,6 +12,7 @@
 //
 // The iteration limit guards against a game that would not finish; such a game is
 // reported as such.
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -49,6 +52,12 @@ std::unique_ptr<karvos::LpState> Generate(const Family& family, std::mt19937& rn
   }
 }
 
+std::string Counters(const karvos::LpState& state) {
+  std::ostringstream counters;
+  karvos::WriteCounterLines(state, counters);
+  return counters.str();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -65,12 +74,16 @@ int main(int argc, char** argv) {
     }
     families.push_back({players, maxWeight, static_cast<std::uint32_t>(1000 * players + maxWeight)});
   }
-  std::printf("%3s %5s %4s %10s %6s %8s %8s %6s %6s %9s %s\n", "n", "maxW", "game", "time ms", "LPs", "pivots",
-              "winning", "rest.", "faults", "|sum-1|", "quota | weights");
+  std::printf("%3s %5s %4s %10s %6s %8s %8s %6s %6s %9s %7s %4s %s\n", "n", "maxW", "game", "time ms", "LPs",
+              "pivots", "winning", "rest.", "faults", "|sum-1|", "lit.flt", "diff", "quota | weights");
   for (const Family& family : families) {
     std::mt19937 rng(family.seed);
+    int finished = 0, changed = 0, changedWithoutFault = 0;
+    long double worstSum = 0.0L;
     for (int g = 1; g <= games; ++g) {
       auto state = Generate(family, rng);
+      auto literal = std::make_unique<karvos::LpState>(*state);
+      literal->Steps = karvos::Variant::Literal;
       std::ostringstream game;
       game << state->Quota << " |";
       for (int i = 1; i <= family.players; ++i) game << ' ' << state->Weights[i];
@@ -82,12 +95,26 @@ int main(int argc, char** argv) {
       const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
       long double sum = 0.0L;
       for (int i = 1; i <= family.players; ++i) sum += state->LpSolution[i];
-      std::printf("%3d %5d %4d %10.1f %6d %8d %8d %6d %6d %9.1Le %s%s\n", family.players, family.maxWeight, g, ms,
-                  state->LpCount, state->PivotCount, state->LeRowCount + state->GeRowCount + state->EqRowCount,
-                  state->RestartCount, state->Faults.Total(), std::fabs(sum - 1.0L), game.str().c_str(),
-                  outcome == karvos::SequenceOutcome::Finished ? "" : "  (NOT FINISHED)");
+
+      std::ostringstream literalPrinted;
+      const auto literalOutcome = karvos::RunSequence(*literal, literalPrinted, nullptr, limits);
+      const bool same = literalOutcome == outcome && literalPrinted.str() == printed.str() &&
+                        Counters(*literal) == Counters(*state);
+      const bool ends = outcome == karvos::SequenceOutcome::Finished;
+      finished += ends;
+      changed += !same;
+      changedWithoutFault += !same && literal->Faults.Total() == 0;
+      if (ends) worstSum = std::max(worstSum, std::fabs(sum - 1.0L));
+
+      std::printf("%3d %5d %4d %10.1f %6d %8d %8d %6d %6d %9.1Le %7d %4s %s%s\n", family.players, family.maxWeight, g,
+                  ms, state->LpCount, state->PivotCount, state->LeRowCount + state->GeRowCount + state->EqRowCount,
+                  state->RestartCount, state->Faults.Total(), std::fabs(sum - 1.0L), literal->Faults.Total(),
+                  same ? "" : "yes", game.str().c_str(), ends ? "" : "  (NOT FINISHED)");
       std::fflush(stdout);
     }
+    std::printf("n = %d, weights up to %d: %d games, %d finished, |sum-1| at most %.1Le; output changed in %d, "
+                "%d of them without a fault of the literal run\n",
+                family.players, family.maxWeight, games, finished, worstSum, changed, changedWithoutFault);
   }
   return 0;
 }

@@ -92,12 +92,13 @@ bool AgreesWithDunmerel(const Run& run, const std::vector<mpq_class>& d) {
 
 void Show(const char* name, const Run& run) {
   std::printf(
-      "%s: outcome %d, faults artificial %d, capacity-0 %d, stale mark %d, settled %d, drift %d, "
-      "repeated row %d, LP failure %d, tiny pivot %d, phase-one round-off %d, restarts %d\n%s%s",
+      "%s: outcome %d, faults artificial %d, capacity-0 %d, stale mark %d, settled open row %d, "
+      "tied rows overflow %d, drift %d, repeated row %d, LP failure %d, tiny pivot %d, phase-one "
+      "round-off %d; settled proposals %d, restarts %d\n%s%s",
       name, static_cast<int>(run.outcome), run.faults.ArtificialGrowth,
-      run.faults.WeightZeroAtCapacity0, run.faults.StaleFirstMark, run.faults.SettledProposal,
-      run.faults.LevelDrift, run.faults.RepeatedReopenedRow, run.faults.LpFailure, run.faults.TinyPivot,
-      run.faults.PhaseOneRoundOff, run.restarts,
+      run.faults.WeightZeroAtCapacity0, run.faults.StaleFirstMark, run.faults.SettledOpenRow,
+      run.faults.TiedRowsOverflow, run.faults.LevelDrift, run.faults.RepeatedReopenedRow, run.faults.LpFailure, run.faults.TinyPivot,
+      run.faults.PhaseOneRoundOff, run.faults.SettledProposal, run.restarts,
       run.printed.c_str(), run.counters.c_str());
 }
 
@@ -142,12 +143,19 @@ int main(int argc, char** argv) {
       {"zeros-large", 507, 30 * scale, 13, 22, 9, 0, 2},
       {"wide-weights", 508, 20 * scale, 15, 20, 1000, 0, 0},
   };
-  std::printf("%-20s %6s %7s %7s %7s %7s %7s %7s %8s\n", "family", "games", "judged", "faulty",
-              "changed", "nuk.chg", "lit.bad", "snd.bad", "time s");
+  // set.chg: output changed although the literal run met no fault, at most settled
+  // proposals (which both variants take alike); it must stay 0. set.any: the same with the
+  // two settled proposals where the sound steps part (an open row of the LP, tied rows
+  // overflowing the row store) allowed as well; set.bad: how many of those literal runs
+  // were wrong or did not end.
+  std::printf("%-20s %6s %7s %7s %7s %7s %7s %7s %7s %7s %7s %8s\n", "family", "games", "judged",
+              "faulty", "changed", "nuk.chg", "lit.bad", "snd.bad", "set.chg", "set.any", "set.bad",
+              "time s");
   for (const Family& family : families) {
     const auto start = std::chrono::steady_clock::now();
-    int kinds[9] = {};
+    int kinds[11] = {};
     int judged = 0, faulty = 0, changed = 0, nukChanged = 0, literalBad = 0, soundBad = 0;
+    int settledChanged = 0, anySettledChanged = 0, anySettledBad = 0;
     for (const VotingCase& game : karvos::stress::Generate(family)) {
       if (std::getenv("STRESS_TRACE") != nullptr) std::fprintf(stderr, "%s\n", game.Text().c_str());
       const Run literal = karvos::stress::Solve(game, karvos::Variant::Literal, kIterationLimit);
@@ -156,14 +164,15 @@ int main(int argc, char** argv) {
                         literal.counters == sound.counters;
       if (literal.faults.Total() > 0) ++faulty;
       const karvos::FaultCounts& f = literal.faults;
-      const int counts[9] = {
-          f.ArtificialGrowth, f.WeightZeroAtCapacity0, f.StaleFirstMark, f.SettledProposal,
-          f.LevelDrift,       f.RepeatedReopenedRow,   f.LpFailure,      f.TinyPivot,
-          f.PhaseOneRoundOff};
-      for (int k = 0; k < 9; ++k) kinds[k] += counts[k] > 0;
+      const int counts[11] = {
+          f.ArtificialGrowth, f.WeightZeroAtCapacity0, f.StaleFirstMark,   f.SettledOpenRow,
+          f.TiedRowsOverflow, f.LevelDrift,            f.RepeatedReopenedRow, f.LpFailure,
+          f.TinyPivot,        f.PhaseOneRoundOff,      f.SettledProposal};
+      for (int k = 0; k < 11; ++k) kinds[k] += counts[k] > 0;
       if (!same) ++changed;
       if (literal.printed != sound.printed) ++nukChanged;
       if (literal.faults.Total() == 0 && !same) {
+        ++settledChanged;
         std::printf("  DIFFERS WITHOUT A FAULT: %s\n", game.Text().c_str());
       }
       bool literalOk = false, soundOk = false, isJudged = false;
@@ -181,6 +190,14 @@ int main(int argc, char** argv) {
         isJudged = true;
       }
       if (!isJudged) soundOk = sound.outcome == karvos::SequenceOutcome::Finished;
+      if (!same && f.Total() == f.SettledOpenRow + f.TiedRowsOverflow) {
+        ++anySettledChanged;
+        const bool literalRight =
+            isJudged ? literalOk : literal.outcome == karvos::SequenceOutcome::Finished;
+        anySettledBad += !literalRight;
+        std::printf("  CHANGED AT A SETTLED PROPOSAL%s: %s\n", literalRight ? "" : " (literal wrong)",
+                    game.Text().c_str());
+      }
       judged += isJudged;
       literalBad += isJudged && !literalOk;
       soundBad += !soundOk;
@@ -191,14 +208,15 @@ int main(int argc, char** argv) {
     }
     std::printf(
         "  faults of the literal runs (games): artificial %d, capacity-0 %d, stale mark %d, "
-        "settled %d, "
-        "drift %d, repeated row %d, LP failure %d, tiny pivot %d, "
-        "phase-one round-off %d\n",
-        kinds[0], kinds[1], kinds[2], kinds[3], kinds[4], kinds[5], kinds[6], kinds[7], kinds[8]);
+        "settled open row %d, tied rows overflow %d, drift %d, repeated row %d, LP failure %d, "
+        "tiny pivot %d, phase-one round-off %d; games with settled proposals %d\n",
+        kinds[0], kinds[1], kinds[2], kinds[3], kinds[4], kinds[5], kinds[6], kinds[7], kinds[8],
+        kinds[9], kinds[10]);
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    std::printf("%-20s %6d %7d %7d %7d %7d %7d %7d %8.1f\n", family.name, family.games, judged,
-                faulty, changed, nukChanged, literalBad, soundBad, seconds);
+    std::printf("%-20s %6d %7d %7d %7d %7d %7d %7d %7d %7d %7d %8.1f\n", family.name, family.games,
+                judged, faulty, changed, nukChanged, literalBad, soundBad, settledChanged,
+                anySettledChanged, anySettledBad, seconds);
     std::fflush(stdout);
   }
   return 0;

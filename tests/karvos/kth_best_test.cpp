@@ -168,6 +168,63 @@ TEST(KthBestCoalitions, RestartOnlyWhileFewerThanNRestarts) {
   }
 }
 
+TEST(KthBestCoalitions, ASettledProposalIsProposedAsItIs) {
+  // {2, 3}, {1, 3} and N fix every payoff sum; {1, 2} (0.8), listed third, is violated
+  // and settled. Added, it would hold the next LP at 0.8 and be fixed there: both
+  // variants propose it.
+  for (Variant steps : {Variant::Sound, Variant::Literal}) {
+    auto state = Game322({}, {{{2, 3}, 0.5L}, {{1, 3}, 0.7L}, {{1, 2, 3}, 1.0L}}, 0.9L, {}, steps);
+    EXPECT_EQ(state->CandidateCoalition, (Members{1, 1, 0}));
+    EXPECT_NEAR(static_cast<double>(state->CandidateValue), 0.8, 1e-15);
+    EXPECT_EQ(state->Faults.SettledProposal, 1);
+    EXPECT_EQ(state->Faults.Total(), 0);
+  }
+}
+
+TEST(KthBestCoalitions, AProposalThatIsARowAlready) {
+  // Every listed coalition is a row of the LP and the level exceeds them all, so the
+  // proposal is the one kept from before, {1, 2}. As an open row, proposed again it would
+  // leave the LP as it is: the literal steps do so, the sound ones print the point that
+  // the equality rows {2, 3}, {1, 3} and N fix. As an equality row it is a settled
+  // proposal like any other, and both variants propose it.
+  struct Case {
+    const char* name;
+    std::vector<std::vector<int>> open;
+    std::vector<testing::EqualityRow> equalities;
+    long double lpValue;
+  };
+  const Case cases[] = {
+      {"open row", {{1, 2}}, {{{2, 3}, 0.5L}, {{1, 3}, 0.7L}, {{1, 2, 3}, 1.0L}}, 0.9L},
+      {"equality row", {}, {{{2, 3}, 0.5L}, {{1, 3}, 0.7L}, {{1, 2}, 0.8L}, {{1, 2, 3}, 1.0L}}, 1.1L},
+  };
+  for (const Case& c : cases) {
+    for (Variant steps : {Variant::Sound, Variant::Literal}) {
+      auto state = MakeState(4, {3, 2, 2});
+      state->Steps = steps;
+      SetRows(*state, c.open, c.equalities);
+      PrepareOracleData(*state);
+      state->PayoffValues = {0.5, 0.3, 0.2};
+      state->LpValue = c.lpValue;
+      state->SolutionUnique = false;
+      state->CandidateCoalition = {1.0, 1.0, 0.0};
+      KnapsackOracle(*state, state->ItemWeights, state->PayoffValues, state->KnapsackCapacity, state->ItemCount,
+                     state->KnapsackTable, state->TotalWeight, state->KnapsackWeight, state->KnapsackPayoff,
+                     state->CurrentCoalition, state->CandidateFill);
+      KthBestCoalitions(*state);
+      const bool openRow = !c.open.empty();
+      const bool departs = openRow && steps == Variant::Sound;
+      const double lastListed = openRow ? 0.8 : 1.0;
+      EXPECT_EQ(state->CandidateCoalition, (Members{1, 1, 0})) << c.name;
+      EXPECT_EQ(state->Faults.SettledOpenRow, openRow ? 1 : 0) << c.name;
+      EXPECT_EQ(state->Faults.SettledProposal, openRow ? 0 : 1) << c.name;
+      EXPECT_EQ(state->SolutionUnique, departs) << c.name;
+      EXPECT_NEAR(static_cast<double>(state->CandidateValue),
+                  departs ? static_cast<double>(c.lpValue) : lastListed, 1e-15)
+          << c.name;
+    }
+  }
+}
+
 TEST(KthBestCoalitions, ProposalSkipsAViolatedLpRow) {
   // Two equality rows: the second cheapest, {1, 3}, is violated and a row of the LP, so
   // the first listed coalition that is not a row, S*, is proposed with {1, 3}'s value.

@@ -89,57 +89,108 @@ int FaultCounts::*const kArtificial = &FaultCounts::ArtificialGrowth;
 int FaultCounts::*const kCapacity0 = &FaultCounts::WeightZeroAtCapacity0;
 int FaultCounts::*const kStaleMark = &FaultCounts::StaleFirstMark;
 int FaultCounts::*const kDrift = &FaultCounts::LevelDrift;
-int FaultCounts::*const kSettled = &FaultCounts::SettledProposal;
+int FaultCounts::*const kTiedOverflow = &FaultCounts::TiedRowsOverflow;
 
 // The games of the fault report, each with the fault its literal run shows. The exact
 // nucleolus of the 14-player games takes the reference seconds each, so it stands here
 // per weight, as the reference computed it (the reference's own tests of the programs
-// recompute it).
-TEST(SoundSteps, ReportedGamesAgainstTheExactNucleolus) {
+// recompute it). One case per game, so that they run side by side: the sound runs of the
+// games with tied levels walk the tie through every restart (up to 3349 LPs).
+struct ReportedCase {
+  VotingCase game;
+  int FaultCounts::*fault;
+  std::map<int, mpq_class> byWeight = {};  // empty: ask the reference
+};
+
+void PrintTo(const ReportedCase& c, std::ostream* os) { *os << c.game.Text(); }
+
+const ReportedCase kReportedCases[] = {
+    {{8, {4, 2, 1, 4, 3}}, kArtificial},
+    {{36, {4, 6, 10, 8, 8, 9, 6, 1}}, kArtificial},
+    {{72, {19, 15, 14, 12, 12, 8, 8, 5}}, kArtificial},
+    {{81, {20, 13, 13, 7, 10, 15, 10, 12, 4}}, kArtificial},
+    {{9, {0, 2, 2, 5, 0, 7}}, kCapacity0},
+    {{8, {0, 2, 2, 1, 4, 1, 3}}, kCapacity0},
+    {{26, {0, 7, 5, 8, 3, 2, 4, 7, 0, 6}}, kCapacity0},
+    {{14, {8, 10, 1, 5}}, kStaleMark},
+    {{14, {5, 6, 3, 1, 7}}, kStaleMark},
+    {{25, {4, 8, 5, 1, 3, 7, 1, 6}}, kStaleMark},
+    {{60, {9, 9, 9, 9, 9, 9, 6, 6, 6, 6, 6, 6}}, kDrift},
+    {{75, {9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 2, 2}},
+     kDrift,
+     {{9, mpq_class(1, 13)}, {2, mpq_class(1, 26)}}},
+    {{32, {10, 1, 1, 3, 3, 10, 4, 3, 1, 8, 2, 2}}, kDrift},
+    {{60, {7, 7, 5, 7, 7, 5, 7, 5, 5, 5, 5, 7, 5, 7}},
+     kDrift,
+     {{7, mpq_class(3, 35)}, {5, mpq_class(2, 35)}}},
+    {{49, {6, 7, 7, 7, 7, 7, 7, 6, 7, 6, 6, 7, 7, 6}},
+     kDrift,
+     {{7, mpq_class(1, 13)}, {6, mpq_class(4, 65)}}},
+    {{33, {8, 9, 6, 3, 0, 0, 6, 9, 9, 2, 1, 4}}, kDrift},
+    {{59, {9, 4, 8, 9, 8, 4, 8, 4, 8, 8, 4, 9, 8, 4}},
+     kTiedOverflow,
+     {{9, mpq_class(7, 72)}, {8, mpq_class(1, 12)}, {4, mpq_class(1, 24)}}},
+    {{48, {7, 7, 9, 7, 7, 7, 9, 9, 9, 9}}, kArtificial},
+};
+
+class ReportedGame : public ::testing::TestWithParam<ReportedCase> {};
+
+TEST_P(ReportedGame, SoundStepsPrintTheExactNucleolus) {
+  const ReportedCase& c = GetParam();
+  const SolverRun literal = stress::Solve(c.game, Variant::Literal, kLiteralIterationLimit);
+  EXPECT_GT(literal.faults.*c.fault, 0);
+  const SolverRun sound = stress::Solve(c.game, Variant::Sound, kIterationLimit);
+  std::vector<mpq_class> exact;
+  for (int w : c.game.weights) exact.push_back(c.byWeight.empty() ? mpq_class() : c.byWeight.at(w));
+  if (c.byWeight.empty()) exact = ExactNucleolus(c.game);
+  EXPECT_EQ(CompareWithExact(sound, exact), "");
+  EXPECT_EQ(sound.faults.LpFailure, 0);
+  EXPECT_EQ(sound.faults.RepeatedReopenedRow, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(FaultReport, ReportedGame, ::testing::ValuesIn(kReportedCases),
+                         [](const auto& info) {
+                           std::string name = "q";
+                           name += std::to_string(info.param.game.quota);
+                           for (int w : info.param.game.weights) {
+                             name += '_';
+                             name += std::to_string(w);
+                           }
+                           return name;
+                         });
+
+// Proposals tied at a level fixed before cost the steps two LPs and an equality row each,
+// and the point comes out right: the sound steps take them as proposed and print the
+// literal counters. On the 10-player game the literal steps also store a fixed level 2/3
+// one ulp off the double stored for it before; the sound steps store that double, which
+// saves one pivot.
+TEST(SoundSteps, SettledProposalsKeepTheCounters) {
   struct Case {
     VotingCase game;
-    int FaultCounts::*fault;
-    std::map<int, mpq_class> byWeight = {};  // empty: ask the reference
+    const char* literalCounters;  // LPs, pivots, winning coalitions
+    const char* soundCounters;
   };
   const Case cases[] = {
-      {{8, {4, 2, 1, 4, 3}}, kArtificial},
-      {{36, {4, 6, 10, 8, 8, 9, 6, 1}}, kArtificial},
-      {{72, {19, 15, 14, 12, 12, 8, 8, 5}}, kArtificial},
-      {{81, {20, 13, 13, 7, 10, 15, 10, 12, 4}}, kArtificial},
-      {{9, {0, 2, 2, 5, 0, 7}}, kCapacity0},
-      {{8, {0, 2, 2, 1, 4, 1, 3}}, kCapacity0},
-      {{26, {0, 7, 5, 8, 3, 2, 4, 7, 0, 6}}, kCapacity0},
-      {{14, {8, 10, 1, 5}}, kStaleMark},
-      {{14, {5, 6, 3, 1, 7}}, kStaleMark},
-      {{25, {4, 8, 5, 1, 3, 7, 1, 6}}, kStaleMark},
-      {{60, {9, 9, 9, 9, 9, 9, 6, 6, 6, 6, 6, 6}}, kDrift},
-      {{75, {9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 2, 2}},
-       kDrift,
-       {{9, mpq_class(1, 13)}, {2, mpq_class(1, 26)}}},
-      {{32, {10, 1, 1, 3, 3, 10, 4, 3, 1, 8, 2, 2}}, kDrift},
-      {{60, {7, 7, 5, 7, 7, 5, 7, 5, 5, 5, 5, 7, 5, 7}},
-       kDrift,
-       {{7, mpq_class(3, 35)}, {5, mpq_class(2, 35)}}},
-      {{49, {6, 7, 7, 7, 7, 7, 7, 6, 7, 6, 6, 7, 7, 6}},
-       kDrift,
-       {{7, mpq_class(1, 13)}, {6, mpq_class(4, 65)}}},
-      {{33, {8, 9, 6, 3, 0, 0, 6, 9, 9, 2, 1, 4}}, kDrift},
-      {{59, {9, 4, 8, 9, 8, 4, 8, 4, 8, 8, 4, 9, 8, 4}},
-       kSettled,
-       {{9, mpq_class(7, 72)}, {8, mpq_class(1, 12)}, {4, mpq_class(1, 24)}}},
-      {{48, {7, 7, 9, 7, 7, 7, 9, 9, 9, 9}}, kSettled},
+      {{12, {4, 4, 4, 2, 2, 1}}, "15 108 11", "15 108 11"},
+      {{13, {7, 5, 4, 3, 2, 1}}, "16 195 14", "16 195 14"},
+      {{41, {5, 6, 5, 5, 3, 10, 5, 7, 7, 9}}, "93 2033 57", "93 2032 57"},
+  };
+  auto counters = [](const SolverRun& run) {
+    std::istringstream lines(run.counters);
+    std::ostringstream text;
+    std::string line;
+    for (const char* gap = ""; std::getline(lines, line); gap = " ") text << gap << line.substr(line.rfind(' ') + 1);
+    return text.str();
   };
   for (const Case& c : cases) {
-    const SolverRun literal = stress::Solve(c.game, Variant::Literal, kLiteralIterationLimit);
-    EXPECT_GT(literal.faults.*c.fault, 0) << c.game.Text();
+    const SolverRun literal = stress::Solve(c.game, Variant::Literal, kIterationLimit);
     const SolverRun sound = stress::Solve(c.game, Variant::Sound, kIterationLimit);
-    std::vector<mpq_class> exact;
-    for (int w : c.game.weights)
-      exact.push_back(c.byWeight.empty() ? mpq_class() : c.byWeight.at(w));
-    if (c.byWeight.empty()) exact = ExactNucleolus(c.game);
-    EXPECT_EQ(CompareWithExact(sound, exact), "") << c.game.Text();
-    EXPECT_EQ(sound.faults.LpFailure, 0) << c.game.Text();
-    EXPECT_EQ(sound.faults.RepeatedReopenedRow, 0) << c.game.Text();
+    EXPECT_GT(literal.faults.SettledProposal, 0) << c.game.Text();
+    EXPECT_EQ(literal.faults.Total(), literal.faults.LevelDrift) << c.game.Text();
+    EXPECT_EQ(CompareWithExact(c.game, sound), "") << c.game.Text();
+    EXPECT_EQ(sound.printed, literal.printed) << c.game.Text();
+    EXPECT_EQ(counters(literal), c.literalCounters) << c.game.Text();
+    EXPECT_EQ(counters(sound), c.soundCounters) << c.game.Text();
   }
 }
 
