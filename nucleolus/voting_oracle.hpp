@@ -1,0 +1,15 @@
+// The oracles of a weighted voting game: dynamic programming over integer weights, or an
+// enumeration of the coalitions where the weights are not integers.
+#pragma once
+
+#include <memory>
+
+#include "game.hpp"
+#include "oracle.hpp"
+
+namespace nucleolus {
+
+// Chooses by game.IntegerWeights. The game must outlive the oracle.
+std::unique_ptr<Oracle> MakeVotingOracle(const Game& game);
+
+}  // namespace nucleolus
