@@ -1,9 +1,9 @@
 // The pass runs over the value array in blocks of 2^kLowBits masks. Inside a block the
 // payoff sum of a coalition is the block's high-bit sum plus a table entry for its low
 // bits, so a coalition costs one load and two subtractions and the pass runs at memory
-// speed. A vectorised maximum decides whether a block holds anything above the current
-// cut; only such blocks are scanned coalition by coalition, and only their candidates
-// pay for the settled test, which uses the same split with sums mod p.
+// speed. A vectorised maximum over each run of kRun masks decides whether it holds
+// anything above the current cut; only such runs are scanned coalition by coalition, and
+// only their candidates pay for the settled test, which uses the same split mod p.
 #include "general_oracle.hpp"
 
 #include <algorithm>
@@ -17,6 +17,8 @@ namespace nucleolus {
 namespace {
 
 constexpr int kLowBits = 11;  // 2^11 doubles: the low-sum table stays in L1 beside a block
+// Masks per vectorised maximum: few enough that a run holding a candidate is cheap to rescan.
+constexpr std::size_t kRun = 64;
 // Below 2^16 coalitions a pass takes less time than waking the other threads.
 constexpr int kParallelPlayers = 16;
 
@@ -129,41 +131,43 @@ class BlockOracle : public Oracle {
     const double* values = game_.Values.data() + base;
     const double* low = tables.LowSum.data();
 
-    // The same expression as in the scan below, so both see the same excess.
-    double largest = -std::numeric_limits<double>::infinity();
-#pragma omp simd reduction(max : largest)
-    for (std::size_t j = 0; j < size; ++j) {
-      const double excess = values[j] - (high + low[j]);
-      largest = excess > largest ? excess : largest;
-    }
     double cut = Cut(query, best, maxCount);
-    if (!(largest > cut)) return;
-
     bool haveHighDirections = false;
-    for (std::size_t j = 0; j < size; ++j) {
-      const double excess = values[j] - (high + low[j]);
-      if (!(excess > cut)) continue;
-      const std::uint64_t mask = base | j;
-      if (mask == 0 || mask == grand) continue;
-      if (!tables.LowDirection.empty()) {
-        if (!haveHighDirections) {
-          HighDirections(query, k, base, best.HighDirection);
-          haveHighDirections = true;
+    const std::size_t run = std::min(size, kRun);
+    for (std::size_t first = 0; first < size; first += run) {
+      // The same expression as in the scan below, so both see the same excess.
+      double largest = -std::numeric_limits<double>::infinity();
+#pragma omp simd reduction(max : largest)
+      for (std::size_t j = first; j < first + run; ++j) {
+        const double excess = values[j] - (high + low[j]);
+        largest = excess > largest ? excess : largest;
+      }
+      if (!(largest > cut)) continue;
+      for (std::size_t j = first; j < first + run; ++j) {
+        const double excess = values[j] - (high + low[j]);
+        if (!(excess > cut)) continue;
+        const std::uint64_t mask = base | j;
+        if (mask == 0 || mask == grand) continue;
+        if (!tables.LowDirection.empty()) {
+          if (!haveHighDirections) {
+            HighDirections(query, k, base, best.HighDirection);
+            haveHighDirections = true;
+          }
+          if (Settled(tables, best.HighDirection, j)) continue;
         }
-        if (Settled(tables, best.HighDirection, j)) continue;
+        // Within a thread the masks only grow, so a candidate equal to the worst kept one
+        // comes after it in the order and is rightly passed over by the strict cut.
+        const Candidate c{mask, excess};
+        if (best.Heap.size() < maxCount) {
+          best.Heap.push_back(c);
+          std::push_heap(best.Heap.begin(), best.Heap.end(), Before);
+        } else {
+          std::pop_heap(best.Heap.begin(), best.Heap.end(), Before);
+          best.Heap.back() = c;
+          std::push_heap(best.Heap.begin(), best.Heap.end(), Before);
+        }
+        cut = Cut(query, best, maxCount);
       }
-      // Within a thread the masks only grow, so a candidate equal to the worst kept one
-      // comes after it in the order and is rightly passed over by the strict cut.
-      const Candidate c{mask, excess};
-      if (best.Heap.size() < maxCount) {
-        best.Heap.push_back(c);
-        std::push_heap(best.Heap.begin(), best.Heap.end(), Before);
-      } else {
-        std::pop_heap(best.Heap.begin(), best.Heap.end(), Before);
-        best.Heap.back() = c;
-        std::push_heap(best.Heap.begin(), best.Heap.end(), Before);
-      }
-      cut = Cut(query, best, maxCount);
     }
   }
 
