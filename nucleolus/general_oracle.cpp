@@ -49,6 +49,7 @@ struct PassTables {
 struct ThreadBest {
   std::vector<Candidate> Heap;
   std::vector<std::uint64_t> HighDirection;  // per direction, the current block's high-bit sum
+  std::int64_t SettledPassedOver = 0;         // candidates above the cut found settled
 };
 
 class BlockOracle : public Oracle {
@@ -79,6 +80,7 @@ class BlockOracle : public Oracle {
       {
         try {
           merged.insert(merged.end(), best.Heap.begin(), best.Heap.end());
+          counters_.SettledPassedOver += best.SettledPassedOver;
         } catch (...) {
           failure = std::current_exception();
         }
@@ -93,6 +95,8 @@ class BlockOracle : public Oracle {
     for (const Candidate& c : merged) found.push_back({Coalition::FromMask(n, c.Mask), c.Excess});
     return found;
   }
+
+  OracleCounters Counters() const override { return counters_; }
 
  private:
   PassTables MakeTables(const OracleQuery& query) const {
@@ -153,7 +157,10 @@ class BlockOracle : public Oracle {
             HighDirections(query, k, base, best.HighDirection);
             haveHighDirections = true;
           }
-          if (Settled(tables, best.HighDirection, j)) continue;
+          if (Settled(tables, best.HighDirection, j)) {
+            ++best.SettledPassedOver;
+            continue;
+          }
         }
         // Within a thread the masks only grow, so a candidate equal to the worst kept one
         // comes after it in the order and is rightly passed over by the strict cut.
@@ -193,6 +200,7 @@ class BlockOracle : public Oracle {
   }
 
   const Game& game_;
+  OracleCounters counters_;  // never CutShort: every query passes over every coalition
 };
 
 }  // namespace

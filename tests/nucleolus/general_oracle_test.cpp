@@ -177,7 +177,10 @@ TEST(GeneralOracle, SettledCoalitionsAreSkippedEvenWhenLargest) {
   f.G.Values[fixed] = 1e6;  // by far the largest excess, but settled
   f.G.Values[fixed ^ 0b111111] = 1e6 - 1;  // its complement, settled too since N is fixed
   SettledSpace settled = NullSpace(6, {0b111111, fixed}, 2, rng);
-  const std::vector<Violation> got = MakeGeneralOracle(f.G)->MostViolated({f.X, -1e300, 3, &settled});
+  const std::unique_ptr<Oracle> oracle = MakeGeneralOracle(f.G);
+  const std::vector<Violation> got = oracle->MostViolated({f.X, -1e300, 3, &settled});
+  EXPECT_GE(oracle->Counters().SettledPassedOver, 2);
+  EXPECT_EQ(oracle->Counters().CutShort, 0);
   ASSERT_EQ(got.size(), 3u);
   for (const Violation& v : got) {
     EXPECT_NE(v.Members.Mask(), fixed);
