@@ -1,43 +1,21 @@
-// Placeholder: a plain scan of every coalition (n <= 30), one thread. To be replaced by
-// the weight dynamic programming and the enumeration oracle.
 #include "voting_oracle.hpp"
 
-#include <algorithm>
+#include <stdexcept>
+
+#include "voting_enumeration.hpp"
+#include "voting_weight_dp.hpp"
 
 namespace nucleolus {
-namespace {
-
-class ScanOracle : public Oracle {
- public:
-  explicit ScanOracle(const Game& game) : game_(game) {}
-  std::vector<Violation> MostViolated(const OracleQuery& query) override {
-    const int n = game_.Players;
-    const std::uint64_t grand = (std::uint64_t{1} << n) - 1;
-    std::vector<Violation> found;
-    for (std::uint64_t mask = 1; mask < grand; ++mask) {
-      double sum = 0, weight = 0;
-      for (int i = 0; i < n; ++i)
-        if (mask >> i & 1) sum += query.Payoffs[i], weight += game_.Weights[i];
-      const double excess = (weight >= game_.Quota ? 1.0 : 0.0) - sum;
-      if (excess <= query.Threshold) continue;
-      Coalition s = Coalition::FromMask(n, mask);
-      if (query.Settled && query.Settled->IsSettled(s)) continue;
-      found.push_back({std::move(s), excess});
-    }
-    std::sort(found.begin(), found.end(),
-              [](const Violation& a, const Violation& b) { return a.Excess > b.Excess; });
-    if (found.size() > static_cast<std::size_t>(query.MaxCount)) found.resize(query.MaxCount);
-    return found;
-  }
-
- private:
-  const Game& game_;
-};
-
-}  // namespace
 
 std::unique_ptr<Oracle> MakeVotingOracle(const Game& game) {
-  return std::make_unique<ScanOracle>(game);
+  if (game.IntegerWeights) {
+    const std::int64_t cells = VotingTableCells(game);
+    if (cells >= 0 && cells <= kVotingMaxTableCells) return MakeWeightDpOracle(game);
+  }
+  if (game.Players <= kVotingMaxEnumerationPlayers) return MakeVotingEnumerationOracle(game);
+  throw std::length_error(game.IntegerWeights
+                              ? "the quota and weights are too large for the weight tables"
+                              : "non-integer weights: too many players to enumerate the coalitions");
 }
 
 }  // namespace nucleolus
