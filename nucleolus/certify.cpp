@@ -1,14 +1,47 @@
-// Placeholder until the exact certification is built.
 #include "certify.hpp"
 
-namespace nucleolus {
+#include <algorithm>
 
-Certificate Certify(const Game&, const FixedStructure&) {
-  return {false, "certification not built yet", {}, {}};
+#include "exact_point.hpp"
+#include "kohlberg.hpp"
+
+namespace nucleolus {
+namespace {
+
+Certificate FromOutcome(KohlbergOutcome outcome, std::vector<mpq_class> payoffs) {
+  Certificate c;
+  c.Certified = outcome.Holds;
+  c.Reason = std::move(outcome.Reason);
+  c.Payoffs = std::move(payoffs);
+  c.Levels = std::move(outcome.Levels);
+  return c;
 }
 
-Certificate CheckKohlberg(const Game&, const std::vector<mpq_class>&, bool) {
-  return {false, "certification not built yet", {}, {}};
+}  // namespace
+
+Certificate Certify(const Game& game, const FixedStructure& fixed) {
+  ExactVotingData voting;
+  if (game.Kind == GameKind::Voting) voting = ExactVotingNumbers(game);
+  const ExactVotingData* v = game.Kind == GameKind::Voting ? &voting : nullptr;
+  ExactPoint point = SolveExactPoint(game, v, fixed);
+  if (!point.Solved) {
+    Certificate c;
+    c.Reason = point.Reason;
+    return c;
+  }
+  std::optional<mpq_class> floor;
+  if (!point.Levels.empty()) floor = *std::min_element(point.Levels.begin(), point.Levels.end());
+  Certificate c = FromOutcome(CheckKohlbergExact(game, v, point.Payoffs, fixed.Prenucleolus, floor),
+                              point.Payoffs);
+  // The levels checked are distinct values of the point's excesses, so each LP's level
+  // is among them when the check reached it.
+  return c;
+}
+
+Certificate CheckKohlberg(const Game& game, const std::vector<mpq_class>& payoffs,
+                          bool prenucleolus) {
+  return FromOutcome(CheckKohlbergExact(game, nullptr, payoffs, prenucleolus, std::nullopt),
+                     payoffs);
 }
 
 }  // namespace nucleolus
