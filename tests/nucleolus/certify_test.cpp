@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
+#include <string>
 
 #include "certify.hpp"
 #include "families.hpp"
@@ -58,7 +60,12 @@ bool HasImputations(const reference::Game& game) {
   return sum <= game.values[game.Grand()];
 }
 
+// Computed once per game: the exact reference is the slow part of these tests.
 std::vector<mpq_class> ExactAnswer(const reference::Game& game, bool prenucleolus) {
+  static std::map<std::string, std::vector<mpq_class>> known;
+  std::string key = prenucleolus ? "p" : "n";
+  for (const mpq_class& v : game.values) key += " " + v.get_str();
+  if (auto it = known.find(key); it != known.end()) return it->second;
   const int n = game.playerCount;
   std::vector<mpq_class> c(n);
   mpq_class largest = 1;
@@ -72,15 +79,20 @@ std::vector<mpq_class> ExactAnswer(const reference::Game& game, bool prenucleolu
     }
     x[i] += c[i];
   }
+  known.emplace(key, x);
   return x;
 }
 
-std::vector<fam::GameCase> Cases(bool voting) {
+// The reference takes seconds past 10 players; larger cases only go end to end.
+constexpr int kReferencePlayers = 10;
+
+std::vector<fam::GameCase> Cases(bool voting, bool large = false) {
   std::vector<fam::GameCase> all;
   for (auto family : {fam::WorkedExamples, fam::RandomGeneralGames, fam::RandomVotingGames,
-                      fam::DegenerateGames, fam::BankruptcyGames}) {
+                      fam::DegenerateGames, fam::BankruptcyGames, fam::FaultReportGames}) {
     for (fam::GameCase& c : family())
-      if (c.voting == voting) all.push_back(std::move(c));
+      if (c.voting == voting && (fam::PlayerCount(c) > kReferencePlayers) == large)
+        all.push_back(std::move(c));
   }
   return all;
 }
@@ -149,6 +161,14 @@ TEST(Certify, TheSolversAnswersAreCertified) {
       const Certificate certificate = Certify(game, result.Fixed);
       EXPECT_TRUE(certificate.Certified) << certificate.Reason;
       EXPECT_EQ(certificate.Payoffs, ExactAnswer(ref, false));
+    }
+    for (const fam::GameCase& c : Cases(voting, true)) {
+      SCOPED_TRACE(c.name);
+      const Game game = GameOf(c, fam::ToGame(c));
+      const Result result = Solve(game, Options{});
+      ASSERT_EQ(result.Status, SolveStatus::Solved) << result.Message;
+      const Certificate certificate = Certify(game, result.Fixed);
+      EXPECT_TRUE(certificate.Certified) << certificate.Reason;
     }
   }
 }
