@@ -26,6 +26,7 @@ void SetBounds(int type_free, double lower, double upper, int& type, double& lb,
 class GlpkEngine : public LpEngine {
  public:
   GlpkEngine(const LpColumns& columns, bool warmStart) : warmStart_(warmStart) {
+    glp_term_out(GLP_OFF);  // the crash basis reports on the terminal otherwise
     lp_ = glp_create_prob();
     glp_set_obj_dir(lp_, GLP_MIN);
     columns_ = static_cast<int>(columns.Cost.size());
