@@ -6,6 +6,8 @@
 // only their candidates pay for the settled test, which uses the same split mod p.
 #include "general_oracle.hpp"
 
+#include <omp.h>
+
 #include <algorithm>
 #include <bit>
 #include <cstdint>
@@ -19,8 +21,10 @@ namespace {
 constexpr int kLowBits = 11;  // 2^11 doubles: the low-sum table stays in L1 beside a block
 // Masks per vectorised maximum: few enough that a run holding a candidate is cheap to rescan.
 constexpr std::size_t kRun = 64;
-// Below 2^16 coalitions a pass takes less time than waking the other threads.
-constexpr int kParallelPlayers = 16;
+// Each thread gets at least 2^18 coalitions (a few hundred microseconds): below that, waking
+// a thread costs about what it saves, and on a busy machine a thread that has to wait for
+// its core holds up the whole pass.
+constexpr int kCoalitionsPerThreadBits = 18;
 
 struct Candidate {
   std::uint64_t Mask;
@@ -66,7 +70,9 @@ class BlockOracle : public Oracle {
 
     std::vector<Candidate> merged;
     std::exception_ptr failure;
-#pragma omp parallel if (n >= kParallelPlayers)
+    const int threads = static_cast<int>(std::min<std::uint64_t>(
+        omp_get_max_threads(), std::max<std::uint64_t>(1, std::uint64_t{1} << n >> kCoalitionsPerThreadBits)));
+#pragma omp parallel num_threads(threads)
     {
       ThreadBest best;
       try {

@@ -100,32 +100,36 @@ Fixture RandomGame(int n, int valueRange, std::mt19937_64& rng) {
 // The answer this oracle gives: larger excess first, then the smaller mask.
 std::vector<std::pair<double, std::uint64_t>> Scan(const Fixture& f, const OracleQuery& q) {
   const int n = f.G.Players;
+  // Sums of multiples of 1/8 this small are exact in any order.
+  std::vector<double> x(f.G.Values.size(), 0.0);
   std::vector<std::pair<double, std::uint64_t>> all;
   for (std::uint64_t mask = 1; mask + 1 < f.G.Values.size(); ++mask) {
-    double x = 0;
-    for (int i = 0; i < n; ++i)
-      if (mask >> i & 1) x += f.X[i];
-    const double excess = f.G.Values[mask] - x;
+    x[mask] = x[mask & (mask - 1)] + f.X[std::countr_zero(mask)];
+    const double excess = f.G.Values[mask] - x[mask];
     if (!(excess > q.Threshold)) continue;
     if (q.Settled != nullptr && q.Settled->IsSettled(Coalition::FromMask(n, mask))) continue;
     all.push_back({excess, mask});
   }
-  std::sort(all.begin(), all.end(), [](const auto& a, const auto& b) {
+  const auto before = [](const auto& a, const auto& b) {
     return a.first > b.first || (a.first == b.first && a.second < b.second);
-  });
-  if (all.size() > static_cast<std::size_t>(q.MaxCount)) all.resize(q.MaxCount);
+  };
+  const std::size_t keep = std::min(all.size(), static_cast<std::size_t>(q.MaxCount));
+  std::partial_sort(all.begin(), all.begin() + keep, all.end(), before);
+  all.resize(keep);
   return all;
 }
 
-void ExpectMatchesScan(const Fixture& f, const OracleQuery& q) {
-  const std::vector<Violation> got = MakeGeneralOracle(f.G)->MostViolated(q);
-  const auto want = Scan(f, q);
+void ExpectEqual(const std::vector<Violation>& got, const std::vector<std::pair<double, std::uint64_t>>& want) {
   ASSERT_EQ(got.size(), want.size());
   for (std::size_t i = 0; i < got.size(); ++i) {
     EXPECT_EQ(got[i].Members.Words.size(), 1u);
     EXPECT_EQ(got[i].Members.Mask(), want[i].second) << "rank " << i;
     EXPECT_EQ(got[i].Excess, want[i].first) << "rank " << i;
   }
+}
+
+void ExpectMatchesScan(const Fixture& f, const OracleQuery& q) {
+  ExpectEqual(MakeGeneralOracle(f.G)->MostViolated(q), Scan(f, q));
 }
 
 // Rows fixed by an imagined solver: N, some random coalitions, perhaps a player at its bound.
@@ -206,15 +210,18 @@ TEST(GeneralOracle, NothingToReport) {
 // depend on their number.
 TEST(GeneralOracle, SameAnswerOnAnyNumberOfThreads) {
   std::mt19937_64 rng(11);
-  for (int n : {16, 17}) {
+  for (int n : {19, 20}) {  // two and four threads at most
     const Fixture f = RandomGame(n, 3, rng);
     const SettledSpace settled = NullSpace(n, FixedRows(n, 3, true, rng), 2, rng);
+    const OracleQuery queries[] = {{f.X, 0.5, 200, &settled}, {f.X, -1e300, 1, nullptr}};
     const int saved = omp_get_max_threads();
-    for (int threads : {1, 3, 8}) {
-      SCOPED_TRACE(testing::Message() << "n " << n << " threads " << threads);
-      omp_set_num_threads(threads);
-      ExpectMatchesScan(f, {f.X, 0.5, 200, &settled});
-      ExpectMatchesScan(f, {f.X, -1e300, 1, nullptr});
+    for (const OracleQuery& q : queries) {
+      const auto want = Scan(f, q);
+      for (int threads : {1, 3, 8}) {
+        SCOPED_TRACE(testing::Message() << "n " << n << " threads " << threads);
+        omp_set_num_threads(threads);
+        ExpectEqual(MakeGeneralOracle(f.G)->MostViolated(q), want);
+      }
     }
     omp_set_num_threads(saved);
   }
