@@ -115,6 +115,10 @@ std::string JsonLine(const GameReport& report, const std::string& file) {
   j["levels"] = r.Levels;
   j["lps"] = r.LpCount;
   j["seconds"] = report.Seconds;
+  j["rounds"] = r.Rounds;
+  j["generated_rows"] = r.GeneratedRows;
+  j["lp_seconds"] = r.LpSeconds;
+  j["oracle_seconds"] = r.OracleSeconds;
   if (report.Checked) {
     j["certified"] = report.Check.Certified;
     if (!report.Check.Certified) j["reason"] = report.Check.Reason;

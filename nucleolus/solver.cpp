@@ -1,6 +1,7 @@
 #include "solver.hpp"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <random>
 #include <unordered_set>
@@ -111,6 +112,10 @@ void DropSlackRows(SequenceState& state, LpEngine& lp) {
   DeleteRows(state, lp, doomed);
 }
 
+double SecondsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
 bool ReadSolution(SequenceState& state, const LpEngine& lp) {
   const std::span<const double> y = lp.ColumnValues();
   state.Level = y[state.LevelColumn];
@@ -184,7 +189,9 @@ Result Solve(const Game& game, const Options& options, Oracle& oracle) {
     }
     // Constraint generation for this LP.
     while (true) {
+      auto clock = std::chrono::steady_clock::now();
       const LpOutcome outcome = lp->Solve();
+      result.LpSeconds += SecondsSince(clock);
       ++result.Rounds;
       if (outcome != LpOutcome::Optimal || !ReadSolution(state, *lp)) {
         result.Status = SolveStatus::LpFailed;
@@ -203,7 +210,10 @@ Result Solve(const Game& game, const Options& options, Oracle& oracle) {
       query.MaxCount = options.OracleBatch;
       query.Settled = &state.Settled;
       std::vector<Coalition> fresh;
-      for (Violation& v : oracle.MostViolated(query)) {
+      clock = std::chrono::steady_clock::now();
+      std::vector<Violation> found = oracle.MostViolated(query);
+      result.OracleSeconds += SecondsSince(clock);
+      for (Violation& v : found) {
         if (!state.OpenRows.contains(v.Members)) fresh.push_back(std::move(v.Members));
       }
       if (fresh.empty()) break;

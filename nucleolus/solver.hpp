@@ -53,6 +53,8 @@ struct Result {
   long long Rounds = 0;             // LP solves, over all LPs
   long long GeneratedRows = 0;      // coalitions the oracle added
   long long Iterations = 0;         // simplex iterations
+  double LpSeconds = 0;             // spent in the LP library
+  double OracleSeconds = 0;         // spent in the oracle
   FixedStructure Fixed;             // for the certification, one level per LP
 };
 

@@ -5,10 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <sstream>
 
 #include "families.hpp"
 #include "game_reader.hpp"
 #include "reference.hpp"
+#include "run_program.hpp"
 #include "settled_space.hpp"
 #include "solver.hpp"
 #include "span.hpp"
@@ -208,6 +211,42 @@ TEST(NullSpace, RowSpaceMembershipMatchesExactRank) {
       }
     }
   }
+}
+
+}  // namespace
+}  // namespace nucleolus
+
+namespace nucleolus {
+namespace {
+
+std::vector<double> ReadExpected(const std::string& path) {
+  std::vector<double> x;
+  std::istringstream in(testsupport::ReadTextFile(path));
+  for (double v; in >> v;) x.push_back(v);
+  return x;
+}
+
+// Every published general game in the repository (n = 5, 7, 10, 15), with its published
+// nucleolus (all singletons 0, so the imputation set is x >= 0).
+TEST(Solver, PublishedGamesMatchTheirNucleolus) {
+  const std::filesystem::path dir = std::filesystem::path(BNF_DATA_DIR) / "games";
+  int solved = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    const std::string name = entry.path().filename().string();
+    SCOPED_TRACE(name);
+    const Game game = ReadGameFile(entry.path().string(), ReadOptions{});
+    const Result result = Solve(game, Options{});
+    ASSERT_EQ(result.Status, SolveStatus::Solved) << result.Message;
+    const std::vector<double> expected =
+        ReadExpected((std::filesystem::path(BNF_DATA_DIR) / "expected" / name).string());
+    ASSERT_EQ(expected.size(), result.Payoffs.size());
+    double scale = 1;
+    for (double v : game.Values) scale = std::max(scale, std::fabs(v));
+    for (std::size_t i = 0; i < expected.size(); ++i)
+      EXPECT_NEAR(result.Payoffs[i], expected[i], 1e-6 * scale) << "player " << i + 1;
+    ++solved;
+  }
+  EXPECT_GT(solved, 400);
 }
 
 }  // namespace
