@@ -34,4 +34,12 @@ inline constexpr int kOracleBatch = 32;
 inline constexpr double kDropSlack = 1e-3;
 inline constexpr int kDropRounds = 4;
 
+// The final point is solved again from the fixed equations; the result replaces the LP's
+// point when the equations leave at most this residual and it lies this close to the LP's
+// point (scaled units).
+inline constexpr long double kPolishResidual = 1e-9L;
+inline constexpr double kPolishDistance = 1e-6;
+// Payoffs and levels within this of 0 (scaled units) are 0: far below what the LPs decide.
+inline constexpr double kZeroSnap = 1e-14;
+
 }  // namespace nucleolus
