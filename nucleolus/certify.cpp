@@ -31,11 +31,12 @@ Certificate Certify(const Game& game, const FixedStructure& fixed) {
   }
   std::optional<mpq_class> floor;
   if (!point.Levels.empty()) floor = *std::min_element(point.Levels.begin(), point.Levels.end());
-  Certificate c = FromOutcome(CheckKohlbergExact(game, v, point.Payoffs, fixed.Prenucleolus, floor),
-                              point.Payoffs);
-  // The levels checked are distinct values of the point's excesses, so each LP's level
-  // is among them when the check reached it.
-  return c;
+  std::vector<mpq_class> distinct = point.Levels;
+  std::sort(distinct.begin(), distinct.end());
+  distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
+  return FromOutcome(CheckKohlbergExact(game, v, point.Payoffs, fixed.Prenucleolus, floor,
+                                        static_cast<int>(distinct.size()) + 2),
+                     point.Payoffs);
 }
 
 Certificate CheckKohlberg(const Game& game, const std::vector<mpq_class>& payoffs,

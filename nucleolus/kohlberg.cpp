@@ -18,6 +18,7 @@ constexpr std::uint64_t kPrime = (std::uint64_t{1} << 61) - 1;
 constexpr int kFirstLevelsPerPass = 8;   // distinct levels gathered by the first pass
 constexpr int kMaxLevelsPerPass = 1024;  // later passes double up to this
 constexpr int kLowBits = 11;             // masks per block of the blocked sums: 2^11
+constexpr int kParallelFrom = 22;  // players from which the pass runs on every core
 constexpr int kEnumerateVotingUpTo = 26;  // voting games listed coalition by coalition
 constexpr int kEnumerateGeneralUpTo = 30;
 
@@ -98,15 +99,36 @@ struct TopLevels {
   }
 };
 
+// V(S) = D v(S) by mask: held in full, or (a general game of decimal values) made block by
+// block from the doubles, which saves a pass over memory.
+template <class T>
+struct ValueSource {
+  std::vector<T> Stored;             // all 2^n values, or empty
+  const double* Doubles = nullptr;   // else: round(Doubles[S] * Scale) * Factor
+  double Scale = 1;
+  T Factor = T(1);
+
+  const T* Block(std::size_t first, std::size_t count, std::vector<T>& scratch) const {
+    if (!Stored.empty()) return Stored.data() + first;
+    // |token| 10^d < 2^50: the double product is within 1/4 of the integer it stands for
+    // (1/8 from the token's rounding, 1/8 from the product's), so rounding it in double
+    // recovers that integer.
+    scratch.resize(count);
+    for (std::size_t l = 0; l < count; ++l)
+      scratch[l] = T(static_cast<std::int64_t>(std::nearbyint(Doubles[first + l] * Scale))) * Factor;
+    return scratch.data();
+  }
+};
+
 template <class T>
 struct ExcessPass {
   int Players = 0;
-  const std::vector<T>* Values = nullptr;  // V(S) = D v(S), by mask
+  const ValueSource<T>* Values = nullptr;
   std::vector<T> LowSums;                  // X of the low kLowBits bits, by those bits
   std::vector<T> HighSums;                 // X of the remaining bits, by those bits
   int LowBits = 0;
 
-  ExcessPass(int n, const std::vector<T>& values, const std::vector<T>& scaledPayoffs)
+  ExcessPass(int n, const ValueSource<T>& values, const std::vector<T>& scaledPayoffs)
       : Players(n), Values(&values), LowBits(std::min(n, kLowBits)) {
     LowSums.assign(std::size_t{1} << LowBits, T(0));
     for (std::size_t s = 1; s < LowSums.size(); ++s)
@@ -124,14 +146,15 @@ struct ExcessPass {
     const std::size_t blocks = HighSums.size();
     const std::size_t blockSize = LowSums.size();
     std::vector<TopLevels<T>> parts;
-#pragma omp parallel if (Players >= 18)
+#pragma omp parallel if (Players >= kParallelFrom)
     {
       TopLevels<T> mine;
       mine.K = K;
+      std::vector<T> scratch;
 #pragma omp for schedule(dynamic, 16)
       for (std::size_t h = 0; h < blocks; ++h) {
         const T& base = HighSums[h];
-        const T* v = Values->data() + h * blockSize;
+        const T* v = Values->Block(h * blockSize, blockSize, scratch);
         bool full = mine.Full();
         T cut = full ? mine.Top.back() : T(0);
         for (std::size_t l = 0; l < blockSize; ++l) {
@@ -214,9 +237,9 @@ Preamble CheckPoint(const Game& game, const ExactVotingData* voting,
 
 // Runs the level checks on the levels the pass lists; T holds D times any excess.
 template <class T>
-KohlbergOutcome RunLevels(int n, const std::vector<T>& values, const std::vector<mpz_class>& scaledX,
+KohlbergOutcome RunLevels(int n, const ValueSource<T>& values, const std::vector<mpz_class>& scaledX,
                           const mpz_class& D, std::vector<int> atBound,
-                          const std::optional<mpq_class>& floor) {
+                          const std::optional<mpq_class>& floor, int firstPassLevels) {
   KohlbergOutcome outcome;
   std::vector<T> X;
   for (const mpz_class& xi : scaledX) X.push_back(FromMpz<T>(xi));
@@ -230,7 +253,7 @@ KohlbergOutcome RunLevels(int n, const std::vector<T>& values, const std::vector
   }
 
   LevelState state(n, std::move(atBound));
-  int K = kFirstLevelsPerPass;
+  int K = firstPassLevels > 0 ? firstPassLevels : kFirstLevelsPerPass;
   std::optional<T> below;
   for (;;) {
     std::vector<T> levels;
@@ -304,27 +327,25 @@ mpz_class PayoffDenominator(const std::vector<mpq_class>& x) {
 
 // Every proper coalition's value times D, in the type T.
 template <class T>
-std::vector<T> ScaledValues(const Game& game, const ExactVotingData* voting, const mpz_class& D,
+ValueSource<T> ScaledValues(const Game& game, const ExactVotingData* voting, const mpz_class& D,
                             const std::vector<mpz_class>& scaledWeights, const mpz_class& scaledQuota) {
   const int n = game.Players;
   const std::size_t count = std::size_t{1} << n;
-  std::vector<T> values(count);
+  ValueSource<T> source;
   if (game.Kind == GameKind::General) {
     const ExactNumbers& exact = game.ExactValues;
     if (!exact.Rationals.empty()) {
+      source.Stored.resize(count);
       for (std::size_t s = 0; s < count; ++s)
-        values[s] = FromMpz<T>(exact.Rationals[s].get_num() * (D / exact.Rationals[s].get_den()));
+        source.Stored[s] = FromMpz<T>(exact.Rationals[s].get_num() * (D / exact.Rationals[s].get_den()));
     } else {
       mpz_class ten;
       mpz_ui_pow_ui(ten.get_mpz_t(), 10, static_cast<unsigned long>(exact.DecimalPlaces));
-      const T factor = FromMpz<T>(D / ten);
-      const long double scale = std::pow(10.0L, exact.DecimalPlaces);
-      for (std::size_t s = 0; s < count; ++s)
-        values[s] = T(static_cast<std::int64_t>(
-                        std::llround(static_cast<long double>(game.Values[s]) * scale))) *
-                    factor;
+      source.Doubles = game.Values.data();
+      source.Scale = std::pow(10.0, exact.DecimalPlaces);
+      source.Factor = FromMpz<T>(D / ten);
     }
-    return values;
+    return source;
   }
   (void)voting;
   // Voting: weights as int64 (checked by the caller), blocked sums of weight.
@@ -337,11 +358,13 @@ std::vector<T> ScaledValues(const Game& game, const ExactVotingData* voting, con
   for (std::size_t s = 1; s < high.size(); ++s)
     high[s] = high[s & (s - 1)] + w[lowBits + std::countr_zero(s)];
   const T one = FromMpz<T>(D);
+  std::vector<T>& values = source.Stored;
+  values.resize(count);
   for (std::size_t s = 0; s < count; ++s)
     values[s] = low[s & (low.size() - 1)] + high[s >> lowBits] >= q ? one : T(0);
   values[0] = T(0);
   values[count - 1] = one;
-  return values;
+  return source;
 }
 
 }  // namespace
@@ -405,7 +428,7 @@ bool LevelState::Extend(const std::vector<Coalition>& candidates,
 
 KohlbergOutcome CheckKohlbergExact(const Game& game, const ExactVotingData* voting,
                                    const std::vector<mpq_class>& payoffs, bool prenucleolus,
-                                   const std::optional<mpq_class>& floor) {
+                                   const std::optional<mpq_class>& floor, int firstPassLevels) {
   KohlbergOutcome outcome;
   const int n = game.Players;
   ExactVotingData ownVoting;
@@ -481,14 +504,14 @@ KohlbergOutcome CheckKohlbergExact(const Game& game, const ExactVotingData* voti
   }
   if (bound < (mpz_class(1) << 62)) {
     return RunLevels<std::int64_t>(n, ScaledValues<std::int64_t>(game, voting, D, scaledWeights, scaledQuota),
-                                   scaledX, D, p.AtBound, floor);
+                                   scaledX, D, p.AtBound, floor, firstPassLevels);
   }
   if (bound < (mpz_class(1) << 125)) {
     return RunLevels<__int128>(n, ScaledValues<__int128>(game, voting, D, scaledWeights, scaledQuota),
-                               scaledX, D, p.AtBound, floor);
+                               scaledX, D, p.AtBound, floor, firstPassLevels);
   }
   return RunLevels<mpz_class>(n, ScaledValues<mpz_class>(game, voting, D, scaledWeights, scaledQuota),
-                              scaledX, D, p.AtBound, floor);
+                              scaledX, D, p.AtBound, floor, firstPassLevels);
 }
 
 }  // namespace nucleolus

@@ -34,10 +34,11 @@ struct KohlbergOutcome {
   std::vector<mpq_class> Levels;  // distinct excess levels checked, largest first
 };
 
-// floor: check at least down to this level. Any game kind.
+// floor: check at least down to this level; firstPassLevels: distinct levels the first
+// pass over the coalitions gathers (the LP levels when known, else a default). Any game kind.
 KohlbergOutcome CheckKohlbergExact(const Game& game, const ExactVotingData* voting,
                                    const std::vector<mpq_class>& payoffs, bool prenucleolus,
-                                   const std::optional<mpq_class>& floor);
+                                   const std::optional<mpq_class>& floor, int firstPassLevels = 0);
 
 // The level-by-level state both ways of listing coalitions share.
 struct LevelState {
