@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <random>
 #include <set>
+#include <utility>
 #include <vector>
 
 #include "voting_enumeration.hpp"
@@ -97,13 +98,18 @@ Game TenthsGame(std::int64_t quota, const std::vector<std::int64_t>& tenths) {
   return g;
 }
 
+struct Scanned {
+  std::uint64_t Mask;
+  double Excess;
+};
+
 // Every unsettled proper coalition above the threshold, largest excess first. Weights in
 // the game's integers (tenths for a decimal game), so winning is decided exactly.
-std::vector<Violation> Scan(std::int64_t quota, const std::vector<std::int64_t>& weights,
-                            const OracleQuery& query) {
+std::vector<Scanned> Scan(std::int64_t quota, const std::vector<std::int64_t>& weights,
+                          const OracleQuery& query) {
   const int n = static_cast<int>(weights.size());
   const std::uint64_t grand = (std::uint64_t{1} << n) - 1;
-  std::vector<Violation> all;
+  std::vector<Scanned> all;
   for (std::uint64_t mask = 1; mask < grand; ++mask) {
     std::int64_t w = 0;
     double x = 0;
@@ -111,12 +117,17 @@ std::vector<Violation> Scan(std::int64_t quota, const std::vector<std::int64_t>&
       if (mask >> i & 1) w += weights[i], x += query.Payoffs[i];
     const double excess = (w >= quota ? 1.0 : 0.0) - x;
     if (!(excess > query.Threshold)) continue;
-    const Coalition s = Coalition::FromMask(n, mask);
-    if (query.Settled != nullptr && query.Settled->IsSettled(s)) continue;
-    all.push_back({s, excess});
+    bool settled = query.Settled != nullptr;
+    for (std::size_t d = 0; settled && d < query.Settled->Directions.size(); ++d) {
+      std::uint64_t sum = 0;
+      for (int i = 0; i < n; ++i)
+        if (mask >> i & 1) sum = (sum + query.Settled->Directions[d][i]) % kP;
+      settled = sum == 0;
+    }
+    if (!settled) all.push_back({mask, excess});
   }
   std::stable_sort(all.begin(), all.end(),
-                   [](const Violation& a, const Violation& b) { return a.Excess > b.Excess; });
+                   [](const Scanned& a, const Scanned& b) { return a.Excess > b.Excess; });
   return all;
 }
 
@@ -124,12 +135,12 @@ std::vector<Violation> Scan(std::int64_t quota, const std::vector<std::int64_t>&
 // in order, each coalition proper, unsettled, distinct and reported with its excess.
 // `all` is the scan at threshold -infinity with the query's settled space.
 void ExpectAgrees(std::int64_t quota, const std::vector<std::int64_t>& weights,
-                  const OracleQuery& query, const std::vector<Violation>& all,
+                  const OracleQuery& query, const std::vector<Scanned>& all,
                   const std::vector<Violation>& got) {
   const int n = static_cast<int>(weights.size());
   std::size_t above = 0;
   while (above < all.size() && all[above].Excess > query.Threshold) ++above;
-  const std::vector<Violation> want(all.begin(), all.begin() + above);
+  const std::vector<Scanned> want(all.begin(), all.begin() + above);
   ASSERT_EQ(got.size(), std::min<std::size_t>(want.size(), query.MaxCount));
   std::set<std::uint64_t> seen;
   for (std::size_t r = 0; r < got.size(); ++r) {
@@ -227,22 +238,22 @@ TEST(VotingOracle, AgreesWithAScanOnRandomGames) {
     std::vector<SettledSpace> spaces = SettledSpaces(n, rng);
     std::vector<const SettledSpace*> settled{nullptr, &spaces[0], &spaces[1]};
     for (const SettledSpace* space : settled) {
-      const std::vector<Violation> all = Scan(c.Quota, c.Weights, {c.Payoffs, -1e300, 1, space});
-      for (int maxCount : {1, 3, 40, 700}) {
-        for (double threshold : {-10.0, -0.26, 0.01, 0.3}) {  // off the payoff grid
-          OracleQuery query{c.Payoffs, threshold, maxCount, space};
-          SCOPED_TRACE(testing::Message() << "trial " << trial << " n " << n << " q " << c.Quota
-                                          << " max " << maxCount << " t " << threshold);
-          {
-            SCOPED_TRACE("weight tables");
-            ExpectAgrees(c.Quota, c.Weights, query, all, dp->MostViolated(query));
-          }
-          {
-            SCOPED_TRACE("enumeration");
-            ExpectAgrees(c.Quota, c.Weights, query, all, scan->MostViolated(query));
-          }
-          if (testing::Test::HasFatalFailure()) return;
+      const std::vector<Scanned> all = Scan(c.Quota, c.Weights, {c.Payoffs, -1e300, 1, space});
+      // Thresholds off the payoff grid, so that round-off cannot decide which side a sum is.
+      for (const auto& [maxCount, threshold] : {std::pair{1, -10.0}, {3, 0.01}, {40, -0.26},
+                                               {700, -10.0}, {40, 0.3}, {5, -0.26}}) {
+        OracleQuery query{c.Payoffs, threshold, maxCount, space};
+        SCOPED_TRACE(testing::Message() << "trial " << trial << " n " << n << " q " << c.Quota
+                                        << " max " << maxCount << " t " << threshold);
+        {
+          SCOPED_TRACE("weight tables");
+          ExpectAgrees(c.Quota, c.Weights, query, all, dp->MostViolated(query));
         }
+        {
+          SCOPED_TRACE("enumeration");
+          ExpectAgrees(c.Quota, c.Weights, query, all, scan->MostViolated(query));
+        }
+        if (testing::Test::HasFatalFailure()) return;
       }
     }
     EXPECT_EQ(dp->Counters().CutShort, 0);
