@@ -87,7 +87,9 @@ int main(int argc, char** argv) {
       // A later LP: settled test on every candidate above a threshold near the top.
       const double withSettled =
           MedianSeconds(runs, [&] { oracle->MostViolated({x, 0.0, 1000, &settled}); });
-      std::printf("%3d %7d %10.3f %10.3f %10.3f %10.3f %9.1f%s\n", n, threads, 1e9 * read / coalitions,
+      // The oracle gives each thread at least 2^18 coalitions.
+      const int used = std::min<long>(threads, std::max<long>(1, (1L << n) >> 18));
+      std::printf("%3d %7d %10.3f %10.3f %10.3f %10.3f %9.1f%s\n", n, used, 1e9 * read / coalitions,
                   1e9 * pass / coalitions, 1e9 * top / coalitions, 1e9 * withSettled / coalitions,
                   8 * coalitions / pass / 1e9, sink == 0.5 ? " " : "");
     }
