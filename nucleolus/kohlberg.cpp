@@ -458,7 +458,7 @@ KohlbergOutcome CheckKohlbergExact(const Game& game, const ExactVotingData* voti
                          " players needs integer weights >= 0 and a quota >= 1 for the check";
         return outcome;
       }
-      return CheckKohlbergVotingDp(game, payoffs, prenucleolus, floor);
+      return CheckKohlbergVotingDp(game, payoffs, p.AtBound, floor);
     }
     mpz_class wden = voting->Quota.get_den();
     for (const mpq_class& w : voting->Weights) wden = Lcm(wden, w.get_den());

@@ -56,9 +56,9 @@ struct LevelState {
   bool Extend(const std::vector<Coalition>& candidates, const std::vector<IntColumn>& projections);
 };
 
-// The voting game by its weight dynamic programming (integer weights >= 0, quota >= 1),
-// with no listing of coalitions.
+// A voting game by its weight dynamic programming (integer weights >= 0, quota >= 1),
+// with no listing of coalitions; the point is checked to be feasible, Z = atBound.
 KohlbergOutcome CheckKohlbergVotingDp(const Game& game, const std::vector<mpq_class>& payoffs,
-                                      bool prenucleolus, const std::optional<mpq_class>& floor);
+                                      std::vector<int> atBound, const std::optional<mpq_class>& floor);
 
 }  // namespace nucleolus

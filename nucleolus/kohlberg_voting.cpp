@@ -1,11 +1,435 @@
+// Kohlberg's criterion for a voting game with integer weights, without listing coalitions.
+//
+// Scaled by the payoffs' common denominator D, a proper coalition's excess is
+// E(S) = D - X(S) when it wins and -X(S) when it loses, so the largest levels are the
+// winning coalitions of least X(S), then the next ones, with the losing ones (least X(S)
+// again) merged in. One dynamic programming over (player, weight so far capped at the
+// quota) keeps, per state, the K least distinct partial sums X: a coalition of one of
+// the K largest distinct levels has its partial sum among the K least of its state, since
+// every smaller partial sum there, completed the same way, gives a larger level. Each
+// entry carries the least cost c(S) of its partial coalitions (and a back pointer to
+// one), so the same pass answers "the cheapest coalition of excess >= d" for any integer
+// cost vector c.
+//
+// The check at a level d then needs no list of its coalitions T, only cheapest ones:
+//  - T's span modulo V: for a basis z of the complement of V + G (G the coalitions of T
+//    found so far), the least and the largest z(S) over E(S) >= d are both 0 exactly when
+//    every coalition of T lies in V + span(G) (those above d lie in V, where z vanishes);
+//    otherwise the coalition found joins G. Random combinations of the basis find the
+//    members first; the basis vectors one by one then prove that none is missing.
+//  - the cone LP over T by column generation: with duals y, the column of largest y.a_S
+//    is the cheapest coalition for the cost -sum_j y_j z^j, z^j the basis of V's
+//    complement. The empty and the grand coalition cost 0 under every such cost (it
+//    vanishes on 1_N), so they never pose as an improving column.
+#include <algorithm>
+#include <limits>
+#include <numeric>
+#include <random>
+
 #include "kohlberg.hpp"
 
 namespace nucleolus {
+namespace {
 
-KohlbergOutcome CheckKohlbergVotingDp(const Game&, const std::vector<mpq_class>&, bool,
-                                      const std::optional<mpq_class>&) {
+constexpr int kMaxEntries = 127;       // partial sums kept per state (back pointers hold 7 bits)
+constexpr std::uint32_t kCountCap = 1u << 30;
+constexpr int kRandomCoefficientBits = 20;
+
+using Cost = __int128;
+
+struct Entry {
+  std::int64_t X = 0;      // partial payoff sum, times D
+  Cost C = 0;              // least cost of the partial coalitions with this sum
+  std::uint32_t Count = 0;  // how many partial coalitions have this sum (capped)
+  std::uint8_t Back = 0;    // bit 7: player taken; bits 0..6: entry of the state before
+  std::uint32_t From = 0;   // state before, when the player was taken into the capped state
+};
+
+// The dynamic programming's fixed data and its per-layer back pointers.
+struct WeightDp {
+  int Players = 0;
+  std::int64_t Quota = 0;               // q >= 1, weights reduced by their common divisor
+  std::vector<std::int64_t> Weights;    // [0..n-1], >= 0
+  std::vector<std::int64_t> Payoffs;    // X_i = D x_i
+  std::int64_t D = 1;
+  std::int64_t GrandState = 0;          // min(w(N), q)
+  // Layer i: for each state and entry, the Back byte; From for the capped state's entries.
+  std::vector<std::vector<std::uint8_t>> Back;
+  std::vector<std::vector<std::uint32_t>> FromCapped;
+};
+
+struct DpAnswer {
+  std::vector<std::int64_t> Levels;  // distinct levels of proper coalitions, largest first
+  bool Complete = false;             // Levels are all there are
+  bool Found = false;                // a proper coalition of E >= threshold with cost < 0
+  Cost BestCost = 0;
+  Coalition Best;
+};
+
+std::int64_t LevelOf(const WeightDp& dp, std::int64_t state, std::int64_t x) {
+  return state == dp.Quota ? dp.D - x : -x;
+}
+
+// One pass: the K largest levels, and (with costs) the cheapest coalition among those of
+// excess >= threshold when it costs less than 0.
+DpAnswer RunDp(WeightDp& dp, int K, const std::vector<Cost>* costs, std::int64_t threshold) {
+  const int n = dp.Players;
+  const std::int64_t q = dp.Quota;
+  const std::size_t states = static_cast<std::size_t>(q) + 1;
+  std::vector<Entry> cur(states * K), next(states * K);
+  std::vector<std::uint8_t> curLen(states, 0), nextLen(states, 0);
+  cur[0].Count = 1;
+  curLen[0] = 1;
+  const bool trace = costs != nullptr;
+  if (trace) {
+    dp.Back.resize(n);
+    dp.FromCapped.resize(n);
+  }
+  std::vector<std::uint8_t> scratchBack(states * K);
+  std::vector<Entry> gathered;
+  std::int64_t reach = 0;  // largest state reached so far
+  for (int i = 0; i < n; ++i) {
+    const std::int64_t w = dp.Weights[i];
+    const std::int64_t xi = dp.Payoffs[i];
+    const Cost ci = costs ? (*costs)[i] : 0;
+    // Every entry read back is written first: no clearing between passes.
+    std::vector<std::uint8_t>& back = trace ? dp.Back[i] : scratchBack;
+    if (back.size() < states * K) back.resize(states * K);
+    std::vector<std::uint32_t> fromCapped(K, 0);
+    const std::int64_t newReach = std::min(q, reach + w);
+    for (std::int64_t t = 0; t <= newReach; ++t) {
+      Entry* out = &next[t * K];
+      std::uint8_t* outBack = &back[t * K];
+      int len = 0;
+      if (t < q) {
+        // Two sorted lists: skip from t, take from t - w.
+        const Entry* a = &cur[t * K];
+        const int la = t <= reach ? curLen[t] : 0;
+        const Entry* b = t >= w ? &cur[(t - w) * K] : nullptr;
+        const int lb = b ? curLen[t - w] : 0;
+        int ia = 0, ib = 0;
+        while (len < K && (ia < la || ib < lb)) {
+          const bool fromA = ib >= lb || (ia < la && a[ia].X <= b[ib].X + xi);
+          Entry e;
+          std::uint8_t bk;
+          if (fromA) {
+            e = a[ia];
+            bk = static_cast<std::uint8_t>(ia);
+            ++ia;
+          } else {
+            e = b[ib];
+            e.X += xi;
+            e.C += ci;
+            bk = static_cast<std::uint8_t>(0x80 | ib);
+            ++ib;
+          }
+          if (len > 0 && out[len - 1].X == e.X) {
+            Entry& last = out[len - 1];
+            last.Count = std::min(kCountCap, last.Count + e.Count);
+            if (e.C < last.C) {
+              last.C = e.C;
+              outBack[len - 1] = bk;
+            }
+            continue;
+          }
+          e.From = 0;
+          out[len] = e;
+          outBack[len] = bk;
+          ++len;
+        }
+      } else {
+        // The capped state: skip from q, take from every state of q - w .. q.
+        gathered.clear();
+        if (reach == q)
+          for (int j = 0; j < curLen[q]; ++j) {
+            Entry e = cur[q * K + j];
+            e.Back = static_cast<std::uint8_t>(j);
+            e.From = static_cast<std::uint32_t>(q);
+            gathered.push_back(e);
+          }
+        for (std::int64_t s = std::max<std::int64_t>(0, q - w); s <= reach; ++s)
+          for (int j = 0; j < curLen[s]; ++j) {
+            Entry e = cur[s * K + j];
+            e.X += xi;
+            e.C += ci;
+            e.Back = static_cast<std::uint8_t>(0x80 | j);
+            e.From = static_cast<std::uint32_t>(s);
+            gathered.push_back(e);
+          }
+        std::sort(gathered.begin(), gathered.end(), [](const Entry& a, const Entry& b) {
+          return a.X < b.X || (a.X == b.X && a.C < b.C);
+        });
+        for (const Entry& e : gathered) {
+          if (len > 0 && out[len - 1].X == e.X) {
+            out[len - 1].Count = std::min(kCountCap, out[len - 1].Count + e.Count);
+            continue;
+          }
+          if (len == K) break;
+          out[len] = e;
+          outBack[len] = e.Back;
+          fromCapped[len] = e.From;
+          ++len;
+        }
+      }
+      nextLen[t] = static_cast<std::uint8_t>(len);
+    }
+    if (trace) dp.FromCapped[i] = std::move(fromCapped);
+    std::swap(cur, next);
+    std::swap(curLen, nextLen);
+    reach = newReach;
+  }
+
+  // Terminal entries: the empty coalition (state 0, X = 0) and the grand coalition
+  // (state GrandState, X = D) are not proper and are taken out of the counts.
+  // Only the K largest distinct levels of all paths (the two improper ones included) are
+  // sure to be complete: below them a level may be missing.
+  DpAnswer answer;
+  std::vector<std::int64_t> all, proper;
+  for (std::int64_t s = 0; s <= reach; ++s) {
+    for (int j = 0; j < curLen[s]; ++j) {
+      const Entry& e = cur[s * K + j];
+      all.push_back(LevelOf(dp, s, e.X));
+      std::uint32_t count = e.Count;
+      if (s == 0 && e.X == 0 && count < kCountCap) --count;
+      if (s == dp.GrandState && e.X == dp.D && count < kCountCap) --count;
+      if (count > 0) proper.push_back(all.back());
+    }
+  }
+  for (auto* list : {&all, &proper}) {
+    std::sort(list->begin(), list->end(), std::greater<>());
+    list->erase(std::unique(list->begin(), list->end()), list->end());
+  }
+  answer.Complete = static_cast<int>(all.size()) < K;
+  const std::int64_t cut = answer.Complete ? std::numeric_limits<std::int64_t>::min() : all[K - 1];
+  for (std::int64_t level : proper)
+    if (level >= cut) answer.Levels.push_back(level);
+  std::int64_t bestState = -1;
+  int bestEntry = -1;
+  if (costs && threshold >= cut) {
+    for (std::int64_t s = 0; s <= reach; ++s) {
+      for (int j = 0; j < curLen[s]; ++j) {
+        const Entry& e = cur[s * K + j];
+        if (LevelOf(dp, s, e.X) >= threshold && e.C < 0 && (!answer.Found || e.C < answer.BestCost)) {
+          answer.Found = true;
+          answer.BestCost = e.C;
+          bestState = s;
+          bestEntry = j;
+        }
+      }
+    }
+  }
+  if (answer.Found) {
+    Coalition s(n);
+    std::int64_t state = bestState;
+    int entry = bestEntry;
+    for (int i = n - 1; i >= 0; --i) {
+      const std::uint8_t bk = dp.Back[i][state * K + entry];
+      const bool taken = bk & 0x80;
+      const int before = bk & 0x7f;
+      if (taken) {
+        s.Add(i);
+        state = state == q ? static_cast<std::int64_t>(dp.FromCapped[i][entry]) : state - dp.Weights[i];
+      } else if (state == q) {
+        state = static_cast<std::int64_t>(dp.FromCapped[i][entry]);  // q itself
+      }
+      entry = before;
+    }
+    answer.Best = std::move(s);
+  }
+  return answer;
+}
+
+std::vector<Cost> Combination(const std::vector<std::vector<std::int64_t>>& basis,
+                              const std::vector<Cost>& coefficients, int n) {
+  std::vector<Cost> c(n, 0);
+  for (std::size_t j = 0; j < basis.size(); ++j)
+    if (coefficients[j] != 0)
+      for (int i = 0; i < n; ++i) c[i] += coefficients[j] * basis[j][i];
+  return c;
+}
+
+std::vector<Cost> Negated(std::vector<Cost> c) {
+  for (Cost& e : c) e = -e;
+  return c;
+}
+
+}  // namespace
+
+KohlbergOutcome CheckKohlbergVotingDp(const Game& game, const std::vector<mpq_class>& payoffs,
+                                      std::vector<int> atBound, const std::optional<mpq_class>& floor) {
   KohlbergOutcome outcome;
-  outcome.Reason = "the check of large voting games is not built yet";
+  const int n = game.Players;
+  WeightDp dp;
+  dp.Players = n;
+  std::int64_t divisor = 0;
+  for (std::int64_t w : game.IntegerWeightValues) divisor = std::gcd(divisor, w);
+  if (divisor == 0) divisor = 1;
+  // w(S) >= q  iff  w(S)/g >= ceil(q/g) for a common divisor g of the weights.
+  dp.Quota = (game.IntegerQuota + divisor - 1) / divisor;
+  std::int64_t total = 0;
+  for (std::int64_t w : game.IntegerWeightValues) {
+    dp.Weights.push_back(w / divisor);
+    total += w / divisor;
+  }
+  dp.GrandState = std::min(total, dp.Quota);
+  mpz_class D = 1;
+  for (const mpq_class& x : payoffs) mpz_lcm(D.get_mpz_t(), D.get_mpz_t(), x.get_den_mpz_t());
+  mpz_class bound = D;
+  for (const mpq_class& x : payoffs) {
+    const mpz_class scaled = x.get_num() * (D / x.get_den());
+    bound += abs(scaled);
+    dp.Payoffs.push_back(scaled.get_si());
+  }
+  if (bound >= (mpz_class(1) << 62)) {
+    outcome.Reason = "the payoffs need more than 62 bits at their common denominator";
+    return outcome;
+  }
+  dp.D = D.get_si();
+  std::optional<std::int64_t> floorScaled;
+  if (floor) {
+    const mpq_class f = *floor * D;
+    mpz_class cut;
+    mpz_fdiv_q(cut.get_mpz_t(), f.get_num_mpz_t(), f.get_den_mpz_t());
+    floorScaled = cut.get_si();
+  }
+
+  LevelState state(n, std::move(atBound));
+  std::mt19937_64 random(0x6b6f686c62657267ULL);
+  // Costs are sums of at most n basis entries (each below 2^62 / n) times coefficients:
+  // 128 bits hold a combination with coefficients below 2^kRandomCoefficientBits, and
+  // duals are checked before use.
+  auto cheapest = [&](int K, const std::vector<Cost>& c, std::int64_t threshold) {
+    return RunDp(dp, K, &c, threshold);
+  };
+
+  std::vector<std::int64_t> levels;
+  bool complete = false;
+  int K = 4;
+  for (std::size_t k = 0;; ++k) {
+    if (k >= levels.size()) {
+      if (complete) break;  // no lower level exists
+      K = std::max(2 * K, static_cast<int>(k) + 3);
+      if (K > kMaxEntries) {
+        outcome.Reason = "more than " + std::to_string(kMaxEntries - 3) + " levels are needed";
+        return outcome;
+      }
+      const DpAnswer found = RunDp(dp, K, nullptr, 0);
+      levels = found.Levels;
+      complete = found.Complete;
+      if (k >= levels.size()) break;
+    }
+    const std::int64_t d = levels[k];
+    const int Kd = static_cast<int>(k) + 3;  // entries enough for levels 0..k, and two spare
+    outcome.Levels.push_back(mpq_class(mpz_class(static_cast<long>(d)), D));
+    outcome.Levels.back().canonicalize();
+    if (state.Dimension() > 0) {
+      // G: coalitions of excess >= d spanning them all modulo V.
+      ExactSpan withG = state.Span;
+      std::vector<std::vector<std::int64_t>> complement = state.Basis;
+      std::vector<Coalition> G;
+      auto join = [&](const Coalition& s) {
+        if (!withG.Add(s)) return false;
+        G.push_back(s);
+        auto basis = withG.Complement();
+        if (!basis) return false;
+        complement = std::move(*basis);
+        return true;
+      };
+      bool proven = false;
+      bool overflow = false;
+      while (!proven && !overflow) {
+        // Random combinations first: each finds a new member unless none is left.
+        while (!complement.empty()) {
+          std::vector<Cost> coefficients(complement.size());
+          for (Cost& r : coefficients)
+            r = static_cast<Cost>(random() >> (64 - kRandomCoefficientBits)) -
+                (Cost{1} << (kRandomCoefficientBits - 1));
+          const std::vector<Cost> c = Combination(complement, coefficients, n);
+          DpAnswer low = cheapest(Kd, c, d);
+          if (!low.Found) low = cheapest(Kd, Negated(c), d);
+          if (!low.Found) break;
+          if (!join(low.Best)) {
+            overflow = true;
+            break;
+          }
+        }
+        if (overflow) break;
+        // Then every basis vector, both ways: proof that V + span(G) holds them all.
+        proven = true;
+        for (std::size_t j = 0; j < complement.size() && proven; ++j) {
+          std::vector<Cost> c(complement[j].begin(), complement[j].end());
+          DpAnswer low = cheapest(Kd, c, d);
+          if (!low.Found) low = cheapest(Kd, Negated(c), d);
+          if (low.Found) {
+            proven = false;
+            if (!join(low.Best)) overflow = true;
+          }
+        }
+      }
+      if (overflow) {
+        outcome.Reason = "the complement of the span outgrew 64-bit integers";
+        return outcome;
+      }
+      if (!G.empty()) {
+        const int m = state.Dimension();
+        std::vector<mpz_class> g(m, mpz_class(0));
+        std::vector<IntColumn> pool;
+        for (const Coalition& s : G) {
+          IntColumn a = state.Project(s);
+          for (int j = 0; j < m; ++j) g[j] += mpz_class(static_cast<long>(a[j]));
+          pool.push_back(std::move(a));
+        }
+        for (int i : state.AtBound) {
+          IntColumn a = state.ProjectPlayer(i);
+          if (std::any_of(a.begin(), a.end(), [](std::int64_t e) { return e != 0; }))
+            pool.push_back(std::move(a));
+        }
+        std::string oracleFault;
+        const ColumnOracle oracle = [&](const std::vector<mpz_class>& duals) -> std::optional<IntColumn> {
+          // The column of largest duals . a_S is the cheapest for -sum_j duals_j z^j.
+          mpz_class norm = 0;
+          for (const mpz_class& y : duals) norm += abs(y);
+          if (mpz_sizeinbase(norm.get_mpz_t(), 2) + 64 + 8 >= 126) {
+            oracleFault = "the duals of the exact LP outgrew 128-bit costs";
+            return std::nullopt;
+          }
+          std::vector<Cost> c(n, 0);
+          for (std::size_t j = 0; j < duals.size(); ++j) {
+            const Cost y = static_cast<Cost>(mpz_class(duals[j]).get_si());
+            for (int i = 0; i < n; ++i) c[i] -= y * state.Basis[j][i];
+          }
+          DpAnswer found = cheapest(Kd, c, d);
+          if (!found.Found) return std::nullopt;
+          return state.Project(found.Best);
+        };
+        const ConeResult cone = ZeroInCone(m, g, pool, &oracle);
+        if (!oracleFault.empty()) {
+          outcome.Reason = oracleFault;
+          return outcome;
+        }
+        if (cone.Outcome != ConeOutcome::Reached) {
+          outcome.Reason = cone.Outcome == ConeOutcome::Failed
+                               ? cone.Reason
+                               : "the coalitions of excess " + outcome.Levels.back().get_str() +
+                                     " and above are not balanced";
+          return outcome;
+        }
+        for (const Coalition& s : G) state.Span.Add(s);
+        auto basis = state.Span.Complement();
+        if (!basis) {
+          outcome.Reason = "the complement of the span outgrew 64-bit integers";
+          return outcome;
+        }
+        state.Basis = std::move(*basis);
+      }
+    }
+    if (state.Dimension() == 0 && (!floorScaled || d <= *floorScaled)) {
+      outcome.Holds = true;
+      return outcome;
+    }
+  }
+  outcome.Holds = state.Dimension() == 0;
+  if (!outcome.Holds) outcome.Reason = "the proper coalitions do not span the payoff space";
   return outcome;
 }
 

@@ -39,7 +39,7 @@ Game FromReference(const reference::Game& ref, bool asDecimals = false) {
 
 Game VotingGame(long long quota, const std::vector<long long>& weights) {
   std::string text = std::to_string(quota);
-  for (long long w : weights) text += " " + std::to_string(w);
+  for (long long w : weights) text.append(" ").append(std::to_string(w));
   ReadOptions options;
   options.Kind = GameKind::Voting;
   options.Prenucleolus = true;
@@ -64,7 +64,7 @@ bool HasImputations(const reference::Game& game) {
 std::vector<mpq_class> ExactAnswer(const reference::Game& game, bool prenucleolus) {
   static std::map<std::string, std::vector<mpq_class>> known;
   std::string key = prenucleolus ? "p" : "n";
-  for (const mpq_class& v : game.values) key += " " + v.get_str();
+  for (const mpq_class& v : game.values) key.append(" ").append(v.get_str());
   if (auto it = known.find(key); it != known.end()) return it->second;
   const int n = game.playerCount;
   std::vector<mpq_class> c(n);
@@ -217,6 +217,40 @@ TEST(Certify, WrongPointsAreRefused) {
   }
   EXPECT_GT(neighbours, 20);
   EXPECT_GT(bounds, 5);
+}
+
+// The weight dynamic programming decides as the listing of all coalitions does, on the
+// nucleolus, the prenucleolus and moved points, and finds the same levels.
+TEST(Certify, VotingDynamicProgrammingAgreesWithListing) {
+  const mpq_class tiny(1, 1000000000);
+  for (const fam::GameCase& c : Cases(true)) {
+    const reference::Game ref = fam::ToGame(c);
+    if (!HasImputations(ref)) continue;
+    const Game game = GameOf(c, ref);
+    const int n = game.Players;
+    std::vector<std::pair<std::vector<mpq_class>, bool>> points = {{ExactAnswer(ref, false), false},
+                                                                   {ExactAnswer(ref, true), true}};
+    std::vector<mpq_class> moved = points[0].first;
+    moved[0] += tiny;
+    moved[n - 1] -= tiny;
+    points.emplace_back(moved, false);
+    points.emplace_back(moved, true);
+    for (const auto& [x, prenucleolus] : points) {
+      SCOPED_TRACE(c.name + (prenucleolus ? " (prenucleolus)" : ""));
+      std::vector<int> atBound;
+      bool feasible = true;
+      for (int i = 0; i < n && !prenucleolus; ++i) {
+        const mpq_class bound = ref.values[RefCoalition(1) << i];
+        if (x[i] == bound) atBound.push_back(i);
+        feasible = feasible && x[i] >= bound;
+      }
+      if (!feasible) continue;
+      const Certificate listed = CheckKohlberg(game, x, prenucleolus);
+      const KohlbergOutcome dp = CheckKohlbergVotingDp(game, x, atBound, std::nullopt);
+      EXPECT_EQ(dp.Holds, listed.Certified) << dp.Reason << " / " << listed.Reason;
+      EXPECT_EQ(dp.Levels, listed.Levels);
+    }
+  }
 }
 
 // A point with the levels of the nucleolus in the wrong order: the fixed structure with
