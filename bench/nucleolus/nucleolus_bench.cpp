@@ -170,6 +170,17 @@ std::vector<double> PayoffsOf(const std::string& dialogue) {
   return x;
 }
 
+// "ZEITAUFWAND IN SEKUNDEN : 12.345" (dunmerel), else "HOUR = 0  MIN = 0  SEC = 1   MSEC = 234".
+double OwnSeconds(const std::string& dialogue) {
+  static const std::regex seconds(R"(IN SEKUNDEN\s*:\s*([0-9.]+))");
+  static const std::regex parts(R"(HOUR = (\d+)\s+MIN = (\d+)\s+SEC = (\d+)\s+MSEC = (\d+))");
+  std::smatch m;
+  if (std::regex_search(dialogue, m, seconds)) return std::stod(m[1]);
+  if (std::regex_search(dialogue, m, parts))
+    return 3600.0 * std::stod(m[1]) + 60.0 * std::stod(m[2]) + std::stod(m[3]) + std::stod(m[4]) / 1000;
+  return NAN;
+}
+
 double MaxDifference(const std::vector<double>& a, const std::vector<double>& b) {
   if (a.empty() || a.size() != b.size()) return NAN;
   double d = 0;
@@ -203,6 +214,7 @@ struct Row {
   // dunmerel or karvos
   std::string Other = "-";
   double OtherWall = NAN;
+  double OtherOwn = NAN;  // the time it prints for its own solve
   long OtherRssKb = 0;
   bool OtherTimedOut = false;
   double OtherDiff = NAN;
@@ -257,6 +269,7 @@ void RunOther(const Settings& s, Row& row, const std::string& program, const std
   row.OtherRssKb = run.MaxRssKb;
   row.OtherTimedOut = run.TimedOut;
   row.OtherDiff = MaxDifference(row.Payoffs, PayoffsOf(run.Out));
+  row.OtherOwn = OwnSeconds(run.Out);
 }
 
 // The published instance's seed when the data set has one.
@@ -355,18 +368,20 @@ std::string Number(double v, const char* format) {
 }
 
 void PrintTable(const std::vector<Row>& rows) {
-  std::printf("%-14s %4s %8s %8s %8s %4s %8s %5s %6s | %-8s %8s %8s %7s %8s\n", "game", "n", "solve s",
-              "cert s", "wall s", "lps", "RSS MB", "cert", "status", "other", "wall s", "RSS MB", "ratio",
-              "max|dx|");
+  std::printf("%-14s %4s %8s %8s %8s %4s %8s %5s %6s | %-8s %8s %8s %8s %7s %7s %8s\n", "game", "n",
+              "solve s", "cert s", "wall s", "lps", "RSS MB", "cert", "status", "other", "wall s", "own s",
+              "RSS MB", "wall x", "solve x", "max|dx|");
   for (const Row& r : rows) {
     std::string other = r.Other;
-    std::printf("%-14s %4d %8s %8s %8s %4s %8.0f %5s %6d | %-8s %8s %8s %7s %8s", r.Name.c_str(), r.Players,
+    const bool ran = r.Other != "-" && !r.OtherTimedOut;
+    std::printf("%-14s %4d %8s %8s %8s %4s %8.0f %5s %6d | %-8s %8s %8s %8s %7s %7s %8s", r.Name.c_str(), r.Players,
                 Seconds(r.Solve, r.TimedOut).c_str(), Seconds(r.Certify, false).c_str(),
                 Seconds(r.Wall, r.TimedOut).c_str(), r.Lps < 0 ? "-" : std::to_string(r.Lps).c_str(),
                 r.RssKb / 1024.0, r.Certified.c_str(), r.Status, other.c_str(),
-                Seconds(r.OtherWall, r.OtherTimedOut).c_str(),
+                Seconds(r.OtherWall, r.OtherTimedOut).c_str(), Seconds(r.OtherOwn, false).c_str(),
                 r.Other == "-" ? "-" : Number(r.OtherRssKb / 1024.0, "%.0f").c_str(),
-                r.Other == "-" || r.OtherTimedOut ? "-" : Number(r.OtherWall / r.Wall, "%.1f").c_str(),
+                ran ? Number(r.OtherWall / r.Wall, "%.1f").c_str() : "-",
+                ran ? Number(r.OtherOwn / r.Solve, "%.0f").c_str() : "-",
                 Number(r.OtherDiff, "%.1e").c_str());
     if (!std::isnan(r.PublishedDiff)) std::printf("  published |dx| %.1e", r.PublishedDiff);
     std::printf("\n");
