@@ -75,12 +75,17 @@ class BlockOracle : public Oracle {
 #pragma omp parallel num_threads(threads)
     {
       ThreadBest best;
-      try {
+      bool failed = false;  // an exception may not leave a loop iteration: carried out by hand
 #pragma omp for schedule(static) nowait
-        for (std::uint64_t block = 0; block < blocks; ++block) ScanBlock(query, tables, block, best);
-      } catch (...) {
+      for (std::uint64_t block = 0; block < blocks; ++block) {
+        if (failed) continue;
+        try {
+          ScanBlock(query, tables, block, best);
+        } catch (...) {
+          failed = true;
 #pragma omp critical(nucleolus_general_oracle)
-        failure = std::current_exception();
+          failure = std::current_exception();
+        }
       }
 #pragma omp critical(nucleolus_general_oracle)
       {
