@@ -145,7 +145,8 @@ struct Table {
   std::vector<Span> Rows;          // [0..G]
   std::vector<std::int64_t> Offset;  // [0..G] into Cells
   std::vector<double> Free;        // [0..G] losing: the entry of any state above Rows[g].Hi
-  std::vector<double> Cells;       // allocated once, for the largest layout
+  std::int64_t CellCount = 0;      // cells of the largest layout
+  std::vector<double> Cells;       // CellCount, allocated once when first needed
 
   double At(int g, std::int64_t state) const {
     const Span& row = Rows[g];
@@ -177,8 +178,8 @@ class WeightDpOracle : public Oracle {
     if (game.Players > 65535) throw std::invalid_argument("too many players for the weight tables");
     const auto [win, lose] = ItemCells(items_);
     if (win + lose > kVotingMaxTableCells) throw std::length_error("weight tables too large");
-    win_.Cells.resize(win);
-    lose_.Cells.resize(lose);
+    win_.CellCount = win;
+    lose_.CellCount = lose;
     lose_.Losing = true;
   }
 
@@ -188,9 +189,10 @@ class WeightDpOracle : public Oracle {
     if (query.MaxCount <= 0 || n < 2) return found;
     if (query.Settled != nullptr && query.Settled->Directions.empty()) return found;
     MakeClasses(query);
-    Prepare(win_);
-    Prepare(lose_);
-    Search(query, found);
+    const double cut = Cut(query);
+    Prepare(win_, cut);
+    Prepare(lose_, cut);
+    Search(query, cut, found);
     std::stable_sort(found.begin(), found.end(),
                      [](const Violation& a, const Violation& b) { return a.Excess > b.Excess; });
     return found;
@@ -275,7 +277,18 @@ class WeightDpOracle : public Oracle {
     c.WeightBefore.push_back(weightBefore);
   }
 
-  void Prepare(Table& t) {
+  // Keys are compared with this rather than with the threshold: two evaluations of one
+  // payoff sum differ by at most about 2 n u sum|x|.
+  double Cut(const OracleQuery& query) const {
+    const int n = game_.Players;
+    double scale = 1;
+    for (int i = 0; i < n; ++i) scale += std::abs(query.Payoffs[i]);
+    return query.Threshold - 8.0 * (n + 2) * std::numeric_limits<double>::epsilon() * scale;
+  }
+
+  // Fills the table unless no coalition of its kind can pass the cut; the losing one is
+  // often never needed (levels above 0 with payoffs >= 0), so its cells come on first use.
+  void Prepare(Table& t, double cut) {
     const Classes& c = classes_;
     const int G = c.Count;
     const std::int64_t Q = items_.Quota, total = items_.Total;
@@ -300,7 +313,24 @@ class WeightDpOracle : public Oracle {
       t.Root = std::max<std::int64_t>(Q, 0);
       t.Value = 1.0 - flippedPayoff_;
     }
+    double leastCost = 0;  // of any choice of counts, whatever its weight
+    for (int g = 0; g < G; ++g) {
+      double least = 0;
+      for (int k = 0; k <= c.Size[g]; ++k) least = std::min(least, c.CountCostOf(g, k));
+      leastCost += least;
+    }
+    // Without negative weights and payoffs the least is the empty set's 0, and a
+    // nonempty coalition costs at least its cheapest member.
+    bool nonnegative = true;
+    double cheapest = kInfinity;
+    for (int g = 0; g < G; ++g) {
+      nonnegative = nonnegative && !c.Flipped[g] && c.CountCostOf(g, 1) >= 0;
+      cheapest = std::min(cheapest, c.CountCostOf(g, 1));
+    }
+    if (nonnegative) leastCost = cheapest;
+    if (t.Present && !(t.Value - leastCost > cut)) t.Present = false;
     if (!t.Present) return;
+    if (static_cast<std::int64_t>(t.Cells.size()) < t.CellCount) t.Cells.resize(t.CellCount);
     if (!t.Losing) t.Cells[t.Offset[G]] = 0.0;
     for (int g = G - 1; g >= 0; --g) {
       if (t.Losing) {
@@ -442,16 +472,9 @@ class WeightDpOracle : public Oracle {
     return false;
   }
 
-  void Search(const OracleQuery& query, std::vector<Violation>& found) {
+  void Search(const OracleQuery& query, double cut, std::vector<Violation>& found) {
     const Classes& c = classes_;
     const int G = c.Count;
-    const int n = game_.Players;
-    // Two evaluations of one payoff sum differ by at most about 2 n u sum|x|; keys this
-    // close to the threshold are still explored.
-    double scale = 1;
-    for (int i = 0; i < n; ++i) scale += std::abs(query.Payoffs[i]);
-    const double cut = query.Threshold -
-                       8.0 * (n + 2) * std::numeric_limits<double>::epsilon() * scale;
     heap_.clear();
     solutions_.clear();
     for (const Table* t : {&win_, &lose_}) {
