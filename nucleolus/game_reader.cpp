@@ -1,11 +1,15 @@
 #include "game_reader.hpp"
 
+#include <omp.h>
+#include <sys/stat.h>
+
 #include <bit>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <limits>
 #include <memory>
 #include <string_view>
@@ -20,6 +24,8 @@ constexpr double kExactScaledLimit = 9007199254740992.0 / 16;  // 2^49
 constexpr long long kMaxExponent = 1000;
 // Integer weights whose total stays below this are held exactly as integers.
 constexpr double kIntegerWeightLimit = 9007199254740992.0;  // 2^53
+// Texts from this size on are read on every core.
+constexpr std::size_t kParallelTextBytes = 1 << 20;
 
 std::string ReadAll(const std::string& path) {
   std::string content;
@@ -33,6 +39,8 @@ std::string ReadAll(const std::string& path) {
   errno = 0;
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
   if (!file) throw GameReadError(path + ": cannot open: " + std::strerror(errno));
+  struct stat info;
+  if (fstat(fileno(file.get()), &info) == 0 && S_ISREG(info.st_mode)) content.reserve(info.st_size);
   while ((got = std::fread(chunk, 1, sizeof chunk, file.get())) > 0) content.append(chunk, got);
   if (std::ferror(file.get())) throw GameReadError(path + ": cannot read: " + std::strerror(errno));
   return content;
@@ -118,6 +126,25 @@ void Significand(const Decimal& d, std::string& digits, long long& exponent) {
   if (digits.empty()) exponent = 0;
 }
 
+// What the exact numbers need of a valid decimal, without building its digit string:
+// the power of ten of its last significant digit and the count of significant digits.
+void DecimalShape(const Decimal& d, long long& exponent, long long& significant) {
+  const std::string_view a = d.IntegerPart, b = d.FractionPart;
+  const std::size_t total = a.size() + b.size();
+  auto at = [&](std::size_t k) { return k < a.size() ? a[k] : b[k - a.size()]; };
+  std::size_t lead = 0;
+  while (lead < total && at(lead) == '0') ++lead;
+  if (lead == total) {
+    exponent = 0;
+    significant = 0;
+    return;
+  }
+  std::size_t trail = 0;
+  while (at(total - 1 - trail) == '0') ++trail;
+  exponent = d.Exponent - static_cast<long long>(b.size()) + static_cast<long long>(trail);
+  significant = static_cast<long long>(total - lead - trail);
+}
+
 mpq_class ExactValue(std::string_view token) {
   const Decimal d = SplitDecimal(token);
   std::string digits;
@@ -146,19 +173,18 @@ struct TokenReader {
 
   double Read(std::string_view token) {
     ++Count;
-    const Decimal d = SplitDecimal(token);
-    if (!d.Valid) {
-      throw GameReadError(Source + ": \"" + std::string(token) + "\" (number " +
-                          std::to_string(Count) + ") is not a number");
+    double value = 0;
+    if (ReadSmallInteger(token, value)) {
+      LargestAbs = std::max(LargestAbs, std::fabs(value));
+      return value;
     }
-    std::string digits;
-    long long exponent;
-    Significand(d, digits, exponent);
-    if (!digits.empty() && (exponent + static_cast<long long>(digits.size()) > kMaxExponent ||
-                            exponent < -kMaxExponent)) {
+    const Decimal d = SplitDecimal(token);
+    if (!d.Valid) NotANumber(token);
+    long long exponent, significant;
+    DecimalShape(d, exponent, significant);
+    if (significant > 0 && (exponent + significant > kMaxExponent || exponent < -kMaxExponent)) {
       OutOfRange(token);
     }
-    double value = 0;
     const char* begin = token.data() + (token[0] == '+' ? 1 : 0);
     auto [stop, error] = std::from_chars(begin, token.data() + token.size(), value);
     if (error == std::errc::result_out_of_range) {
@@ -167,8 +193,7 @@ struct TokenReader {
       value = std::strtod(copy.c_str(), nullptr);
       if (std::isinf(value)) OutOfRange(token);
     } else if (error != std::errc() || stop != token.data() + token.size()) {
-      throw GameReadError(Source + ": \"" + std::string(token) + "\" (number " +
-                          std::to_string(Count) + ") is not a number");
+      NotANumber(token);
     }
     if (value == 0) value = 0;  // no negative zero
     const int places = exponent < 0 ? static_cast<int>(std::min<long long>(-exponent, 1000)) : 0;
@@ -176,6 +201,32 @@ struct TokenReader {
     Places = std::max(Places, places);
     LargestAbs = std::max(LargestAbs, std::fabs(value));
     return value;
+  }
+
+  // Most game files hold integers: up to 15 digits convert exactly and need no decimals.
+  static bool ReadSmallInteger(std::string_view token, double& value) {
+    std::size_t k = token[0] == '+' || token[0] == '-' ? 1 : 0;
+    const std::size_t digits = token.size() - k;
+    if (digits == 0 || digits > 15) return false;
+    std::int64_t magnitude = 0;
+    for (std::size_t j = k; j < token.size(); ++j) {
+      const unsigned digit = static_cast<unsigned char>(token[j]) - '0';
+      if (digit > 9) return false;
+      magnitude = magnitude * 10 + digit;
+    }
+    value = static_cast<double>(token[0] == '-' ? -magnitude : magnitude);
+    return true;
+  }
+
+  // Whether the token is a number at all (the first pass over a general game).
+  static bool IsNumber(std::string_view token) {
+    double ignored;
+    return ReadSmallInteger(token, ignored) || SplitDecimal(token).Valid;
+  }
+
+  [[noreturn]] void NotANumber(std::string_view token) const {
+    throw GameReadError(Source + ": \"" + std::string(token) + "\" (number " +
+                        std::to_string(Count) + ") is not a number");
   }
 
   [[noreturn]] void OutOfRange(std::string_view token) const {
@@ -208,23 +259,66 @@ bool ImputationsExist(const Game& game) {
   return sum <= std::llround(game.Values[grand] * factor);
 }
 
+// Pieces of the text that end at a blank, so that no token is split; several only
+// where the text is long enough to be worth the threads.
+std::vector<std::string_view> SplitText(std::string_view text) {
+  const std::size_t pieces =
+      text.size() < kParallelTextBytes ? 1 : static_cast<std::size_t>(std::max(1, omp_get_max_threads()));
+  std::vector<std::string_view> parts;
+  std::size_t begin = 0;
+  for (std::size_t k = 1; k <= pieces; ++k) {
+    std::size_t end = k == pieces ? text.size() : std::max(begin, text.size() / pieces * k);
+    while (end < text.size() && !IsBlank(text[end])) ++end;
+    parts.push_back(text.substr(begin, end - begin));
+    begin = end;
+  }
+  return parts;
+}
+
+// Runs body(part index) on every part, on as many threads as parts; the exception of the
+// earliest part that threw is rethrown.
+template <class Body>
+void ForEachPart(std::size_t parts, Body body) {
+  std::vector<std::exception_ptr> failures(parts);
+#pragma omp parallel for schedule(static, 1) num_threads(static_cast<int>(parts)) if (parts > 1)
+  for (std::size_t k = 0; k < parts; ++k) {
+    try {
+      body(k);
+    } catch (...) {
+      failures[k] = std::current_exception();
+    }
+  }
+  for (const std::exception_ptr& failure : failures)
+    if (failure) std::rethrow_exception(failure);
+}
+
 Game ParseGeneral(std::string_view text, const std::string& source, const ReadOptions& options) {
   Game game;
   game.Kind = GameKind::General;
   game.Source = source;
 
-  long long count = 0;
-  {
-    TokenReader check{source};
-    ForEachToken(text, [&](std::string_view token) {
-      const Decimal d = SplitDecimal(token);
-      ++check.Count;
-      if (!d.Valid) {
-        throw GameReadError(source + ": \"" + std::string(token) + "\" (number " +
-                            std::to_string(check.Count) + ") is not a number");
+  const std::vector<std::string_view> parts = SplitText(text);
+  // One pass counts the tokens and finds the first that is no number, in each part.
+  std::vector<long long> counts(parts.size(), 0), badAt(parts.size(), -1);
+  std::vector<std::string_view> bad(parts.size());
+  ForEachPart(parts.size(), [&](std::size_t k) {
+    ForEachToken(parts[k], [&](std::string_view token) {
+      ++counts[k];
+      if (badAt[k] < 0 && !TokenReader::IsNumber(token)) {
+        badAt[k] = counts[k];
+        bad[k] = token;
       }
     });
-    count = check.Count;
+  });
+  std::vector<long long> first(parts.size(), 0);  // tokens before each part
+  for (std::size_t k = 1; k < parts.size(); ++k) first[k] = first[k - 1] + counts[k - 1];
+  const long long count = first.back() + counts.back();
+  // Tokens that are no number are reported before a wrong count.
+  for (std::size_t k = 0; k < parts.size(); ++k) {
+    if (badAt[k] < 0) continue;
+    TokenReader at{source};
+    at.Count = first[k] + badAt[k];
+    at.NotANumber(bad[k]);
   }
   const unsigned long long size = static_cast<unsigned long long>(count) + 1;
   if (count < 1 || !std::has_single_bit(size) || size > (1ULL << 62)) {
@@ -236,38 +330,41 @@ Game ParseGeneral(std::string_view text, const std::string& source, const ReadOp
   const std::uint64_t grand = size - 1;
   game.Values.assign(size, 0.0);
 
-  TokenReader reader{source};
-  std::uint64_t mask = 0;  // the coalition of the next token (lex order: 0 before v(N))
-  ForEachToken(text, [&](std::string_view token) {
-    const double value = reader.Read(token);
-    if (options.Order == ValueOrder::Binary) {
-      game.Values[static_cast<std::uint64_t>(reader.Count)] = value;
-    } else if (reader.Count == 1) {
-      game.Values[grand] = value;
-      mask = 1;
-    } else {
-      game.Values[mask] = value;
-      mask = NextLexCoalition(mask, n);
-    }
+  // Coalition of the file's number k (1-based).
+  auto maskOf = [&](long long k) -> std::uint64_t {
+    if (options.Order == ValueOrder::Binary) return static_cast<std::uint64_t>(k);
+    return k == 1 ? grand : LexCoalitionAt(static_cast<std::uint64_t>(k - 1), n);
+  };
+  auto next = [&](std::uint64_t mask) -> std::uint64_t {
+    if (options.Order == ValueOrder::Binary) return mask + 1;
+    return mask == grand ? 1 : NextLexCoalition(mask, n);
+  };
+  std::vector<TokenReader> readers(parts.size(), TokenReader{source});
+  ForEachPart(parts.size(), [&](std::size_t k) {
+    TokenReader& reader = readers[k];
+    reader.Count = first[k];
+    if (counts[k] == 0) return;
+    std::uint64_t mask = maskOf(first[k] + 1);
+    ForEachToken(parts[k], [&](std::string_view token) {
+      game.Values[mask] = reader.Read(token);
+      mask = next(mask);
+    });
   });
+  TokenReader reader{source};
+  for (const TokenReader& part : readers) {
+    reader.Places = std::max(reader.Places, part.Places);
+    reader.LargestAbs = std::max(reader.LargestAbs, part.LargestAbs);
+    reader.NeedsRationals = reader.NeedsRationals || part.NeedsRationals;
+  }
   game.ExactValues.DecimalPlaces = reader.Places;
   if (!reader.DoublesSuffice()) {
     game.ExactValues.Rationals.assign(size, mpq_class(0));
     long long k = 0;
-    mask = 0;
+    std::uint64_t mask = maskOf(1);
     ForEachToken(text, [&](std::string_view token) {
       ++k;
-      std::uint64_t at;
-      if (options.Order == ValueOrder::Binary) {
-        at = static_cast<std::uint64_t>(k);
-      } else if (k == 1) {
-        at = grand;
-        mask = 1;
-      } else {
-        at = mask;
-        mask = NextLexCoalition(mask, n);
-      }
-      game.ExactValues.Rationals[at] = ExactValue(token);
+      game.ExactValues.Rationals[mask] = ExactValue(token);
+      mask = next(mask);
     });
   }
   if (!options.Prenucleolus && !ImputationsExist(game)) {
@@ -355,6 +452,20 @@ std::uint64_t NextLexCoalition(std::uint64_t mask, int players) {
     }
   } while (mask == grand);
   return mask;
+}
+
+std::uint64_t LexCoalitionAt(std::uint64_t place, int players) {
+  std::uint64_t q = place < static_cast<std::uint64_t>(players) ? place : place + 1;
+  std::uint64_t mask = 0;
+  for (int j = 0;; ++j) {
+    const std::uint64_t subtree = std::uint64_t{1} << (players - 1 - j);  // lists that begin with j here
+    if (q <= subtree) {
+      mask |= std::uint64_t{1} << j;
+      if (--q == 0) return mask;
+    } else {
+      q -= subtree;
+    }
+  }
 }
 
 Game ParseGame(const std::string& text, const std::string& source, const ReadOptions& options) {

@@ -34,5 +34,7 @@ Game ParseGame(const std::string& text, const std::string& source, const ReadOpt
 // The coalition after `mask` in the lexicographic order of member lists (the grand
 // coalition passed over); 0 after the last one. The first is 1.
 std::uint64_t NextLexCoalition(std::uint64_t mask, int players);
+// The coalition in place `place` (1-based) of that order.
+std::uint64_t LexCoalitionAt(std::uint64_t place, int players);
 
 }  // namespace nucleolus

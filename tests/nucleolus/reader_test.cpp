@@ -32,8 +32,9 @@ TEST(Reader, LexOrderIsTheOrderOfMemberLists) {
   for (int n = 2; n <= 9; ++n) {
     const std::vector<reference::Coalition> order = reference::CoalitionOrder(n);
     std::uint64_t mask = 1;
-    for (reference::Coalition s : order) {
-      ASSERT_EQ(mask, s) << "n = " << n;
+    for (std::size_t place = 1; place <= order.size(); ++place) {
+      ASSERT_EQ(mask, order[place - 1]) << "n = " << n;
+      ASSERT_EQ(LexCoalitionAt(place, n), order[place - 1]) << "n = " << n;
       mask = NextLexCoalition(mask, n);
     }
     EXPECT_EQ(mask, 0u);
@@ -54,6 +55,29 @@ TEST(Reader, BothOrdersPlaceEveryValue) {
       EXPECT_EQ(lex.Values[reference::CoalitionAtPosition(n, k)], static_cast<double>(k + 1));
     for (std::size_t mask = 1; mask <= count; ++mask)
       EXPECT_EQ(binary.Values[mask], static_cast<double>(mask));  // v(N) last
+  }
+}
+
+// Long files are read in pieces on several threads: every value lands in its place, and a
+// bad number deep inside is reported with its own number.
+TEST(Reader, LongFilesInPieces) {
+  const int n = 18;
+  const std::size_t count = (std::size_t{1} << n) - 1;
+  std::string text = Numbers(count, 1);
+  ASSERT_GT(text.size(), std::size_t{1} << 20);
+  const Game lex = ParseGame(text, "lex", General(ValueOrder::Lex, true));
+  const Game binary = ParseGame(text, "binary", General(ValueOrder::Binary, true));
+  EXPECT_EQ(lex.Values[count], 1);
+  for (std::size_t k = 1; k < count; k += 97)
+    ASSERT_EQ(lex.Values[reference::CoalitionAtPosition(n, k)], static_cast<double>(k + 1));
+  for (std::size_t mask = 1; mask <= count; ++mask) ASSERT_EQ(binary.Values[mask], static_cast<double>(mask));
+  const std::size_t at = text.find("\n200000\n");
+  text.replace(at + 1, 6, "2o0000");
+  try {
+    ParseGame(text, "g", General());
+    ADD_FAILURE() << "accepted";
+  } catch (const GameReadError& e) {
+    EXPECT_STREQ(e.what(), "g: \"2o0000\" (number 200000) is not a number");
   }
 }
 
