@@ -12,7 +12,7 @@ constexpr int kMaxPivots = 200000;
 struct ConeLp {
   int m = 0;
   std::vector<IntColumn> pool;
-  std::vector<std::int64_t> poolNorm;  // sum_j |a_j| of each pool column
+  std::vector<long double> poolNorm;  // sum_j |a_j| of each pool column
   std::vector<int> basis;              // column of each row: j s+_j, m + j s-_j, 2m + r pool r
   std::vector<mpq_class> inverse;      // B^-1, row-major m x m
   std::vector<mpq_class> beta;         // B^-1 b
@@ -21,26 +21,24 @@ struct ConeLp {
   int Cost(int column) const { return column < 2 * m ? 1 : 0; }
 };
 
-__int128 Dot128(const std::vector<std::int64_t>& y, const IntColumn& a) {
-  __int128 sum = 0;
-  for (std::size_t j = 0; j < a.size(); ++j) sum += static_cast<__int128>(y[j]) * a[j];
+// Only when |y| sum_j |a_j| < 2^125, which the caller checks.
+Wide Dot128(const std::vector<std::int64_t>& y, const IntColumn& a) {
+  Wide sum = 0;
+  for (std::size_t j = 0; j < a.size(); ++j) sum += static_cast<Wide>(y[j]) * a[j];
   return sum;
 }
 
 mpz_class DotMpz(const std::vector<mpz_class>& y, const IntColumn& a) {
   mpz_class sum = 0;
   for (std::size_t j = 0; j < a.size(); ++j)
-    if (a[j] != 0) sum += y[j] * static_cast<long>(a[j]);
+    if (a[j] != 0) sum += y[j] * WideToMpz(a[j]);
   return sum;
 }
 
-mpz_class FromInt128(__int128 v) {
-  const bool negative = v < 0;
-  unsigned __int128 u = negative ? -static_cast<unsigned __int128>(v) : v;
-  mpz_class r = static_cast<unsigned long>(u >> 64);
-  r <<= 64;
-  r += static_cast<unsigned long>(u & ~std::uint64_t{0});
-  return negative ? mpz_class(-r) : r;
+long double Norm(const IntColumn& a) {
+  long double norm = 0;
+  for (Wide e : a) norm += static_cast<long double>(e < 0 ? -e : e);
+  return norm;
 }
 
 }  // namespace
@@ -51,11 +49,7 @@ ConeResult ZeroInCone(int m, const std::vector<mpz_class>& g, std::vector<IntCol
   ConeLp lp;
   lp.m = m;
   lp.pool = std::move(pool);
-  for (const IntColumn& a : lp.pool) {
-    std::int64_t norm = 0;
-    for (std::int64_t e : a) norm += std::llabs(e);
-    lp.poolNorm.push_back(norm);
-  }
+  for (const IntColumn& a : lp.pool) lp.poolNorm.push_back(Norm(a));
   lp.inverse.assign(std::size_t(m) * m, mpq_class(0));
   lp.beta.resize(m);
   lp.basis.resize(m);
@@ -103,9 +97,10 @@ ConeResult ZeroInCone(int m, const std::vector<mpz_class>& g, std::vector<IntCol
       scaled[k] = y[k].get_num() * (scale / y[k].get_den());
       if (abs(scaled[k]) > maxY) maxY = abs(scaled[k]);
     }
-    std::int64_t maxNorm = 1;
-    for (std::int64_t norm : lp.poolNorm) maxNorm = std::max(maxNorm, norm);
-    const bool fast = mpz_sizeinbase(maxY.get_mpz_t(), 2) + std::ilogb(double(maxNorm)) + 2 < 126;
+    long double maxNorm = 1;
+    for (long double norm : lp.poolNorm) maxNorm = std::max(maxNorm, norm);
+    const bool fast = mpz_sizeinbase(maxY.get_mpz_t(), 2) < 62 &&
+                      static_cast<long double>(mpz_sizeinbase(maxY.get_mpz_t(), 2)) + std::log2(maxNorm) + 2 < 125;
     if (fast)
       for (int k = 0; k < m; ++k) small[k] = scaled[k].get_si();
 
@@ -127,7 +122,7 @@ ConeResult ZeroInCone(int m, const std::vector<mpz_class>& g, std::vector<IntCol
       if (fast) {
         const __int128 v = Dot128(small, lp.pool[r]);
         if (v <= 0) continue;
-        stop = consider(2 * m + int(r), -FromInt128(v));
+        stop = consider(2 * m + int(r), -WideToMpz(v));
       } else {
         stop = consider(2 * m + int(r), -DotMpz(scaled, lp.pool[r]));
       }
@@ -140,10 +135,8 @@ ConeResult ZeroInCone(int m, const std::vector<mpz_class>& g, std::vector<IntCol
           result.Reason = "the column oracle returned a column that does not improve";
           return result;
         }
-        std::int64_t norm = 0;
-        for (std::int64_t e : *column) norm += std::llabs(e);
+        lp.poolNorm.push_back(Norm(*column));
         lp.pool.push_back(std::move(*column));
-        lp.poolNorm.push_back(norm);
         entering = 2 * m + int(lp.pool.size()) - 1;
       }
     }
@@ -162,7 +155,7 @@ ConeResult ZeroInCone(int m, const std::vector<mpz_class>& g, std::vector<IntCol
       for (int i = 0; i < m; ++i) {
         mpq_class sum = 0;
         for (int k = 0; k < m; ++k)
-          if (a[k] != 0 && sgn(lp.Inv(i, k)) != 0) sum += lp.Inv(i, k) * static_cast<long>(a[k]);
+          if (a[k] != 0 && sgn(lp.Inv(i, k)) != 0) sum += lp.Inv(i, k) * WideToMpz(a[k]);
         d[i] = sum;
       }
     }

@@ -16,9 +16,11 @@
 #include <string>
 #include <vector>
 
+#include "exact_lattice.hpp"
+
 namespace nucleolus {
 
-using IntColumn = std::vector<std::int64_t>;  // [0..m-1]
+using IntColumn = std::vector<Wide>;  // [0..m-1]
 
 // Given duals scaled to integers (a positive multiple of y), returns a column a with
 // duals . a > 0, as large as it can find, or nullopt when no column has one.

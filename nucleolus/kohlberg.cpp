@@ -14,32 +14,12 @@
 namespace nucleolus {
 namespace {
 
-constexpr std::uint64_t kPrime = (std::uint64_t{1} << 61) - 1;
 constexpr int kFirstLevelsPerPass = 8;   // distinct levels gathered by the first pass
 constexpr int kMaxLevelsPerPass = 1024;  // later passes double up to this
 constexpr int kLowBits = 11;             // masks per block of the blocked sums: 2^11
 constexpr int kParallelFrom = 22;  // players from which the pass runs on every core
 constexpr int kEnumerateVotingUpTo = 26;  // voting games listed coalition by coalition
 constexpr int kEnumerateGeneralUpTo = 30;
-
-std::uint64_t MulMod(std::uint64_t a, std::uint64_t b) {
-  const unsigned __int128 p = static_cast<unsigned __int128>(a) * b;
-  std::uint64_t r = static_cast<std::uint64_t>(p & kPrime) + static_cast<std::uint64_t>(p >> 61);
-  r = (r & kPrime) + (r >> 61);
-  return r >= kPrime ? r - kPrime : r;
-}
-
-std::uint64_t PowMod(std::uint64_t a, std::uint64_t e) {
-  std::uint64_t r = 1;
-  for (; e; e >>= 1, a = MulMod(a, a))
-    if (e & 1) r = MulMod(r, a);
-  return r;
-}
-
-std::uint64_t ToMod(std::int64_t v) {
-  const std::int64_t r = v % static_cast<std::int64_t>(kPrime);
-  return static_cast<std::uint64_t>(r < 0 ? r + static_cast<std::int64_t>(kPrime) : r);
-}
 
 // Integer types of the excess pass.
 template <class T> T FromMpz(const mpz_class& v);
@@ -267,7 +247,7 @@ KohlbergOutcome RunLevels(int n, const ValueSource<T>& values, const std::vector
         std::vector<std::pair<IntColumn, std::uint32_t>> projected;
         for (std::uint32_t mask : members[k]) {
           IntColumn a = state.Project(Coalition::FromMask(n, mask));
-          if (std::any_of(a.begin(), a.end(), [](std::int64_t e) { return e != 0; }))
+          if (std::any_of(a.begin(), a.end(), [](Wide e) { return e != 0; }))
             projected.emplace_back(std::move(a), mask);
         }
         std::sort(projected.begin(), projected.end());
@@ -280,13 +260,13 @@ KohlbergOutcome RunLevels(int n, const ValueSource<T>& values, const std::vector
           std::vector<IntColumn> pool;
           std::vector<Coalition> coalitions;
           for (auto& [a, mask] : projected) {
-            for (int j = 0; j < m; ++j) g[j] += ToMpz(a[j]);
+            for (int j = 0; j < m; ++j) g[j] += WideToMpz(a[j]);
             pool.push_back(a);
             coalitions.push_back(Coalition::FromMask(n, mask));
           }
           for (int i : state.AtBound) {
             IntColumn a = state.ProjectPlayer(i);
-            if (std::any_of(a.begin(), a.end(), [](std::int64_t e) { return e != 0; }))
+            if (std::any_of(a.begin(), a.end(), [](Wide e) { return e != 0; }))
               pool.push_back(std::move(a));
           }
           const ConeResult cone = ZeroInCone(m, g, pool, nullptr);
@@ -297,10 +277,8 @@ KohlbergOutcome RunLevels(int n, const ValueSource<T>& values, const std::vector
                                        " and above are not balanced";
             return outcome;
           }
-          std::vector<IntColumn> projections;
-          for (auto& [a, mask] : projected) projections.push_back(std::move(a));
-          if (!state.Extend(coalitions, projections)) {
-            outcome.Reason = "the complement of the span outgrew 64-bit integers";
+          if (!state.Extend(coalitions)) {
+            outcome.Reason = "the basis orthogonal to the span outgrew 128-bit integers";
             return outcome;
           }
         }
@@ -370,59 +348,31 @@ ValueSource<T> ScaledValues(const Game& game, const ExactVotingData* voting, con
 }  // namespace
 
 LevelState::LevelState(int players, std::vector<int> atBound)
-    : Players(players), Span(players), AtBound(std::move(atBound)) {
-  Coalition grand(players);
-  for (int i = 0; i < players; ++i) grand.Add(i);
-  Span.Add(grand);
-  Basis = *Span.Complement();  // the complement of 1_N: small integers
-}
+    : Players(players), Lattice(players), AtBound(std::move(atBound)) {}
 
 IntColumn LevelState::Project(const Coalition& s) const {
-  IntColumn a(Basis.size(), 0);
+  const auto& basis = Lattice.Basis;
+  IntColumn a(basis.size(), 0);
   for (std::size_t w = 0; w < s.Words.size(); ++w) {
     for (std::uint64_t bits = s.Words[w]; bits; bits &= bits - 1) {
       const int i = static_cast<int>(w * 64) + std::countr_zero(bits);
-      for (std::size_t j = 0; j < Basis.size(); ++j) a[j] += Basis[j][i];
+      for (std::size_t j = 0; j < basis.size(); ++j) a[j] += basis[j][i];
     }
   }
   return a;
 }
 
 IntColumn LevelState::ProjectPlayer(int i) const {
-  IntColumn a(Basis.size(), 0);
-  for (std::size_t j = 0; j < Basis.size(); ++j) a[j] = Basis[j][i];
+  IntColumn a(Lattice.Basis.size(), 0);
+  for (std::size_t j = 0; j < a.size(); ++j) a[j] = Lattice.Basis[j][i];
   return a;
 }
 
-bool LevelState::Extend(const std::vector<Coalition>& candidates,
-                        const std::vector<IntColumn>& projections) {
-  const int m = Dimension();
-  std::vector<std::vector<std::uint64_t>> reduced;  // each with a leading 1 at pivots[r]
-  std::vector<int> pivots;
-  bool added = false;
-  for (std::size_t c = 0; c < candidates.size() && static_cast<int>(reduced.size()) < m; ++c) {
-    std::vector<std::uint64_t> row(m);
-    for (int j = 0; j < m; ++j) row[j] = ToMod(projections[c][j]);
-    for (std::size_t r = 0; r < reduced.size(); ++r) {
-      const std::uint64_t f = row[pivots[r]];
-      if (f == 0) continue;
-      for (int j = 0; j < m; ++j)
-        if (reduced[r][j]) row[j] = (row[j] + kPrime - MulMod(f, reduced[r][j])) % kPrime;
-    }
-    int pivot = -1;
-    for (int j = 0; j < m && pivot < 0; ++j)
-      if (row[j]) pivot = j;
-    if (pivot < 0) continue;
-    const std::uint64_t inverse = PowMod(row[pivot], kPrime - 2);
-    for (int j = 0; j < m; ++j) row[j] = MulMod(row[j], inverse);
-    reduced.push_back(std::move(row));
-    pivots.push_back(pivot);
-    added = Span.Add(candidates[c]) || added;
+bool LevelState::Extend(const std::vector<Coalition>& candidates) {
+  for (const Coalition& s : candidates) {
+    if (Lattice.Basis.empty()) return true;
+    if (Lattice.Add(s) == LatticeAdd::Overflow) return false;
   }
-  if (!added) return true;
-  std::optional<std::vector<std::vector<std::int64_t>>> basis = Span.Complement();
-  if (!basis) return false;
-  Basis = std::move(*basis);
   return true;
 }
 

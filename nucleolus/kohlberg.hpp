@@ -23,7 +23,7 @@
 #include "coalition.hpp"
 #include "exact_lp.hpp"
 #include "exact_numbers.hpp"
-#include "exact_span.hpp"
+#include "exact_lattice.hpp"
 #include "game.hpp"
 
 namespace nucleolus {
@@ -43,17 +43,15 @@ KohlbergOutcome CheckKohlbergExact(const Game& game, const ExactVotingData* voti
 // The level-by-level state both ways of listing coalitions share.
 struct LevelState {
   int Players = 0;
-  ExactSpan Span;                                // V
-  std::vector<std::vector<std::int64_t>> Basis;  // z^1..z^m of V's complement, each [0..n-1]
-  std::vector<int> AtBound;                      // Z
+  OrthogonalLattice Lattice;  // V as the basis z^1..z^m of the integer vectors orthogonal to it
+  std::vector<int> AtBound;   // Z
 
   LevelState(int players, std::vector<int> atBound);
-  int Dimension() const { return static_cast<int>(Basis.size()); }  // m
-  IntColumn Project(const Coalition& s) const;                      // a_S
-  IntColumn ProjectPlayer(int i) const;                             // a_i
-  // Adds to V the coalitions whose projections are independent (tested mod p, which
-  // can only under-count), then renews the basis. False when the basis overflows.
-  bool Extend(const std::vector<Coalition>& candidates, const std::vector<IntColumn>& projections);
+  int Dimension() const { return static_cast<int>(Lattice.Basis.size()); }  // m
+  IntColumn Project(const Coalition& s) const;                              // a_S
+  IntColumn ProjectPlayer(int i) const;                                     // a_i
+  // Adds the coalitions to V; false when the basis would outgrow its entry limit.
+  bool Extend(const std::vector<Coalition>& candidates);
 };
 
 // A voting game by its weight dynamic programming (integer weights >= 0, quota >= 1),

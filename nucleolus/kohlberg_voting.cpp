@@ -22,6 +22,7 @@
 //    complement. The empty and the grand coalition cost 0 under every such cost (it
 //    vanishes on 1_N), so they never pose as an improving column.
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <numeric>
 #include <random>
@@ -35,7 +36,7 @@ constexpr int kMaxEntries = 127;       // partial sums kept per state (back poin
 constexpr std::uint32_t kCountCap = 1u << 30;
 constexpr int kRandomCoefficientBits = 20;
 
-using Cost = __int128;
+using Cost = Wide;
 
 struct Entry {
   std::int64_t X = 0;      // partial payoff sum, times D
@@ -239,12 +240,22 @@ DpAnswer RunDp(WeightDp& dp, int K, const std::vector<Cost>* costs, std::int64_t
   return answer;
 }
 
-std::vector<Cost> Combination(const std::vector<std::vector<std::int64_t>>& basis,
-                              const std::vector<Cost>& coefficients, int n) {
+// sum_j r_j z^j with random r_j, the coefficients scaled down until any coalition's
+// cost fits in 126 bits; empty when even coefficients of 1 would not.
+std::vector<Cost> RandomCombination(const std::vector<std::vector<Wide>>& basis, int n,
+                                    std::mt19937_64& random) {
+  long double norm = 0;  // sum_j sum_i |z^j_i|
+  for (const auto& z : basis)
+    for (Wide e : z) norm += static_cast<long double>(e < 0 ? -e : e);
+  int bits = kRandomCoefficientBits;
+  while (bits > 0 && norm * std::ldexp(1.0L, bits) >= 0x1p125L) --bits;
+  if (bits == 0) return {};
   std::vector<Cost> c(n, 0);
-  for (std::size_t j = 0; j < basis.size(); ++j)
-    if (coefficients[j] != 0)
-      for (int i = 0; i < n; ++i) c[i] += coefficients[j] * basis[j][i];
+  for (const auto& z : basis) {
+    const Cost r = static_cast<Cost>(random() >> (64 - bits)) - (Cost{1} << (bits - 1));
+    if (r != 0)
+      for (int i = 0; i < n; ++i) c[i] += r * z[i];
+  }
   return c;
 }
 
@@ -324,27 +335,23 @@ KohlbergOutcome CheckKohlbergVotingDp(const Game& game, const std::vector<mpq_cl
     outcome.Levels.back().canonicalize();
     if (state.Dimension() > 0) {
       // G: coalitions of excess >= d spanning them all modulo V.
-      ExactSpan withG = state.Span;
-      std::vector<std::vector<std::int64_t>> complement = state.Basis;
+      OrthogonalLattice withG = state.Lattice;
+      const std::vector<std::vector<Wide>>& complement = withG.Basis;
       std::vector<Coalition> G;
+      // False only on overflow; a coalition already in V + span(G) cannot be found, as
+      // every z of the basis vanishes on it.
       auto join = [&](const Coalition& s) {
-        if (!withG.Add(s)) return false;
-        G.push_back(s);
-        auto basis = withG.Complement();
-        if (!basis) return false;
-        complement = std::move(*basis);
-        return true;
+        const LatticeAdd added = withG.Add(s);
+        if (added == LatticeAdd::Independent) G.push_back(s);
+        return added != LatticeAdd::Overflow;
       };
       bool proven = false;
       bool overflow = false;
       while (!proven && !overflow) {
         // Random combinations first: each finds a new member unless none is left.
         while (!complement.empty()) {
-          std::vector<Cost> coefficients(complement.size());
-          for (Cost& r : coefficients)
-            r = static_cast<Cost>(random() >> (64 - kRandomCoefficientBits)) -
-                (Cost{1} << (kRandomCoefficientBits - 1));
-          const std::vector<Cost> c = Combination(complement, coefficients, n);
+          const std::vector<Cost> c = RandomCombination(complement, n, random);
+          if (c.empty()) break;
           DpAnswer low = cheapest(Kd, c, d);
           if (!low.Found) low = cheapest(Kd, Negated(c), d);
           if (!low.Found) break;
@@ -367,7 +374,7 @@ KohlbergOutcome CheckKohlbergVotingDp(const Game& game, const std::vector<mpq_cl
         }
       }
       if (overflow) {
-        outcome.Reason = "the complement of the span outgrew 64-bit integers";
+        outcome.Reason = "the basis orthogonal to the span outgrew 128-bit integers";
         return outcome;
       }
       if (!G.empty()) {
@@ -376,27 +383,33 @@ KohlbergOutcome CheckKohlbergVotingDp(const Game& game, const std::vector<mpq_cl
         std::vector<IntColumn> pool;
         for (const Coalition& s : G) {
           IntColumn a = state.Project(s);
-          for (int j = 0; j < m; ++j) g[j] += mpz_class(static_cast<long>(a[j]));
+          for (int j = 0; j < m; ++j) g[j] += WideToMpz(a[j]);
           pool.push_back(std::move(a));
         }
         for (int i : state.AtBound) {
           IntColumn a = state.ProjectPlayer(i);
-          if (std::any_of(a.begin(), a.end(), [](std::int64_t e) { return e != 0; }))
+          if (std::any_of(a.begin(), a.end(), [](Wide e) { return e != 0; }))
             pool.push_back(std::move(a));
         }
         std::string oracleFault;
         const ColumnOracle oracle = [&](const std::vector<mpz_class>& duals) -> std::optional<IntColumn> {
           // The column of largest duals . a_S is the cheapest for -sum_j duals_j z^j.
+          // Any coalition's cost is at most sum_j |y_j| max|z| n in size.
           mpz_class norm = 0;
           for (const mpz_class& y : duals) norm += abs(y);
-          if (mpz_sizeinbase(norm.get_mpz_t(), 2) + 64 + 8 >= 126) {
-            oracleFault = "the duals of the exact LP outgrew 128-bit costs";
+          Wide largest = 1;
+          for (const auto& z : state.Lattice.Basis)
+            for (Wide e : z) largest = std::max(largest, e < 0 ? -e : e);
+          const long double bits = static_cast<long double>(mpz_sizeinbase(norm.get_mpz_t(), 2)) +
+                                   std::log2(static_cast<long double>(largest)) + std::log2(n) + 1;
+          if (mpz_sizeinbase(norm.get_mpz_t(), 2) > 62 || bits >= 126) {
+            oracleFault = "the exact LP's duals times the basis outgrew 128-bit costs";
             return std::nullopt;
           }
           std::vector<Cost> c(n, 0);
           for (std::size_t j = 0; j < duals.size(); ++j) {
-            const Cost y = static_cast<Cost>(mpz_class(duals[j]).get_si());
-            for (int i = 0; i < n; ++i) c[i] -= y * state.Basis[j][i];
+            const Cost y = static_cast<Cost>(duals[j].get_si());
+            for (int i = 0; i < n; ++i) c[i] -= y * state.Lattice.Basis[j][i];
           }
           DpAnswer found = cheapest(Kd, c, d);
           if (!found.Found) return std::nullopt;
@@ -414,13 +427,7 @@ KohlbergOutcome CheckKohlbergVotingDp(const Game& game, const std::vector<mpq_cl
                                      " and above are not balanced";
           return outcome;
         }
-        for (const Coalition& s : G) state.Span.Add(s);
-        auto basis = state.Span.Complement();
-        if (!basis) {
-          outcome.Reason = "the complement of the span outgrew 64-bit integers";
-          return outcome;
-        }
-        state.Basis = std::move(*basis);
+        state.Lattice = std::move(withG);
       }
     }
     if (state.Dimension() == 0 && (!floorScaled || d <= *floorScaled)) {
