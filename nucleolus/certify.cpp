@@ -34,8 +34,10 @@ Certificate Certify(const Game& game, const FixedStructure& fixed) {
   std::vector<mpq_class> distinct = point.Levels;
   std::sort(distinct.begin(), distinct.end());
   distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
+  std::vector<Coalition> hints;
+  for (const auto& level : fixed.CoalitionsAtLevel) hints.insert(hints.end(), level.begin(), level.end());
   return FromOutcome(CheckKohlbergExact(game, v, point.Payoffs, fixed.Prenucleolus, floor,
-                                        static_cast<int>(distinct.size()) + 2),
+                                        static_cast<int>(distinct.size()) + 2, &hints),
                      point.Payoffs);
 }
 

@@ -378,7 +378,8 @@ bool LevelState::Extend(const std::vector<Coalition>& candidates) {
 
 KohlbergOutcome CheckKohlbergExact(const Game& game, const ExactVotingData* voting,
                                    const std::vector<mpq_class>& payoffs, bool prenucleolus,
-                                   const std::optional<mpq_class>& floor, int firstPassLevels) {
+                                   const std::optional<mpq_class>& floor, int firstPassLevels,
+                                   const std::vector<Coalition>* hints) {
   KohlbergOutcome outcome;
   const int n = game.Players;
   ExactVotingData ownVoting;
@@ -408,7 +409,7 @@ KohlbergOutcome CheckKohlbergExact(const Game& game, const ExactVotingData* voti
                          " players needs integer weights >= 0 and a quota >= 1 for the check";
         return outcome;
       }
-      return CheckKohlbergVotingDp(game, payoffs, p.AtBound, floor);
+      return CheckKohlbergVotingDp(game, payoffs, p.AtBound, floor, hints);
     }
     mpz_class wden = voting->Quota.get_den();
     for (const mpq_class& w : voting->Weights) wden = Lcm(wden, w.get_den());

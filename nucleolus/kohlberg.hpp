@@ -35,10 +35,13 @@ struct KohlbergOutcome {
 };
 
 // floor: check at least down to this level; firstPassLevels: distinct levels the first
-// pass over the coalitions gathers (the LP levels when known, else a default). Any game kind.
+// pass over the coalitions gathers (the LP levels when known, else a default); hints:
+// coalitions likely to lie at the top levels (the fixed ones), which spare the voting
+// check a search. Any game kind.
 KohlbergOutcome CheckKohlbergExact(const Game& game, const ExactVotingData* voting,
                                    const std::vector<mpq_class>& payoffs, bool prenucleolus,
-                                   const std::optional<mpq_class>& floor, int firstPassLevels = 0);
+                                   const std::optional<mpq_class>& floor, int firstPassLevels = 0,
+                                   const std::vector<Coalition>* hints = nullptr);
 
 // The level-by-level state both ways of listing coalitions share.
 struct LevelState {
@@ -57,6 +60,7 @@ struct LevelState {
 // A voting game by its weight dynamic programming (integer weights >= 0, quota >= 1),
 // with no listing of coalitions; the point is checked to be feasible, Z = atBound.
 KohlbergOutcome CheckKohlbergVotingDp(const Game& game, const std::vector<mpq_class>& payoffs,
-                                      std::vector<int> atBound, const std::optional<mpq_class>& floor);
+                                      std::vector<int> atBound, const std::optional<mpq_class>& floor,
+                                      const std::vector<Coalition>* hints = nullptr);
 
 }  // namespace nucleolus

@@ -259,6 +259,51 @@ std::vector<Cost> RandomCombination(const std::vector<std::vector<Wide>>& basis,
   return c;
 }
 
+// Rank modulo 2^61 - 1 of the indicators of the coalitions, taken with 1_N and less one:
+// the rank of the coalitions modulo 1_N. A full rank mod p is a full rank over Q.
+int RankModPrime(const std::vector<Coalition>& coalitions, int n) {
+  constexpr std::uint64_t p = (std::uint64_t{1} << 61) - 1;
+  auto mul = [](std::uint64_t a, std::uint64_t b) {
+    const unsigned __int128 r = static_cast<unsigned __int128>(a) * b;
+    std::uint64_t s = static_cast<std::uint64_t>(r & p) + static_cast<std::uint64_t>(r >> 61);
+    s = (s & p) + (s >> 61);
+    return s >= p ? s - p : s;
+  };
+  auto inverse = [&](std::uint64_t a) {
+    std::uint64_t r = 1, e = p - 2;
+    for (; e; e >>= 1, a = mul(a, a))
+      if (e & 1) r = mul(r, a);
+    return r;
+  };
+  std::vector<std::vector<std::uint64_t>> rows;
+  std::vector<int> pivots;
+  std::vector<std::uint64_t> grand(n, 1);
+  std::vector<std::vector<std::uint64_t>> all{grand};
+  for (const Coalition& s : coalitions) {
+    std::vector<std::uint64_t> row(n, 0);
+    for (int i = 0; i < n; ++i) row[i] = s.Has(i) ? 1 : 0;
+    all.push_back(std::move(row));
+  }
+  for (auto& row : all) {
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+      const std::uint64_t f = row[pivots[r]];
+      if (f == 0) continue;
+      for (int j = 0; j < n; ++j)
+        if (rows[r][j]) row[j] = (row[j] + p - mul(f, rows[r][j])) % p;
+    }
+    int pivot = -1;
+    for (int j = 0; j < n && pivot < 0; ++j)
+      if (row[j]) pivot = j;
+    if (pivot < 0) continue;
+    const std::uint64_t inv = inverse(row[pivot]);
+    for (int j = 0; j < n; ++j) row[j] = mul(row[j], inv);
+    rows.push_back(std::move(row));
+    pivots.push_back(pivot);
+    if (static_cast<int>(rows.size()) == n) break;
+  }
+  return static_cast<int>(rows.size()) - 1;
+}
+
 std::vector<Cost> Negated(std::vector<Cost> c) {
   for (Cost& e : c) e = -e;
   return c;
@@ -267,7 +312,8 @@ std::vector<Cost> Negated(std::vector<Cost> c) {
 }  // namespace
 
 KohlbergOutcome CheckKohlbergVotingDp(const Game& game, const std::vector<mpq_class>& payoffs,
-                                      std::vector<int> atBound, const std::optional<mpq_class>& floor) {
+                                      std::vector<int> atBound, const std::optional<mpq_class>& floor,
+                                      const std::vector<Coalition>* hints) {
   KohlbergOutcome outcome;
   const int n = game.Players;
   WeightDp dp;
@@ -305,6 +351,13 @@ KohlbergOutcome CheckKohlbergVotingDp(const Game& game, const std::vector<mpq_cl
   }
 
   LevelState state(n, std::move(atBound));
+  std::vector<Coalition> generators;  // coalitions spanning V with 1_N
+  auto excess = [&](const Coalition& s) {
+    std::int64_t weight = 0, paid = 0;
+    for (int i = 0; i < n; ++i)
+      if (s.Has(i)) weight += dp.Weights[i], paid += dp.Payoffs[i];
+    return (weight >= dp.Quota ? dp.D : 0) - paid;
+  };
   std::mt19937_64 random(0x6b6f686c62657267ULL);
   // Costs are sums of at most n basis entries (each below 2^62 / n) times coefficients:
   // 128 bits hold a combination with coefficients below 2^kRandomCoefficientBits, and
@@ -338,6 +391,18 @@ KohlbergOutcome CheckKohlbergVotingDp(const Game& game, const std::vector<mpq_cl
       OrthogonalLattice withG = state.Lattice;
       const std::vector<std::vector<Wide>>& complement = withG.Basis;
       std::vector<Coalition> G;
+      // Hints at this level that, with V, span R^n settle the span without a search (and
+      // without the lattice, whose last vectors can outgrow 128 bits).
+      std::vector<Coalition> seeds;
+      if (hints)
+        for (const Coalition& s : *hints)
+          if (s.Size() > 0 && s.Size() < n && excess(s) == d) seeds.push_back(s);
+      bool fullRank = false;
+      if (!seeds.empty()) {
+        std::vector<Coalition> all = generators;
+        all.insert(all.end(), seeds.begin(), seeds.end());
+        fullRank = RankModPrime(all, n) == n - 1;  // 1_N is the rest
+      }
       // False only on overflow; a coalition already in V + span(G) cannot be found, as
       // every z of the basis vanishes on it.
       auto join = [&](const Coalition& s) {
@@ -347,6 +412,13 @@ KohlbergOutcome CheckKohlbergVotingDp(const Game& game, const std::vector<mpq_cl
       };
       bool proven = false;
       bool overflow = false;
+      if (fullRank) {
+        G = seeds;
+        proven = true;
+      } else {
+        for (const Coalition& s : seeds)
+          if (!join(s)) overflow = true;
+      }
       while (!proven && !overflow) {
         // Random combinations first: each finds a new member unless none is left.
         while (!complement.empty()) {
@@ -394,22 +466,32 @@ KohlbergOutcome CheckKohlbergVotingDp(const Game& game, const std::vector<mpq_cl
         std::string oracleFault;
         const ColumnOracle oracle = [&](const std::vector<mpz_class>& duals) -> std::optional<IntColumn> {
           // The column of largest duals . a_S is the cheapest for -sum_j duals_j z^j.
-          // Any coalition's cost is at most sum_j |y_j| max|z| n in size.
-          mpz_class norm = 0;
-          for (const mpz_class& y : duals) norm += abs(y);
-          Wide largest = 1;
-          for (const auto& z : state.Lattice.Basis)
-            for (Wide e : z) largest = std::max(largest, e < 0 ? -e : e);
-          const long double bits = static_cast<long double>(mpz_sizeinbase(norm.get_mpz_t(), 2)) +
-                                   std::log2(static_cast<long double>(largest)) + std::log2(n) + 1;
-          if (mpz_sizeinbase(norm.get_mpz_t(), 2) > 62 || bits >= 126) {
-            oracleFault = "the exact LP's duals times the basis outgrew 128-bit costs";
+          // The cost -sum_j y_j z^j in exact integers, divided by the gcd of its entries
+          // (the sign of every coalition's cost is all that matters); it must then keep
+          // any coalition's cost within 126 bits.
+          std::vector<mpz_class> exact(n, mpz_class(0));
+          for (std::size_t j = 0; j < duals.size(); ++j) {
+            if (sgn(duals[j]) == 0) continue;
+            for (int i = 0; i < n; ++i)
+              if (state.Lattice.Basis[j][i] != 0) exact[i] -= duals[j] * WideToMpz(state.Lattice.Basis[j][i]);
+          }
+          mpz_class divisor = 0, norm = 0;
+          for (const mpz_class& e : exact) mpz_gcd(divisor.get_mpz_t(), divisor.get_mpz_t(), e.get_mpz_t());
+          if (sgn(divisor) == 0) return std::nullopt;
+          std::vector<Cost> c(n, 0);
+          for (int i = 0; i < n; ++i) {
+            mpz_divexact(exact[i].get_mpz_t(), exact[i].get_mpz_t(), divisor.get_mpz_t());
+            norm += abs(exact[i]);
+          }
+          if (mpz_sizeinbase(norm.get_mpz_t(), 2) >= 126) {
+            oracleFault = "the exact LP's pricing costs outgrew 128 bits";
             return std::nullopt;
           }
-          std::vector<Cost> c(n, 0);
-          for (std::size_t j = 0; j < duals.size(); ++j) {
-            const Cost y = static_cast<Cost>(duals[j].get_si());
-            for (int i = 0; i < n; ++i) c[i] -= y * state.Lattice.Basis[j][i];
+          for (int i = 0; i < n; ++i) {
+            const mpz_class high = abs(exact[i]) >> 64;
+            const mpz_class low = abs(exact[i]) - (high << 64);
+            const Wide v = (static_cast<Wide>(high.get_ui()) << 64) | static_cast<Wide>(low.get_ui());
+            c[i] = sgn(exact[i]) < 0 ? -v : v;
           }
           DpAnswer found = cheapest(Kd, c, d);
           if (!found.Found) return std::nullopt;
@@ -427,7 +509,12 @@ KohlbergOutcome CheckKohlbergVotingDp(const Game& game, const std::vector<mpq_cl
                                      " and above are not balanced";
           return outcome;
         }
-        state.Lattice = std::move(withG);
+        if (fullRank) {
+          state.Lattice.Basis.clear();
+        } else {
+          state.Lattice = std::move(withG);
+        }
+        generators.insert(generators.end(), G.begin(), G.end());
       }
     }
     if (state.Dimension() == 0 && (!floorScaled || d <= *floorScaled)) {
