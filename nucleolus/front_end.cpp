@@ -65,8 +65,13 @@ int ParseCommandLine(int argc, const char* const* argv, ProgramOptions& options,
   app.add_flag("--no-certify", noCertify, "skip the exact certification")->excludes(exactFlag);
   app.add_flag("--prenucleolus", options.Read.Prenucleolus,
                "the prenucleolus: no lower bounds x_i >= v({i})");
-  app.add_option("--lp", library, "LP library, for comparisons")
-      ->check(CLI::IsMember({"clp", "glpk"}));
+  // For measurements, so not in --help.
+  bool cold = false;
+  app.add_option("--lp", library, "LP library")->check(CLI::IsMember({"clp", "glpk"}))->group("");
+  app.add_flag("--cold-lp", cold, "every LP solve from a fresh basis")->group("");
+  app.add_option("--batch", options.OracleBatch, "coalitions per oracle round")
+      ->check(CLI::Range(0, 100000))
+      ->group("");
   app.set_version_flag("--version", kVersion);
   app.add_option("FILE", options.Files, "game files; - reads standard input")->required();
   try {
@@ -79,6 +84,7 @@ int ParseCommandLine(int argc, const char* const* argv, ProgramOptions& options,
   options.Read.Order = order == "binary" ? ValueOrder::Binary : ValueOrder::Lex;
   options.Certify = !noCertify;
   options.Library = library == "glpk" ? LpLibrary::Glpk : LpLibrary::Clp;
+  options.WarmStart = !cold;
   return -1;
 }
 
@@ -119,6 +125,7 @@ std::string JsonLine(const GameReport& report, const std::string& file) {
   j["generated_rows"] = r.GeneratedRows;
   j["lp_seconds"] = r.LpSeconds;
   j["oracle_seconds"] = r.OracleSeconds;
+  j["simplex_iterations"] = r.Iterations;
   if (report.Checked) {
     j["certified"] = report.Check.Certified;
     if (!report.Check.Certified) j["reason"] = report.Check.Reason;
@@ -149,6 +156,8 @@ int RunFiles(const ProgramOptions& options, std::ostream& out, std::ostream& err
       Options solve;
       solve.Prenucleolus = options.Read.Prenucleolus;
       solve.Library = options.Library;
+      solve.WarmStart = options.WarmStart;
+      solve.OracleBatch = options.OracleBatch;
       const Clock::time_point start = Clock::now();
       Clock::time_point lastProgress = start;
       bool progressShown = false;

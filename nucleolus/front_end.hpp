@@ -28,6 +28,8 @@ struct ProgramOptions {
   bool Exact = false;   // fractions in the text output
   bool Certify = true;
   LpLibrary Library = LpLibrary::Clp;
+  bool WarmStart = true;         // measurements only
+  int OracleBatch = 0;           // measurements only; 0: the solver's choice
 };
 
 // Parses argv. Returns -1 to go on, otherwise the exit status (0 after --help or

@@ -248,6 +248,9 @@ Result Solve(const Game& game, const Options& options, Oracle& oracle) {
   }
   AddOpenRows(state, *lp, values, seeds);
 
+  const int batch = options.OracleBatch > 0 ? options.OracleBatch
+                    : game.Kind == GameKind::Voting && game.IntegerWeights ? kOracleBatchWeightProgramme
+                                                                           : kOracleBatch;
   const int lpLimit = 4 * n + 8;  // each LP raises the rank; this only guards a fault
   while (Rank(state.Fixed) < n) {
     if (result.LpCount >= lpLimit) {
@@ -275,7 +278,7 @@ Result Solve(const Game& game, const Options& options, Oracle& oracle) {
       OracleQuery query;
       query.Payoffs = state.Point;
       query.Threshold = (state.Level + kViolationTolerance) * state.Scale;
-      query.MaxCount = options.OracleBatch;
+      query.MaxCount = batch;
       query.Settled = &state.Settled;
       std::vector<Coalition> fresh;
       clock = std::chrono::steady_clock::now();

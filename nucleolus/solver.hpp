@@ -37,7 +37,7 @@ struct Options {
   bool Prenucleolus = false;          // no lower bounds x_i >= v({i})
   LpLibrary Library = LpLibrary::Clp;
   bool WarmStart = true;              // false only to measure what warm starts save
-  int OracleBatch = kOracleBatch;     // coalitions asked per round
+  int OracleBatch = 0;                // coalitions asked per round; 0: by the kind of oracle
   std::function<void(const SolveProgress&)> Progress;  // after every round, if set
 };
 

@@ -26,8 +26,11 @@ inline constexpr double kLevelMergeTolerance = 1e-9;
 // the bound never binds at an optimum; it keeps an LP with too few rows bounded.
 inline constexpr double kLevelLowerBound = -16.0;
 
-// Coalitions asked from the oracle per round, at most.
+// Coalitions asked from the oracle per round, at most. A pass over a general game's values
+// costs much more than an LP solve, so it brings many; with the weight dynamic programming the
+// LP is the cost and grows with its rows, so it brings few.
 inline constexpr int kOracleBatch = 32;
+inline constexpr int kOracleBatchWeightProgramme = 8;
 
 // A generated row whose slack exceeds this (scaled units) in this many consecutive
 // solves leaves the LP; the oracle brings it back if it is ever violated again.
