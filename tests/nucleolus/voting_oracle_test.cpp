@@ -268,6 +268,11 @@ TEST(VotingOracle, DecimalWeightsAreDecidedExactly) {
   const std::vector<double> x{0.25, 0.25, 0.5};
   const OracleQuery query{x, -10.0, 100, nullptr};
   ExpectAgrees(8, tenths, query, oracle->MostViolated(query));
+  // The same numbers as fractions (as for tokens the doubles cannot recover).
+  Game fractions = game;
+  for (std::int64_t t : {std::int64_t{8}, std::int64_t{7}, std::int64_t{1}, std::int64_t{5}})
+    fractions.ExactVoting.Rationals.push_back(mpq_class(t, 10));
+  ExpectAgrees(8, tenths, query, MakeVotingOracle(fractions)->MostViolated(query));
 
   std::mt19937_64 rng(7);
   for (int trial = 0; trial < 60; ++trial) {
