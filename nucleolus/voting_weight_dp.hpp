@@ -12,7 +12,7 @@ namespace nucleolus {
 
 // Table cells (doubles) of both weight tables together, at most; a game past this is
 // left to the enumeration (few players) or refused.
-inline constexpr std::int64_t kVotingMaxTableCells = std::int64_t{48} << 20;  // 384 MiB
+inline constexpr std::int64_t kVotingMaxTableCells = std::int64_t{128} << 20;  // 1 GiB
 
 // A query passes over at most this many candidates that it cannot report (settled ones,
 // and the empty and the grand coalition), then returns what it has found and counts the

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "game_reader.hpp"
 #include "voting_enumeration.hpp"
 #include "voting_oracle.hpp"
 #include "voting_weight_dp.hpp"
@@ -295,6 +296,17 @@ TEST(VotingOracle, SettledSpaceWithoutDirectionsSettlesEverything) {
   const std::vector<double> x{0, 0, 0, 0};
   for (const std::unique_ptr<Oracle>& o : {MakeVotingOracle(game), MakeVotingEnumerationOracle(game)})
     EXPECT_TRUE(o->MostViolated({x, -10.0, 10, &all}).empty());
+}
+
+// Too large for the tables and too many players to list: refused as a file it cannot use.
+TEST(VotingOracle, GamesNeitherOracleTakesAreRefused) {
+  Game game = IntegerGame(20'000'000'001, std::vector<std::int64_t>(40, 1'000'000'000));
+  game.IntegerWeightValues[0] = 999'999'999;  // no common divisor to shrink the tables
+  game.Source = "big.txt";
+  EXPECT_THROW(MakeVotingOracle(game), GameReadError);
+  game.Players = 30;
+  game.Weights.resize(30), game.IntegerWeightValues.resize(30);
+  EXPECT_NO_THROW(MakeVotingOracle(game));  // the enumeration takes it
 }
 
 // Least cost of a coalition of weight >= quota, by the textbook table over weights.
