@@ -303,7 +303,7 @@ class WeightDpOracle : public Oracle {
       t.Offset[g] = offset;
       offset += t.Rows[g].Width();
     }
-    assert(offset <= static_cast<std::int64_t>(t.Cells.size()));
+    assert(offset <= t.CellCount);
     if (t.Losing) {
       t.Present = Q - 1 >= 0;
       t.Root = Q - 1;
