@@ -9,15 +9,19 @@ namespace {
 
 constexpr int kMaxPivots = 200000;
 
+// The basis inverse is held fraction-free, B^-1 = M / den with M integral and den > 0
+// (|det B|), and updated by Edmonds' integer-preserving pivot: every division is exact,
+// so no rational ever needs a gcd.
 struct ConeLp {
   int m = 0;
   std::vector<IntColumn> pool;
   std::vector<long double> poolNorm;  // sum_j |a_j| of each pool column
-  std::vector<int> basis;              // column of each row: j s+_j, m + j s-_j, 2m + r pool r
-  std::vector<mpq_class> inverse;      // B^-1, row-major m x m
-  std::vector<mpq_class> beta;         // B^-1 b
+  std::vector<int> basis;             // column of each row: j s+_j, m + j s-_j, 2m + r pool r
+  std::vector<mpz_class> M;           // den B^-1, row-major m x m
+  mpz_class den = 1;
+  std::vector<mpz_class> beta;        // den B^-1 b
 
-  mpq_class& Inv(int i, int k) { return inverse[std::size_t(i) * m + k]; }
+  mpz_class& At(int i, int k) { return M[std::size_t(i) * m + k]; }
   int Cost(int column) const { return column < 2 * m ? 1 : 0; }
 };
 
@@ -50,29 +54,28 @@ ConeResult ZeroInCone(int m, const std::vector<mpz_class>& g, std::vector<IntCol
   lp.m = m;
   lp.pool = std::move(pool);
   for (const IntColumn& a : lp.pool) lp.poolNorm.push_back(Norm(a));
-  lp.inverse.assign(std::size_t(m) * m, mpq_class(0));
+  lp.M.assign(std::size_t(m) * m, mpz_class(0));
   lp.beta.resize(m);
   lp.basis.resize(m);
   for (int j = 0; j < m; ++j) {
     // Row j reads -s+_j + s-_j = -g_j: the slack that makes it nonnegative is basic.
     if (sgn(g[j]) <= 0) {
       lp.basis[j] = m + j;
-      lp.Inv(j, j) = 1;
+      lp.At(j, j) = 1;
       lp.beta[j] = -g[j];
     } else {
       lp.basis[j] = j;
-      lp.Inv(j, j) = -1;
+      lp.At(j, j) = -1;
       lp.beta[j] = g[j];
     }
   }
 
   bool bland = false;
   int degenerate = 0;
-  std::vector<mpq_class> y(m), d(m);
-  std::vector<mpz_class> scaled(m);
+  std::vector<mpz_class> d(m), scaled(m), wide(m);
   std::vector<std::int64_t> small(m);
   for (;;) {
-    mpq_class objective = 0;
+    mpz_class objective = 0;
     for (int i = 0; i < m; ++i)
       if (lp.Cost(lp.basis[i])) objective += lp.beta[i];
     if (sgn(objective) == 0) {
@@ -83,28 +86,23 @@ ConeResult ZeroInCone(int m, const std::vector<mpz_class>& g, std::vector<IntCol
       result.Reason = "the exact LP took too many pivots";
       return result;
     }
-    // Duals y = c_B B^-1, scaled to integers Y = L y.
-    for (int k = 0; k < m; ++k) {
-      mpq_class sum = 0;
-      for (int i = 0; i < m; ++i)
-        if (lp.Cost(lp.basis[i]) && sgn(lp.Inv(i, k)) != 0) sum += lp.Inv(i, k);
-      y[k] = sum;
-    }
-    mpz_class scale = 1;
-    for (const mpq_class& e : y) mpz_lcm(scale.get_mpz_t(), scale.get_mpz_t(), e.get_den_mpz_t());
+    // Duals y = c_B B^-1 = Y / den; Y serves as the integer multiple of y.
     mpz_class maxY = 0;
     for (int k = 0; k < m; ++k) {
-      scaled[k] = y[k].get_num() * (scale / y[k].get_den());
+      mpz_class sum = 0;
+      for (int i = 0; i < m; ++i)
+        if (lp.Cost(lp.basis[i]) && sgn(lp.At(i, k)) != 0) sum += lp.At(i, k);
+      scaled[k] = std::move(sum);
       if (abs(scaled[k]) > maxY) maxY = abs(scaled[k]);
     }
     long double maxNorm = 1;
     for (long double norm : lp.poolNorm) maxNorm = std::max(maxNorm, norm);
-    const bool fast = mpz_sizeinbase(maxY.get_mpz_t(), 2) < 62 &&
-                      static_cast<long double>(mpz_sizeinbase(maxY.get_mpz_t(), 2)) + std::log2(maxNorm) + 2 < 125;
+    const std::size_t yBits = mpz_sizeinbase(maxY.get_mpz_t(), 2);
+    const bool fast = yBits < 62 && static_cast<long double>(yBits) + std::log2(maxNorm) + 2 < 125;
     if (fast)
       for (int k = 0; k < m; ++k) small[k] = scaled[k].get_si();
 
-    // Reduced costs, all times L: s+_j: L + Y_j, s-_j: L - Y_j, pool r: -Y.a_r.
+    // Reduced costs, all times den: s+_j: den + Y_j, s-_j: den - Y_j, pool r: -Y.a_r.
     int entering = -1;
     mpz_class best = 0;
     auto consider = [&](int column, const mpz_class& reduced) {
@@ -116,11 +114,11 @@ ConeResult ZeroInCone(int m, const std::vector<mpz_class>& g, std::vector<IntCol
       return bland;
     };
     bool stop = false;
-    for (int j = 0; j < m && !stop; ++j) stop = consider(j, scale + scaled[j]);
-    for (int j = 0; j < m && !stop; ++j) stop = consider(m + j, scale - scaled[j]);
+    for (int j = 0; j < m && !stop; ++j) stop = consider(j, lp.den + scaled[j]);
+    for (int j = 0; j < m && !stop; ++j) stop = consider(m + j, lp.den - scaled[j]);
     for (std::size_t r = 0; r < lp.pool.size() && !stop; ++r) {
       if (fast) {
-        const __int128 v = Dot128(small, lp.pool[r]);
+        const Wide v = Dot128(small, lp.pool[r]);
         if (v <= 0) continue;
         stop = consider(2 * m + int(r), -WideToMpz(v));
       } else {
@@ -145,50 +143,57 @@ ConeResult ZeroInCone(int m, const std::vector<mpz_class>& g, std::vector<IntCol
       return result;
     }
 
-    // d = B^-1 a_entering.
+    // D = M a_entering = den B^-1 a_entering.
     if (entering < 2 * m) {
       const int j = entering % m;
-      const int sign = entering < m ? -1 : 1;
-      for (int i = 0; i < m; ++i) d[i] = sign * lp.Inv(i, j);
+      for (int i = 0; i < m; ++i) d[i] = entering < m ? mpz_class(-lp.At(i, j)) : lp.At(i, j);
     } else {
       const IntColumn& a = lp.pool[entering - 2 * m];
+      for (int k = 0; k < m; ++k)
+        if (a[k] != 0) wide[k] = WideToMpz(a[k]);
       for (int i = 0; i < m; ++i) {
-        mpq_class sum = 0;
+        mpz_class sum = 0;
         for (int k = 0; k < m; ++k)
-          if (a[k] != 0 && sgn(lp.Inv(i, k)) != 0) sum += lp.Inv(i, k) * WideToMpz(a[k]);
-        d[i] = sum;
+          if (a[k] != 0 && sgn(lp.At(i, k)) != 0) sum += lp.At(i, k) * wide[k];
+        d[i] = std::move(sum);
       }
     }
+    // Ratio test on beta_i / d_i = betaN_i / D_i over D_i > 0, Bland's tie-break.
     int leaving = -1;
-    mpq_class ratio;
     for (int i = 0; i < m; ++i) {
       if (sgn(d[i]) <= 0) continue;
-      mpq_class r = lp.beta[i] / d[i];
-      if (leaving < 0 || r < ratio || (r == ratio && lp.basis[i] < lp.basis[leaving])) {
+      if (leaving < 0) {
         leaving = i;
-        ratio = r;
+        continue;
       }
+      const int c = cmp(lp.beta[i] * d[leaving], lp.beta[leaving] * d[i]);
+      if (c < 0 || (c == 0 && lp.basis[i] < lp.basis[leaving])) leaving = i;
     }
     if (leaving < 0) {
       result.Reason = "the exact LP is unbounded, which a norm cannot be";
       return result;
     }
-    if (sgn(ratio) == 0) {
+    if (sgn(lp.beta[leaving]) == 0) {
       if (++degenerate > 2 * m) bland = true;
     } else {
       degenerate = 0;
     }
-    const mpq_class pivot = d[leaving];
-    for (int k = 0; k < m; ++k)
-      if (sgn(lp.Inv(leaving, k)) != 0) lp.Inv(leaving, k) /= pivot;
-    lp.beta[leaving] /= pivot;
+    // Edmonds: row l stays, row i becomes (D_l row_i - D_i row_l) / den; den becomes |D_l|.
+    const mpz_class pivot = d[leaving];
+    mpz_class t;
     for (int i = 0; i < m; ++i) {
-      if (i == leaving || sgn(d[i]) == 0) continue;
-      const mpq_class factor = d[i];
-      for (int k = 0; k < m; ++k)
-        if (sgn(lp.Inv(leaving, k)) != 0) lp.Inv(i, k) -= factor * lp.Inv(leaving, k);
-      lp.beta[i] -= factor * lp.beta[leaving];
+      if (i == leaving) continue;
+      for (int k = 0; k < m; ++k) {
+        mpz_class& e = lp.At(i, k);
+        t = e * pivot;
+        if (sgn(d[i]) != 0 && sgn(lp.At(leaving, k)) != 0) t -= d[i] * lp.At(leaving, k);
+        mpz_divexact(e.get_mpz_t(), t.get_mpz_t(), lp.den.get_mpz_t());
+      }
+      t = lp.beta[i] * pivot;
+      if (sgn(d[i]) != 0) t -= d[i] * lp.beta[leaving];
+      mpz_divexact(lp.beta[i].get_mpz_t(), t.get_mpz_t(), lp.den.get_mpz_t());
     }
+    lp.den = pivot;  // > 0: the leaving row had D_l > 0
     lp.basis[leaving] = entering;
     ++result.Pivots;
   }
