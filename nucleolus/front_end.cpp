@@ -126,6 +126,7 @@ std::string JsonLine(const GameReport& report, const std::string& file) {
   j["lp_seconds"] = r.LpSeconds;
   j["oracle_seconds"] = r.OracleSeconds;
   j["simplex_iterations"] = r.Iterations;
+  if (r.OracleCutShort) j["oracle_cut_short"] = true;
   if (report.Checked) {
     j["certified"] = report.Check.Certified;
     if (!report.Check.Certified) j["reason"] = report.Check.Reason;
@@ -181,6 +182,10 @@ int RunFiles(const ProgramOptions& options, std::ostream& out, std::ostream& err
         err << "nucleolus: " << file << ": " << report.Solution.Message << '\n';
         status = std::max(status, kExitLpFailed);
         continue;
+      }
+      if (report.Solution.OracleCutShort && !options.Certify) {
+        err << "nucleolus: " << file
+            << ": warning: the oracle stopped at its work limit, so the answer is not proven\n";
       }
       if (options.Certify) {
         const Clock::time_point certifyStart = Clock::now();

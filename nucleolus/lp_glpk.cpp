@@ -93,6 +93,13 @@ class GlpkEngine : public LpEngine {
       glp_adv_basis(lp_, 0);
       code = glp_simplex(lp_, &parm_);
     }
+    if (code == GLP_EFAIL) {
+      // A numerical failure of the dual simplex: once more from a crash basis, primal.
+      glp_adv_basis(lp_, 0);
+      glp_smcp primal = parm_;
+      primal.meth = GLP_PRIMAL;
+      code = glp_simplex(lp_, &primal);
+    }
     if (code != 0) return LpOutcome::Failed;
     iterations_ = glp_get_it_cnt(lp_);
     Collect();

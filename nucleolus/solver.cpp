@@ -282,8 +282,10 @@ Result Solve(const Game& game, const Options& options, Oracle& oracle) {
       query.Settled = &state.Settled;
       std::vector<Coalition> fresh;
       clock = std::chrono::steady_clock::now();
+      const std::int64_t cutShortBefore = oracle.Counters().CutShort;
       std::vector<Violation> found = oracle.MostViolated(query);
       result.OracleSeconds += SecondsSince(clock);
+      if (found.empty() && oracle.Counters().CutShort > cutShortBefore) result.OracleCutShort = true;
       for (Violation& v : found) {
         if (!state.OpenRows.contains(v.Members)) fresh.push_back(std::move(v.Members));
       }

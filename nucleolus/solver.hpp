@@ -55,6 +55,9 @@ struct Result {
   long long Iterations = 0;         // simplex iterations
   double LpSeconds = 0;             // spent in the LP library
   double OracleSeconds = 0;         // spent in the oracle
+  // An LP was ended on an empty answer from an oracle query cut short at its work limit,
+  // which proves nothing: only the certification can tell whether the answer holds.
+  bool OracleCutShort = false;
   FixedStructure Fixed;             // for the certification, one level per LP
 };
 
