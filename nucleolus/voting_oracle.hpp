@@ -9,7 +9,9 @@
 
 namespace nucleolus {
 
-// Chooses by game.IntegerWeights. The game must outlive the oracle.
+// The weight tables when the weights are integers and the tables fit in
+// kVotingMaxTableCells; otherwise the enumeration, up to kVotingMaxEnumerationPlayers;
+// otherwise throws GameReadError naming game.Source. The game must outlive the oracle.
 std::unique_ptr<Oracle> MakeVotingOracle(const Game& game);
 
 }  // namespace nucleolus
