@@ -13,9 +13,11 @@
 // is a sum of payoffs, negative ones included, so both are plain minimisations.
 // The search lists count vectors by decreasing excess: a node fixes the counts of
 // classes before g from an earlier solution and one other count at g, and its key
-// (value - prefix cost - table entry) is the exact best excess below it. Popping a node
+// (value - prefix cost - table entry) is the best excess below it (exactly, but for
+// round-off and the class tolerance, by which it can only be too high). Popping a node
 // follows the table down to one solution and pushes each other count on the way as a
-// node, so every solution costs one descent and no solution is listed twice.
+// node, so every solution costs one descent and no solution is listed twice; settled
+// ones are passed over up to kVotingMaxPassedOver per query.
 #include "voting_weight_dp.hpp"
 
 #include <algorithm>
@@ -154,10 +156,10 @@ struct Table {
     assert(state >= row.Lo);
     return Cells[Offset[g] + (state - row.Lo)];
   }
-  // The state after choosing k members of class g, or -1 when that is not allowed.
+  // The state after choosing k members of class g; negative when that is not allowed.
   std::int64_t Next(const Classes& c, int g, std::int64_t state, int k) const {
     const std::int64_t after = state - c.Weight[g] * k;
-    if (Losing) return after;  // negative: over capacity
+    if (Losing) return after;
     return std::max<std::int64_t>(after, 0);
   }
 };
