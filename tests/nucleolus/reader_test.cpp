@@ -68,8 +68,9 @@ TEST(Reader, LongFilesInPieces) {
   const Game lex = ParseGame(text, "lex", General(ValueOrder::Lex, true));
   const Game binary = ParseGame(text, "binary", General(ValueOrder::Binary, true));
   EXPECT_EQ(lex.Values[count], 1);
-  for (std::size_t k = 1; k < count; k += 97)
-    ASSERT_EQ(lex.Values[reference::CoalitionAtPosition(n, k)], static_cast<double>(k + 1));
+  const std::vector<reference::Coalition> order = reference::CoalitionOrder(n);
+  for (std::size_t k = 1; k < count; ++k)
+    ASSERT_EQ(lex.Values[order[k - 1]], static_cast<double>(k + 1));
   for (std::size_t mask = 1; mask <= count; ++mask) ASSERT_EQ(binary.Values[mask], static_cast<double>(mask));
   const std::size_t at = text.find("\n200000\n");
   text.replace(at + 1, 6, "2o0000");
