@@ -8,7 +8,9 @@
 namespace nucleolus {
 namespace {
 
-constexpr Wide kReduceFrom = Wide{1} << 16;  // LLL-reduce once entries pass this
+constexpr Wide kReduceFrom = Wide{1} << 32;  // reduce once entries pass this
+constexpr std::size_t kExactReductionUpTo = 8;  // vectors reduced in exact integers
+constexpr int kExactSweeps = 200;
 
 Wide Abs(Wide v) { return v < 0 ? -v : v; }
 
@@ -65,7 +67,7 @@ void Reduce(std::vector<std::vector<Wide>>& basis, Wide limit) {
   orthogonalise(0);
   std::size_t i = 1;
   long long steps = 0;
-  const long long maxSteps = 64LL * static_cast<long long>(k * k) + 1000;
+  const long long maxSteps = 8LL * static_cast<long long>(k * k) + 100;
   while (i < k && steps++ < maxSteps) {
     orthogonalise(i);
     for (std::size_t j = i; j-- > 0;) {
@@ -83,6 +85,37 @@ void Reduce(std::vector<std::vector<Wide>>& basis, Wide limit) {
     } else {
       ++i;
     }
+  }
+}
+
+// Few vectors: pairwise reduction in exact integers, z^i -= round(<z^i,z^j>/<z^j,z^j>) z^j
+// while any norm falls (for two vectors this is Lagrange's reduction, which is optimal).
+// Floating point loses the small lattice vectors once the entries pass 2^64.
+void ReduceExactly(std::vector<std::vector<Wide>>& basis, Wide limit) {
+  const std::size_t k = basis.size();
+  auto dot = [&](std::size_t a, std::size_t b) {
+    mpz_class sum = 0;
+    for (std::size_t t = 0; t < basis[a].size(); ++t)
+      if (basis[a][t] != 0 && basis[b][t] != 0) sum += WideToMpz(basis[a][t]) * WideToMpz(basis[b][t]);
+    return sum;
+  };
+  for (int sweep = 0; sweep < kExactSweeps; ++sweep) {
+    bool changed = false;
+    for (std::size_t i = 0; i < k; ++i) {
+      for (std::size_t j = 0; j < k; ++j) {
+        if (i == j) continue;
+        const mpz_class norm = dot(j, j);
+        if (sgn(norm) == 0) continue;
+        mpz_class mu = 2 * dot(i, j) + norm;
+        mpz_fdiv_q(mu.get_mpz_t(), mu.get_mpz_t(), mpz_class(2 * norm).get_mpz_t());
+        if (sgn(mu) == 0 || mpz_sizeinbase(mu.get_mpz_t(), 2) > 120) continue;
+        const mpz_class a = abs(mu);
+        const Wide q = (static_cast<Wide>(mpz_class(a >> 64).get_ui()) << 64) |
+                       static_cast<Wide>(mpz_class(a - ((a >> 64) << 64)).get_ui());
+        if (Subtract(basis[i], basis[j], sgn(mu) < 0 ? -q : q, limit)) changed = true;
+      }
+    }
+    if (!changed) break;
   }
 }
 
@@ -137,7 +170,13 @@ LatticeAdd OrthogonalLattice::Add(const Coalition& s) {
       a[j] -= q * a[pivot];
     }
   }
-  if (Largest(Basis) >= kReduceFrom) Reduce(Basis, limit);
+  if (Largest(Basis) >= kReduceFrom) {
+    if (Basis.size() <= kExactReductionUpTo) {
+      ReduceExactly(Basis, limit);
+    } else {
+      Reduce(Basis, limit);
+    }
+  }
   return LatticeAdd::Independent;
 }
 

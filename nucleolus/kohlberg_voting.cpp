@@ -35,6 +35,7 @@ namespace {
 constexpr int kMaxEntries = 127;       // partial sums kept per state (back pointers hold 7 bits)
 constexpr std::uint32_t kCountCap = 1u << 30;
 constexpr int kRandomCoefficientBits = 20;
+constexpr int kSampleAttempts = 64;  // random coalitions tried once the basis overflows
 
 using Cost = Wide;
 
@@ -407,7 +408,7 @@ KohlbergOutcome CheckKohlbergVotingDp(const Game& game, const std::vector<mpq_cl
       // every z of the basis vanishes on it.
       auto join = [&](const Coalition& s) {
         const LatticeAdd added = withG.Add(s);
-        if (added == LatticeAdd::Independent) G.push_back(s);
+        if (added != LatticeAdd::Dependent) G.push_back(s);  // an overflow was independent too
         return added != LatticeAdd::Overflow;
       };
       bool proven = false;
@@ -446,8 +447,33 @@ KohlbergOutcome CheckKohlbergVotingDp(const Game& game, const std::vector<mpq_cl
         }
       }
       if (overflow) {
-        outcome.Reason = "the basis orthogonal to the span outgrew 128-bit integers";
-        return outcome;
+        // The last vectors orthogonal to a near-full span can outgrow 128 bits. Then only
+        // a full rank can still settle the level: sample coalitions of excess >= d by
+        // random costs and keep those that raise the rank (mod p, so any raise is real).
+        std::vector<Coalition> found = generators;
+        found.insert(found.end(), G.begin(), G.end());
+        int rank = RankModPrime(found, n);
+        std::uniform_int_distribution<std::int64_t> pick(-(std::int64_t{1} << 30), std::int64_t{1} << 30);
+        for (int attempt = 0; attempt < kSampleAttempts && rank < n - 1; ++attempt) {
+          std::vector<Cost> c(n);
+          for (Cost& e : c) e = pick(random);
+          DpAnswer low = cheapest(Kd, c, d);
+          if (!low.Found) low = cheapest(Kd, Negated(c), d);
+          if (!low.Found || low.Best.Size() == n) continue;
+          found.push_back(low.Best);
+          const int raised = RankModPrime(found, n);
+          if (raised > rank) {
+            rank = raised;
+            G.push_back(low.Best);
+          } else {
+            found.pop_back();
+          }
+        }
+        if (rank < n - 1) {
+          outcome.Reason = "the basis orthogonal to the span outgrew 128-bit integers";
+          return outcome;
+        }
+        fullRank = true;
       }
       if (!G.empty()) {
         const int m = state.Dimension();
