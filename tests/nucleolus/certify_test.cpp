@@ -10,11 +10,13 @@
 #include <string>
 
 #include "certify.hpp"
+#include "exact_lattice.hpp"
 #include "families.hpp"
 #include "game_reader.hpp"
 #include "kohlberg.hpp"
 #include "reference.hpp"
 #include "solver.hpp"
+#include "span.hpp"
 
 namespace nucleolus {
 namespace {
@@ -250,6 +252,41 @@ TEST(Certify, VotingDynamicProgrammingAgreesWithListing) {
       EXPECT_EQ(dp.Holds, listed.Certified) << dp.Reason << " / " << listed.Reason;
       EXPECT_EQ(dp.Levels, listed.Levels);
     }
+  }
+}
+
+// The lattice basis decides membership in the span as exact rational elimination does,
+// up to full rank, and stays orthogonal to every coalition added.
+TEST(Certify, OrthogonalLatticeTracksTheExactSpan) {
+  for (int seed = 0; seed < 12; ++seed) {
+    const int n = 4 + 3 * (seed % 5);  // up to 16 players
+    OrthogonalLattice lattice(n);
+    reference::RowSpan exact(n);
+    exact.Add(reference::Indicator(n, (RefCoalition(1) << n) - 1), 0);
+    unsigned state = 7u + 131u * seed;
+    auto next = [&] { return state = state * 1664525u + 1013904223u, state >> 8; };
+    std::vector<Coalition> added;
+    for (int step = 0; step < 6 * n && exact.Rank() < n; ++step) {
+      const std::uint64_t mask = 1 + next() % ((1u << n) - 2);
+      const Coalition s = Coalition::FromMask(n, mask);
+      const bool independent = exact.Add(reference::Indicator(n, RefCoalition(mask)), 0);
+      ASSERT_EQ(lattice.Add(s), independent ? LatticeAdd::Independent : LatticeAdd::Dependent);
+      ASSERT_EQ(lattice.Rank(), exact.Rank());
+      if (independent) added.push_back(s);
+    }
+    EXPECT_EQ(lattice.Rank(), n);
+    EXPECT_TRUE(lattice.Basis.empty());
+  }
+  // A rank short of full: every vector left is orthogonal to what was added.
+  OrthogonalLattice lattice(6);
+  const std::vector<std::uint64_t> masks = {0b000011, 0b000110, 0b001100, 0b010000};
+  for (std::uint64_t m : masks) ASSERT_EQ(lattice.Add(Coalition::FromMask(6, m)), LatticeAdd::Independent);
+  ASSERT_EQ(lattice.Basis.size(), 1u);
+  for (std::uint64_t m : masks) {
+    Wide sum = 0;
+    for (int i = 0; i < 6; ++i)
+      if (m >> i & 1) sum += lattice.Basis[0][i];
+    EXPECT_EQ(sum, 0);
   }
 }
 
