@@ -19,6 +19,7 @@ constexpr int kMaxLevelsPerPass = 1024;  // later passes double up to this
 constexpr int kLowBits = 11;             // masks per block of the blocked sums: 2^11
 constexpr int kParallelFrom = 22;  // players from which the pass runs on every core
 constexpr int kEnumerateVotingUpTo = 26;  // voting games listed coalition by coalition
+constexpr int kListVotingUpTo = 20;        // beyond, integer weights go to the weight DP
 constexpr int kEnumerateGeneralUpTo = 30;
 
 // Integer types of the excess pass.
@@ -401,15 +402,13 @@ KohlbergOutcome CheckKohlbergExact(const Game& game, const ExactVotingData* voti
   mpz_class scaledQuota;
   mpz_class maxValue = 0;
   if (game.Kind == GameKind::Voting) {
+    bool dp = game.IntegerWeights && game.IntegerQuota >= 1;
+    for (std::int64_t w : game.IntegerWeightValues) dp = dp && w >= 0;
+    if (dp && n > kListVotingUpTo) return CheckKohlbergVotingDp(game, payoffs, p.AtBound, floor, hints);
     if (n > kEnumerateVotingUpTo) {
-      bool dp = game.IntegerWeights && game.IntegerQuota >= 1;
-      for (std::int64_t w : game.IntegerWeightValues) dp = dp && w >= 0;
-      if (!dp) {
-        outcome.Reason = "a voting game of more than " + std::to_string(kEnumerateVotingUpTo) +
-                         " players needs integer weights >= 0 and a quota >= 1 for the check";
-        return outcome;
-      }
-      return CheckKohlbergVotingDp(game, payoffs, p.AtBound, floor, hints);
+      outcome.Reason = "a voting game of more than " + std::to_string(kEnumerateVotingUpTo) +
+                       " players needs integer weights >= 0 and a quota >= 1 for the check";
+      return outcome;
     }
     mpz_class wden = voting->Quota.get_den();
     for (const mpq_class& w : voting->Weights) wden = Lcm(wden, w.get_den());
