@@ -352,8 +352,12 @@ class WeightDpOracle : public Oracle {
     if (row.Width() == 0) return;
     double* out = t.Cells.data() + t.Offset[g] - row.Lo;  // out[r], r in [Lo, Hi]
     const double* in = t.Cells.data() + t.Offset[g + 1] - next.Lo;
-    std::fill(out + row.Lo, out + row.Hi + 1, kInfinity);
-    for (int k = 0; k <= c.Size[g]; ++k) {
+    // Count 0 writes the row, the others lower it.
+    const double none = c.CountCostOf(g, 0);
+    const std::int64_t split = std::min(row.Hi, next.Hi);
+    for (std::int64_t r = row.Lo; r <= split; ++r) out[r] = none + in[r];
+    for (std::int64_t r = std::max(row.Lo, split + 1); r <= row.Hi; ++r) out[r] = kInfinity;
+    for (int k = 1; k <= c.Size[g]; ++k) {
       const std::int64_t shift = c.Weight[g] * k;
       const double cost = c.CountCostOf(g, k);
       // r - shift <= 0: the weight is reached, the rest is Win[g + 1][0].
@@ -375,8 +379,11 @@ class WeightDpOracle : public Oracle {
     if (row.Width() == 0) return;
     double* out = t.Cells.data() + t.Offset[g] - row.Lo;
     const double* in = t.Cells.data() + t.Offset[g + 1] - next.Lo;
-    std::fill(out + row.Lo, out + row.Hi + 1, kInfinity);
-    for (int k = 0; k <= c.Size[g]; ++k) {
+    const double none = c.CountCostOf(g, 0);
+    const std::int64_t split = std::min(row.Hi, next.Hi);
+    for (std::int64_t r = row.Lo; r <= split; ++r) out[r] = none + in[r];
+    for (std::int64_t r = std::max(row.Lo, split + 1); r <= row.Hi; ++r) out[r] = none + t.Free[g + 1];
+    for (int k = 1; k <= c.Size[g]; ++k) {
       const std::int64_t shift = c.Weight[g] * k;
       if (shift > row.Hi) break;
       const double cost = c.CountCostOf(g, k);
