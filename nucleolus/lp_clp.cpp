@@ -88,6 +88,13 @@ class ClpEngine : public LpEngine {
     }
     basisChanged_ = false;
     iterations_ += model_.numberIterations();
+    if (model_.status() != 0 && warmStart_) {
+      // The sequence's LPs are always feasible and bounded, so anything but an optimum is
+      // the warm start's numerical trouble: once more from a slack basis.
+      model_.allSlackBasis(true);
+      model_.primal();
+      iterations_ += model_.numberIterations();
+    }
     switch (model_.status()) {
       case 0:
         return LpOutcome::Optimal;
