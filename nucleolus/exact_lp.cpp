@@ -73,6 +73,7 @@ ConeResult ZeroInCone(int m, const std::vector<mpz_class>& g, std::vector<IntCol
   bool bland = false;
   int degenerate = 0;
   std::vector<mpz_class> d(m), scaled(m), wide(m);
+  mpz_class scratch;
   std::vector<std::int64_t> small(m);
   for (;;) {
     mpz_class objective = 0;
@@ -180,18 +181,23 @@ ConeResult ZeroInCone(int m, const std::vector<mpz_class>& g, std::vector<IntCol
     }
     // Edmonds: row l stays, row i becomes (D_l row_i - D_i row_l) / den; den becomes |D_l|.
     const mpz_class pivot = d[leaving];
-    mpz_class t;
+    const bool sameScale = pivot == lp.den;
+    mpz_ptr t = scratch.get_mpz_t();
+    mpz_srcptr p = pivot.get_mpz_t(), q = lp.den.get_mpz_t();
+    auto update = [&](mpz_class& e, const mpz_class& di, const mpz_class& el) {
+      if (sgn(di) == 0 || sgn(el) == 0) {
+        if (sameScale || sgn(e) == 0) return;
+        mpz_mul(t, e.get_mpz_t(), p);
+      } else {
+        mpz_mul(t, e.get_mpz_t(), p);
+        mpz_submul(t, di.get_mpz_t(), el.get_mpz_t());
+      }
+      mpz_divexact(e.get_mpz_t(), t, q);
+    };
     for (int i = 0; i < m; ++i) {
       if (i == leaving) continue;
-      for (int k = 0; k < m; ++k) {
-        mpz_class& e = lp.At(i, k);
-        t = e * pivot;
-        if (sgn(d[i]) != 0 && sgn(lp.At(leaving, k)) != 0) t -= d[i] * lp.At(leaving, k);
-        mpz_divexact(e.get_mpz_t(), t.get_mpz_t(), lp.den.get_mpz_t());
-      }
-      t = lp.beta[i] * pivot;
-      if (sgn(d[i]) != 0) t -= d[i] * lp.beta[leaving];
-      mpz_divexact(lp.beta[i].get_mpz_t(), t.get_mpz_t(), lp.den.get_mpz_t());
+      for (int k = 0; k < m; ++k) update(lp.At(i, k), d[i], lp.At(leaving, k));
+      update(lp.beta[i], d[i], lp.beta[leaving]);
     }
     lp.den = pivot;  // > 0: the leaving row had D_l > 0
     lp.basis[leaving] = entering;
