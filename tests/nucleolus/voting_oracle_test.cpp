@@ -321,7 +321,15 @@ double LeastWinningCost(std::int64_t quota, const std::vector<std::int64_t>& w, 
   return best[quota];
 }
 
-TEST(VotingOracle, HundredPlayersMatchTheLeastWinningCost) {
+// Least cost of a coalition of weight <= capacity (the empty one included).
+double LeastLosingCost(std::int64_t capacity, const std::vector<std::int64_t>& w, const std::vector<double>& x) {
+  std::vector<double> best(capacity + 1, 0.0);
+  for (std::size_t i = 0; i < w.size(); ++i)
+    for (std::int64_t c = capacity; c >= w[i]; --c) best[c] = std::min(best[c], best[c - w[i]] + x[i]);
+  return best[capacity];
+}
+
+TEST(VotingOracle, HundredPlayersMatchThePlainTables) {
   std::mt19937_64 rng(100);
   const int n = 100;
   std::vector<std::int64_t> w(n);
@@ -351,6 +359,17 @@ TEST(VotingOracle, HundredPlayersMatchTheLeastWinningCost) {
     }
     EXPECT_TRUE(seen.insert(got[r].Members).second);
   }
+
+  // Payoffs of both signs (the prenucleolus), the light players' negative, so that a
+  // losing coalition comes first.
+  for (int i = 0; i < n; ++i)
+    x[i] = w[i] > 500 ? 0.1 : std::uniform_real_distribution<double>(-0.021, -0.019)(rng);
+  const double losing = -LeastLosingCost(quota - 1, w, x);  // a negative cost: nonempty
+  const double winning = 1.0 - LeastWinningCost(quota, w, x);
+  ASSERT_GT(losing, winning);
+  const std::vector<Violation> mixed = oracle->MostViolated({x, -10.0, 40, nullptr});
+  ASSERT_EQ(mixed.size(), 40u);
+  EXPECT_NEAR(mixed[0].Excess, std::max(losing, winning), 1e-12);
 }
 
 // 30 interchangeable players with no weight in any settled direction: every choice of 21
