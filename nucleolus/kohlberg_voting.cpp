@@ -17,11 +17,16 @@
 //    every coalition of T lies in V + span(G) (those above d lie in V, where z vanishes);
 //    otherwise the coalition found joins G. Random combinations of the basis find the
 //    members first; the basis vectors one by one then prove that none is missing.
+//    Fixed coalitions of the LPs that lie at level d and reach full rank with V (checked
+//    mod p: a full rank mod p is a full rank over Q) make the search unnecessary, since
+//    then T lies in V + span(G) trivially; so does a full rank reached by sampling when
+//    the last basis vectors outgrow 128 bits.
 //  - the cone LP over T by column generation: with duals y, the column of largest y.a_S
 //    is the cheapest coalition for the cost -sum_j y_j z^j, z^j the basis of V's
 //    complement. The empty and the grand coalition cost 0 under every such cost (it
 //    vanishes on 1_N), so they never pose as an improving column.
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <limits>
 #include <numeric>
@@ -205,6 +210,8 @@ DpAnswer RunDp(WeightDp& dp, int K, const std::vector<Cost>* costs, std::int64_t
   const std::int64_t cut = answer.Complete ? std::numeric_limits<std::int64_t>::min() : all[K - 1];
   for (std::int64_t level : proper)
     if (level >= cut) answer.Levels.push_back(level);
+  // The callers ask only for levels among the K largest of all paths.
+  assert(!costs || threshold >= cut);
   std::int64_t bestState = -1;
   int bestEntry = -1;
   if (costs && threshold >= cut) {
