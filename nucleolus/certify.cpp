@@ -37,7 +37,7 @@ Certificate Certify(const Game& game, const FixedStructure& fixed) {
   std::vector<Coalition> hints;
   for (const auto& level : fixed.CoalitionsAtLevel) hints.insert(hints.end(), level.begin(), level.end());
   return FromOutcome(CheckKohlbergExact(game, v, point.Payoffs, fixed.Prenucleolus, floor,
-                                        static_cast<int>(distinct.size()) + 2, &hints),
+                                        2 * static_cast<int>(distinct.size()) + 2, &hints),
                      point.Payoffs);
 }
 

@@ -93,10 +93,12 @@ struct ValueSource {
     if (!Stored.empty()) return Stored.data() + first;
     // |token| 10^d < 2^50: the double product is within 1/4 of the integer it stands for
     // (1/8 from the token's rounding, 1/8 from the product's), so rounding it in double
-    // recovers that integer.
+    // recovers that integer. Adding and subtracting 1.5 * 2^52 rounds to the nearest
+    // integer below 2^51 in magnitude, as nearbyint does, in a loop that vectorises.
+    constexpr double kRound = 6755399441055744.0;
     scratch.resize(count);
     for (std::size_t l = 0; l < count; ++l)
-      scratch[l] = T(static_cast<std::int64_t>(std::nearbyint(Doubles[first + l] * Scale))) * Factor;
+      scratch[l] = T(static_cast<std::int64_t>((Doubles[first + l] * Scale + kRound) - kRound)) * Factor;
     return scratch.data();
   }
 };
