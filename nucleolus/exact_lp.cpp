@@ -45,11 +45,55 @@ long double Norm(const IntColumn& a) {
   return norm;
 }
 
+// m + 1 columns of rank m have one kernel direction; when it is positive in every entry,
+// sum_r lambda_r a_r = 0 with lambda > 0, so g (a sum of pool columns) plus a large
+// multiple of it is reached. Fraction-free elimination (Bareiss) on the m x (m + 1)
+// matrix, then back substitution; false when the last column is not the free one or the
+// direction changes sign.
+bool PositiveKernel(int m, const std::vector<IntColumn>& pool) {
+  const int k = m + 1;
+  std::vector<mpz_class> A(std::size_t(m) * k);
+  for (int j = 0; j < k; ++j)
+    for (int i = 0; i < m; ++i) A[std::size_t(i) * k + j] = WideToMpz(pool[j][i]);
+  auto at = [&](int i, int j) -> mpz_class& { return A[std::size_t(i) * k + j]; };
+  mpz_class previous = 1, t;
+  for (int c = 0; c < m; ++c) {
+    int row = c;
+    while (row < m && sgn(at(row, c)) == 0) ++row;
+    if (row == m) return false;
+    if (row != c)
+      for (int j = 0; j < k; ++j) std::swap(at(row, j), at(c, j));
+    for (int i = c + 1; i < m; ++i) {
+      for (int j = c + 1; j < k; ++j) {
+        mpz_mul(t.get_mpz_t(), at(c, c).get_mpz_t(), at(i, j).get_mpz_t());
+        mpz_submul(t.get_mpz_t(), at(i, c).get_mpz_t(), at(c, j).get_mpz_t());
+        mpz_divexact(at(i, j).get_mpz_t(), t.get_mpz_t(), previous.get_mpz_t());
+      }
+      at(i, c) = 0;
+    }
+    previous = at(c, c);
+  }
+  std::vector<mpq_class> x(k);
+  x[m] = 1;
+  for (int c = m - 1; c >= 0; --c) {
+    mpq_class sum = mpq_class(at(c, m));
+    for (int j = c + 1; j < m; ++j)
+      if (sgn(at(c, j)) != 0) sum += mpq_class(at(c, j)) * x[j];
+    x[c] = -sum / mpq_class(at(c, c));
+    if (sgn(x[c]) <= 0) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 ConeResult ZeroInCone(int m, const std::vector<mpz_class>& g, std::vector<IntColumn> pool,
                       const ColumnOracle* oracle) {
   ConeResult result;
+  if (static_cast<int>(pool.size()) == m + 1 && PositiveKernel(m, pool)) {
+    result.Outcome = ConeOutcome::Reached;
+    return result;
+  }
   ConeLp lp;
   lp.m = m;
   lp.pool = std::move(pool);

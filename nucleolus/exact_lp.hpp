@@ -1,4 +1,4 @@
-// An exact revised simplex (GMP rationals, dense basis inverse) for the one LP the
+// An exact revised simplex (integer basis inverse, see exact_lp.cpp) for the one LP the
 // Kohlberg check needs: given integer vectors g and a_r in Z^m, is there pi >= 0 with
 //     g + sum_r pi_r a_r = 0 ?
 // It minimises |g + sum pi_r a_r|_1 in standard form
@@ -35,6 +35,7 @@ struct ConeResult {
   int OracleCalls = 0;
 };
 
+// g must be a sum of pool columns (each at most once).
 ConeResult ZeroInCone(int m, const std::vector<mpz_class>& g, std::vector<IntColumn> pool,
                       const ColumnOracle* oracle);
 

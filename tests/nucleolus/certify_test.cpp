@@ -11,6 +11,7 @@
 
 #include "certify.hpp"
 #include "exact_lattice.hpp"
+#include "exact_lp.hpp"
 #include "families.hpp"
 #include "game_reader.hpp"
 #include "kohlberg.hpp"
@@ -287,6 +288,37 @@ TEST(Certify, OrthogonalLatticeTracksTheExactSpan) {
     for (int i = 0; i < 6; ++i)
       if (m >> i & 1) sum += lattice.Basis[0][i];
     EXPECT_EQ(sum, 0);
+  }
+}
+
+// 0 in g + cone(pool), g the sum of the first columns: the kernel shortcut (m + 1
+// columns of rank m) and the simplex, both ways.
+TEST(Certify, ExactConeLp) {
+  struct Case {
+    const char* name;
+    std::vector<std::vector<int>> pool;
+    std::size_t inG;  // g = sum of the first inG columns
+    ConeOutcome expected;
+  };
+  const std::vector<Case> cases = {
+      {"positive kernel", {{1, 0}, {0, 1}, {-1, -1}}, 2, ConeOutcome::Reached},
+      {"kernel changes sign", {{1, 0}, {0, 1}, {1, 1}}, 2, ConeOutcome::NotReached},
+      {"opposite columns", {{1, 0}, {-1, 0}}, 1, ConeOutcome::Reached},
+      {"one column", {{1, 1}}, 1, ConeOutcome::NotReached},
+      {"free column not last", {{1, 0, 0}, {2, 0, 0}, {0, 1, -1}, {-1, -1, 1}}, 3, ConeOutcome::Reached},
+      {"needs the rest", {{2, -1, 0}, {0, 1, 0}, {0, 0, 1}, {-1, 0, -1}, {1, 0, 0}}, 1, ConeOutcome::Reached},
+      {"blocked", {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {0, 1, 1}}, 4, ConeOutcome::NotReached},
+  };
+  for (const Case& c : cases) {
+    const int m = static_cast<int>(c.pool[0].size());
+    std::vector<mpz_class> g(m, mpz_class(0));
+    std::vector<IntColumn> pool;
+    for (std::size_t r = 0; r < c.pool.size(); ++r) {
+      pool.emplace_back(c.pool[r].begin(), c.pool[r].end());
+      if (r < c.inG)
+        for (int j = 0; j < m; ++j) g[j] += c.pool[r][j];
+    }
+    EXPECT_EQ(ZeroInCone(m, g, pool, nullptr).Outcome, c.expected) << c.name;
   }
 }
 
