@@ -271,13 +271,15 @@ Result Solve(const Game& game, const Options& options, Oracle& oracle) {
       }
     }
     ++result.LpCount;
-    // Open rows that the fixed rows now settle have a constant excess: they leave.
+    RefreshDirections(state.Fixed, state.Settled, state.Random, 2);
+    // Open rows that the fixed rows now settle have a constant excess: they leave. The
+    // random directions decide as the oracles do, at a fraction of the exact test's cost.
     std::vector<char> leaving(state.Rows.size(), 0);
     for (int r : doomed) leaving[r] = 1;
     for (std::size_t r = 0; r < state.Rows.size(); ++r) {
       RowRecord& row = state.Rows[r];
       if (row.Kind != RowKind::Open || leaving[r]) continue;
-      if (InRowSpace(state.Fixed, row.Members)) {
+      if (state.Settled.IsSettled(row.Members)) {
         state.OpenRows.erase(row.Members);
         doomed.push_back(static_cast<int>(r));
       }
@@ -286,7 +288,6 @@ Result Solve(const Game& game, const Options& options, Oracle& oracle) {
     DeleteRows(state, *lp, doomed);
     lp->AddRows(replacements);
     for (RowRecord& record : replacementRecords) state.Rows.push_back(std::move(record));
-    RefreshDirections(state.Fixed, state.Settled, state.Random, 2);
   }
 
   result.Payoffs = state.Point;
