@@ -14,11 +14,15 @@
 #include <stdexcept>
 #include <vector>
 
+#include <omp.h>
+
 namespace nucleolus {
 namespace {
 
 constexpr int kLowBits = 11;
-constexpr int kParallelPlayers = 16;  // below 2^16 coalitions one thread is quicker
+// Each thread gets at least 2^18 coalitions: below that, waking a thread (or waiting for a
+// busy core) costs more than it saves.
+constexpr int kCoalitionsPerThreadBits = 18;
 // Scaled weights stay below this, so that sums of up to 64 of them fit an int64.
 constexpr double kScaledLimit = 0x1p56;
 
@@ -100,6 +104,7 @@ struct PassTables {
 struct ThreadBest {
   std::vector<Candidate> Heap;  // front: the worst kept
   std::vector<std::uint64_t> HighDirection;
+  std::vector<double> Excess;   // the current block's, [0..2^k-1]
 };
 
 class EnumerationOracle : public Oracle {
@@ -118,7 +123,9 @@ class EnumerationOracle : public Oracle {
 
     std::vector<Candidate> merged;
     std::exception_ptr failure;
-#pragma omp parallel if (n >= kParallelPlayers)
+    const int threads = static_cast<int>(std::min<std::uint64_t>(
+        omp_get_max_threads(), std::max<std::uint64_t>(1, std::uint64_t{1} << n >> kCoalitionsPerThreadBits)));
+#pragma omp parallel num_threads(threads)
     {
       ThreadBest best;
       try {
@@ -192,24 +199,36 @@ class EnumerationOracle : public Oracle {
       else highWeightDouble += game_.Weights[i];
     }
     const double* low = tables.LowSum.data();
-    auto value = [&](std::size_t j) {
-      if (scaled_.Exact) return highWeight + tables.LowWeight[j] >= scaled_.Quota ? 1.0 : 0.0;
-      return highWeightDouble + tables.LowWeightDouble[j] >= game_.Quota ? 1.0 : 0.0;
-    };
-    // No coalition of the block beats 1 - least payoff sum: skip the block on that bound.
-    double least = std::numeric_limits<double>::infinity();
-#pragma omp simd reduction(min : least)
-    for (std::size_t j = 0; j < size; ++j) {
-      const double sum = high + low[j];
-      least = sum < least ? sum : least;
+    // The block's excesses in one vectorised pass; the block is skipped when none beats
+    // the cut, and only the others pay for the candidate loop.
+    best.Excess.resize(size);
+    double* excess = best.Excess.data();
+    double largest = -std::numeric_limits<double>::infinity();
+    if (scaled_.Exact) {
+      const std::int64_t* lowWeight = tables.LowWeight.data();
+      const std::int64_t need = scaled_.Quota - highWeight;
+#pragma omp simd reduction(max : largest)
+      for (std::size_t j = 0; j < size; ++j) {
+        const double e = (lowWeight[j] >= need ? 1.0 : 0.0) - (high + low[j]);
+        excess[j] = e;
+        largest = e > largest ? e : largest;
+      }
+    } else {
+      const double* lowWeight = tables.LowWeightDouble.data();
+      const double quota = game_.Quota;
+#pragma omp simd reduction(max : largest)
+      for (std::size_t j = 0; j < size; ++j) {
+        const double e = (highWeightDouble + lowWeight[j] >= quota ? 1.0 : 0.0) - (high + low[j]);
+        excess[j] = e;
+        largest = e > largest ? e : largest;
+      }
     }
     double cut = Cut(query, best, maxCount);
-    if (!(1.0 - least > cut)) return;
+    if (!(largest > cut)) return;
 
     bool haveHighDirections = false;
     for (std::size_t j = 0; j < size; ++j) {
-      const double excess = value(j) - (high + low[j]);
-      if (!(excess > cut)) continue;
+      if (!(excess[j] > cut)) continue;
       const std::uint64_t mask = base | j;
       if (mask == 0 || mask == grand) continue;
       if (!tables.LowDirection.empty()) {
@@ -219,7 +238,7 @@ class EnumerationOracle : public Oracle {
         }
         if (Settled(tables, best.HighDirection, j)) continue;
       }
-      const Candidate c{mask, excess};
+      const Candidate c{mask, excess[j]};
       if (best.Heap.size() < maxCount) {
         best.Heap.push_back(c);
         std::push_heap(best.Heap.begin(), best.Heap.end(), Before);
