@@ -289,6 +289,30 @@ TEST(VotingOracle, DecimalWeightsAreDecidedExactly) {
   }
 }
 
+// Enough players for the enumeration to split the masks among threads and merge.
+TEST(VotingOracle, ThreadsOfTheEnumerationMergeTheirBest) {
+  std::mt19937_64 rng(19);
+  const int n = 19;
+  std::vector<std::int64_t> tenths(n);
+  std::vector<double> x(n);
+  for (int i = 0; i < n; ++i) {
+    tenths[i] = std::uniform_int_distribution<std::int64_t>(1, 40)(rng);
+    x[i] = std::uniform_int_distribution<int>(0, 6)(rng) / 64.0;
+  }
+  std::int64_t total = 0;
+  for (std::int64_t t : tenths) total += t;
+  const Game game = TenthsGame(total / 2, tenths);
+  const std::unique_ptr<Oracle> oracle = MakeVotingOracle(game);
+  std::vector<SettledSpace> spaces = SettledSpaces(n, rng);
+  for (const SettledSpace* space : std::vector<const SettledSpace*>{nullptr, &spaces[1]}) {
+    const std::vector<Scanned> all = Scan(total / 2, tenths, {x, -1e300, 1, space});
+    for (const auto& [maxCount, threshold] : {std::pair{50, -10.0}, {7, 0.01}}) {
+      const OracleQuery query{x, threshold, maxCount, space};
+      ExpectAgrees(total / 2, tenths, query, all, oracle->MostViolated(query));
+    }
+  }
+}
+
 TEST(VotingOracle, SettledSpaceWithoutDirectionsSettlesEverything) {
   const Game game = IntegerGame(3, {2, 2, 1, 1});
   SettledSpace all;
