@@ -23,14 +23,18 @@ struct CoalitionHash {
   }
 };
 
-enum class RowKind { Grand, Open, Fixed };
+enum class RowKind {
+  Grand,  // x(N) = v(N)
+  Open,   // x(S) + t >= v(S), generated
+  Fixed,  // x(S) = v(S) - t_k, fixed by LP k
+};
 
 // One row of the LP, in the LP's row order.
 struct RowRecord {
-  Coalition Members;
+  Coalition Members;             // S
   RowKind Kind = RowKind::Open;
-  double Value = 0;      // v(S) in the game's scale
-  int SlackRounds = 0;   // consecutive solves with a slack above kDropSlack (open rows)
+  double Value = 0;              // the right-hand side: v(S), or v(S) - t_k when fixed (scaled)
+  int SlackRounds = 0;           // consecutive solves with a slack above kDropSlack (open rows)
 };
 
 // The state of the sequence.
@@ -44,7 +48,7 @@ struct SequenceState {
   std::unordered_set<Coalition, CoalitionHash> OpenRows;  // the coalitions of the open rows
   NullSpace Fixed;                   // null space of the fixed rows
   SettledSpace Settled;              // what the oracle sees of it
-  std::mt19937_64 Random{20261223};
+  std::mt19937_64 Random{20261223};  // draws the directions; seeded, so runs repeat
   std::vector<double> Point;         // x of the last solve, game's units, [0..n-1]
   double Level = 0;                  // t of the last solve, game's scale
 };
