@@ -1,6 +1,7 @@
 // The LP engine on COIN-OR CLP: rows are added to the model in place, so the basis of
 // the last solve stays and the dual simplex goes on from it.
 #include <ClpSimplex.hpp>
+#include <CoinError.hpp>
 #include <CoinHelperFunctions.hpp>
 
 #include "lp.hpp"
@@ -78,6 +79,14 @@ class ClpEngine : public LpEngine {
   }
 
   LpOutcome Solve() override {
+    try {
+      return SolveNow();
+    } catch (const CoinError&) {
+      return LpOutcome::Failed;  // the library's own exception: a failure like any other
+    }
+  }
+
+  LpOutcome SolveNow() {
     if (!warmStart_) model_.allSlackBasis(true);
     // Added rows with basic slacks leave the basis dual feasible; anything else may not,
     // and CLP's dual then falls back on its primal where it needs to.
