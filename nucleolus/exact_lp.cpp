@@ -8,6 +8,7 @@ namespace nucleolus {
 namespace {
 
 constexpr int kMaxPivots = 200000;
+constexpr int kKernelExtraColumns = 16;  // columns beyond m the kernel shortcut takes
 
 // The basis inverse is held fraction-free, B^-1 = M / den with M integral and den > 0
 // (|det B|), and updated by Edmonds' integer-preserving pivot: every division is exact,
@@ -45,43 +46,85 @@ long double Norm(const IntColumn& a) {
   return norm;
 }
 
-// m + 1 columns of rank m have one kernel direction; when it is positive in every entry,
-// sum_r lambda_r a_r = 0 with lambda > 0, so g (a sum of pool columns) plus a large
-// multiple of it is reached. Fraction-free elimination (Bareiss) on the m x (m + 1)
-// matrix, then back substitution; false when the last column is not the free one or the
-// direction changes sign.
+// A shortcut for pools of rank m with few more columns than m: fraction-free elimination
+// (Bareiss) picks m pivot columns; each other column e with the pivot columns spans one
+// kernel direction u_e (u_e = 1 at e). A combination of them positive in every entry
+// gives sum_r lambda_r a_r = 0 with lambda > 0, so g (a sum of pool columns) plus a large
+// multiple of it is 0. With one or two other columns that combination is decided
+// exactly; with more, only the plain sum of nonnegative u_e is tried. False when none
+// comes out (the simplex then decides).
 bool PositiveKernel(int m, const std::vector<IntColumn>& pool) {
-  const int k = m + 1;
+  const int k = static_cast<int>(pool.size());
   std::vector<mpz_class> A(std::size_t(m) * k);
   for (int j = 0; j < k; ++j)
     for (int i = 0; i < m; ++i) A[std::size_t(i) * k + j] = WideToMpz(pool[j][i]);
   auto at = [&](int i, int j) -> mpz_class& { return A[std::size_t(i) * k + j]; };
   mpz_class previous = 1, t;
-  for (int c = 0; c < m; ++c) {
-    int row = c;
+  std::vector<int> pivotColumn;
+  std::vector<char> isPivot(k, 0);
+  for (int c = 0; c < k && static_cast<int>(pivotColumn.size()) < m; ++c) {
+    const int r = static_cast<int>(pivotColumn.size());
+    int row = r;
     while (row < m && sgn(at(row, c)) == 0) ++row;
-    if (row == m) return false;
-    if (row != c)
-      for (int j = 0; j < k; ++j) std::swap(at(row, j), at(c, j));
-    for (int i = c + 1; i < m; ++i) {
+    if (row == m) continue;
+    if (row != r)
+      for (int j = 0; j < k; ++j) std::swap(at(row, j), at(r, j));
+    for (int i = r + 1; i < m; ++i) {
       for (int j = c + 1; j < k; ++j) {
-        mpz_mul(t.get_mpz_t(), at(c, c).get_mpz_t(), at(i, j).get_mpz_t());
-        mpz_submul(t.get_mpz_t(), at(i, c).get_mpz_t(), at(c, j).get_mpz_t());
+        mpz_mul(t.get_mpz_t(), at(r, c).get_mpz_t(), at(i, j).get_mpz_t());
+        mpz_submul(t.get_mpz_t(), at(i, c).get_mpz_t(), at(r, j).get_mpz_t());
         mpz_divexact(at(i, j).get_mpz_t(), t.get_mpz_t(), previous.get_mpz_t());
       }
       at(i, c) = 0;
     }
-    previous = at(c, c);
+    previous = at(r, c);
+    pivotColumn.push_back(c);
+    isPivot[c] = 1;
   }
-  std::vector<mpq_class> x(k);
-  x[m] = 1;
-  for (int c = m - 1; c >= 0; --c) {
-    mpq_class sum = mpq_class(at(c, m));
-    for (int j = c + 1; j < m; ++j)
-      if (sgn(at(c, j)) != 0) sum += mpq_class(at(c, j)) * x[j];
-    x[c] = -sum / mpq_class(at(c, c));
-    if (sgn(x[c]) <= 0) return false;
+  if (static_cast<int>(pivotColumn.size()) < m) return false;
+  std::vector<std::vector<mpq_class>> u;  // u_e on the pivot columns, one per other column
+  for (int e = 0; e < k; ++e) {
+    if (isPivot[e]) continue;
+    std::vector<mpq_class> x(m);
+    // Row r of the echelon form: pivot columns p_j (j >= r) plus column e.
+    for (int r = m - 1; r >= 0; --r) {
+      mpq_class sum = mpq_class(at(r, e));
+      for (int j = r + 1; j < m; ++j)
+        if (sgn(at(r, pivotColumn[j])) != 0) sum += mpq_class(at(r, pivotColumn[j])) * x[j];
+      x[r] = -sum / mpq_class(at(r, pivotColumn[r]));
+    }
+    u.push_back(std::move(x));
   }
+  if (u.size() == 2) {
+    // lambda = u_1 + s u_2 with s > 0: each pivot entry bounds s from one side.
+    std::optional<mpq_class> low, high;  // s > low, s < high
+    for (int r = 0; r < m; ++r) {
+      const mpq_class& a = u[0][r];
+      const mpq_class& b = u[1][r];
+      if (sgn(b) == 0) {
+        if (sgn(a) <= 0) return false;
+        continue;
+      }
+      const mpq_class bound = -a / b;
+      if (sgn(b) > 0) {
+        if (!low || bound > *low) low = bound;
+      } else if (!high || bound < *high) {
+        high = bound;
+      }
+    }
+    const mpq_class floor = low && sgn(*low) > 0 ? *low : mpq_class(0);
+    return !high || floor < *high;
+  }
+  // Otherwise: every u_e >= 0 and their sum positive on each pivot column.
+  std::vector<mpq_class> total(m, mpq_class(0));
+  for (const auto& x : u) {
+    for (int r = 0; r < m; ++r) {
+      if (sgn(x[r]) < 0) return false;
+      total[r] += x[r];
+    }
+  }
+  for (const mpq_class& v : total)
+    if (sgn(v) <= 0) return false;
   return true;
 }
 
@@ -90,7 +133,8 @@ bool PositiveKernel(int m, const std::vector<IntColumn>& pool) {
 ConeResult ZeroInCone(int m, const std::vector<mpz_class>& g, std::vector<IntColumn> pool,
                       const ColumnOracle* oracle) {
   ConeResult result;
-  if (static_cast<int>(pool.size()) == m + 1 && PositiveKernel(m, pool)) {
+  const int extra = static_cast<int>(pool.size()) - m;
+  if (extra >= 1 && extra <= kKernelExtraColumns && PositiveKernel(m, pool)) {
     result.Outcome = ConeOutcome::Reached;
     return result;
   }

@@ -303,6 +303,8 @@ TEST(Certify, ExactConeLp) {
   const std::vector<Case> cases = {
       {"positive kernel", {{1, 0}, {0, 1}, {-1, -1}}, 2, ConeOutcome::Reached},
       {"kernel changes sign", {{1, 0}, {0, 1}, {1, 1}}, 2, ConeOutcome::NotReached},
+      {"two kernel directions, combined", {{1, 0}, {0, 1}, {-2, 1}, {1, -2}}, 4, ConeOutcome::Reached},
+      {"two kernel directions, none positive", {{1, 0}, {0, 1}, {-1, 2}, {2, -1}}, 4, ConeOutcome::NotReached},
       {"opposite columns", {{1, 0}, {-1, 0}}, 1, ConeOutcome::Reached},
       {"one column", {{1, 1}}, 1, ConeOutcome::NotReached},
       {"free column not last", {{1, 0, 0}, {2, 0, 0}, {0, 1, -1}, {-1, -1, 1}}, 3, ConeOutcome::Reached},
