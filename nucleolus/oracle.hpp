@@ -35,11 +35,20 @@ struct OracleQuery {
   const SettledSpace* Settled = nullptr;  // skip coalitions this settles; null: skip none
 };
 
+// What an oracle did over all its queries so far.
+struct OracleCounters {
+  std::int64_t SettledPassedOver = 0;  // settled candidates it enumerated and skipped
+  // Queries that stopped at the oracle's work limit: their answer may miss coalitions
+  // above the threshold, so an empty answer from such a query proves nothing.
+  std::int64_t CutShort = 0;
+};
+
 // Proper nonempty coalitions only (never the empty set or N).
 class Oracle {
  public:
   virtual ~Oracle() = default;
   virtual std::vector<Violation> MostViolated(const OracleQuery& query) = 0;
+  virtual OracleCounters Counters() const { return {}; }
 };
 
 }  // namespace nucleolus

@@ -1,0 +1,48 @@
+// Every tolerance and limit of the nucleolus solver. The LPs are solved in units of the
+// game's scale (its largest |value|, 1 for a voting game), so that the absolute
+// tolerances below are relative to the game's values.
+#pragma once
+
+namespace nucleolus {
+
+// An oracle coalition enters the LP only when its excess exceeds the LP value by this
+// much (scaled units). Above the LP library's own primal tolerance, so that a row
+// already in the LP is not proposed again for its round-off.
+inline constexpr double kViolationTolerance = 1e-8;
+
+// The LP library's primal and dual feasibility tolerances (scaled units).
+inline constexpr double kLpPrimalTolerance = 1e-9;
+inline constexpr double kLpDualTolerance = 1e-9;
+
+// A coalition row whose dual value exceeds this (duals of the coalition rows sum to 1),
+// or a player at its bound whose reduced cost exceeds it, is tight in every optimum.
+inline constexpr double kFixingDualTolerance = 1e-9;
+
+// Levels of consecutive LPs this close (scaled units) are printed as one level.
+inline constexpr double kLevelMergeTolerance = 1e-9;
+
+// The level variable is bounded below by this (scaled units). Every LP's optimum lies
+// above -2 (an unsettled S and its complement have excesses summing to at least -3), so
+// the bound never binds at an optimum; it keeps an LP with too few rows bounded.
+inline constexpr double kLevelLowerBound = -16.0;
+
+// Coalitions asked from the oracle per round, at most. A pass over a general game's values
+// costs much more than an LP solve, so it brings many; with the weight dynamic programming the
+// LP is the cost and grows with its rows, so it brings few.
+inline constexpr int kOracleBatch = 32;
+inline constexpr int kOracleBatchWeightProgramme = 8;
+
+// A generated row whose slack exceeds this (scaled units) in this many consecutive
+// solves leaves the LP; the oracle brings it back if it is ever violated again.
+inline constexpr double kDropSlack = 1e-3;
+inline constexpr int kDropRounds = 4;
+
+// The final point is solved again from the fixed equations; the result replaces the LP's
+// point when the equations leave at most this residual and it lies this close to the LP's
+// point (scaled units).
+inline constexpr long double kPolishResidual = 1e-9L;
+inline constexpr double kPolishDistance = 1e-6;
+// Payoffs and levels within this of 0 (scaled units) are 0: far below what the LPs decide.
+inline constexpr double kZeroSnap = 1e-14;
+
+}  // namespace nucleolus

@@ -1,0 +1,18 @@
+// The oracle of a voting game whose weights the weight tables cannot take (non-integer
+// weights, or a quota too large): every coalition, in blocks, on every core.
+#pragma once
+
+#include <memory>
+
+#include "game.hpp"
+#include "oracle.hpp"
+
+namespace nucleolus {
+
+// Past this many players a query would take hours.
+inline constexpr int kVotingMaxEnumerationPlayers = 36;
+
+// Requires 2 <= game.Players <= kVotingMaxEnumerationPlayers.
+std::unique_ptr<Oracle> MakeVotingEnumerationOracle(const Game& game);
+
+}  // namespace nucleolus

@@ -1,0 +1,88 @@
+// The LP interface on both libraries: the sign conventions the fixing relies on, rows
+// that come and go, and warm re-solves.
+#include <gtest/gtest.h>
+
+#include "lp.hpp"
+
+namespace nucleolus {
+namespace {
+
+// minimise t  s.t.  x1 + x2 = 1,  x1 + t >= a,  x2 + t >= b,  x1, x2 >= 0, t free.
+LpColumns Columns() {
+  LpColumns c;
+  c.Lower = {0, 0, -kLpInfinity};
+  c.Upper = {kLpInfinity, kLpInfinity, kLpInfinity};
+  c.Cost = {0, 0, 1};
+  return c;
+}
+
+LpRow Row(std::vector<int> columns, double lower, double upper, RowStart start = RowStart::Basic) {
+  LpRow row;
+  row.Coefficients.assign(columns.size(), 1.0);
+  row.Columns = std::move(columns);
+  row.Lower = lower;
+  row.Upper = upper;
+  row.Start = start;
+  return row;
+}
+
+class LpEngineTest : public ::testing::TestWithParam<LpLibrary> {};
+
+TEST_P(LpEngineTest, DualsOfTightRowsArePositiveAndSumToOne) {
+  std::unique_ptr<LpEngine> lp = MakeLpEngine(GetParam(), Columns());
+  const std::vector<LpRow> rows = {Row({0, 1}, 1, 1), Row({0, 2}, 0.8, kLpInfinity),
+                                   Row({1, 2}, 0.6, kLpInfinity)};
+  lp->AddRows(rows);
+  ASSERT_EQ(lp->Solve(), LpOutcome::Optimal);
+  // x1 - x2 = 0.2 at the optimum: x = (0.6, 0.4), t = 0.2.
+  EXPECT_NEAR(lp->Objective(), 0.2, 1e-12);
+  EXPECT_NEAR(lp->ColumnValues()[0], 0.6, 1e-12);
+  EXPECT_NEAR(lp->RowDuals()[1], 0.5, 1e-12);
+  EXPECT_NEAR(lp->RowDuals()[2], 0.5, 1e-12);
+  EXPECT_NEAR(lp->RowActivities()[1], 0.8, 1e-12);
+
+  // A row that makes x2 pay: x2 + t >= 0.9 forces t up; solved warm.
+  const LpRow extra = Row({1, 2}, 0.9, kLpInfinity);
+  lp->AddRows(std::span<const LpRow>(&extra, 1));
+  ASSERT_EQ(lp->Solve(), LpOutcome::Optimal);
+  EXPECT_NEAR(lp->Objective(), 0.35, 1e-12);  // x1 + t = 0.8, x2 + t = 0.9, x1 + x2 = 1
+  EXPECT_EQ(lp->RowCount(), 4);
+  EXPECT_NEAR(lp->RowDuals()[2], 0.0, 1e-12);  // the weaker row of x2 has slack
+  EXPECT_NEAR(lp->RowDuals()[1] + lp->RowDuals()[3], 1.0, 1e-12);
+
+  // Deleting the binding row of x2 brings back the first optimum; rows keep their order.
+  const int doomed[] = {3};
+  lp->DeleteRows(doomed);
+  ASSERT_EQ(lp->RowCount(), 3);
+  ASSERT_EQ(lp->Solve(), LpOutcome::Optimal);
+  EXPECT_NEAR(lp->Objective(), 0.2, 1e-12);
+  EXPECT_NEAR(lp->RowActivities()[2], 0.6, 1e-12);
+}
+
+TEST_P(LpEngineTest, ReducedCostOfAColumnAtItsBoundIsPositive) {
+  std::unique_ptr<LpEngine> lp = MakeLpEngine(GetParam(), Columns());
+  // x1 + t >= 2 and x2 + t >= 0: the bound x2 >= 0 binds, x = (1, 0), t = 1.
+  const std::vector<LpRow> rows = {Row({0, 1}, 1, 1), Row({0, 2}, 2, kLpInfinity),
+                                   Row({1, 2}, 0, kLpInfinity)};
+  lp->AddRows(rows);
+  ASSERT_EQ(lp->Solve(), LpOutcome::Optimal);
+  EXPECT_NEAR(lp->Objective(), 1.0, 1e-12);
+  EXPECT_NEAR(lp->ColumnValues()[1], 0.0, 1e-12);
+  EXPECT_GT(lp->ReducedCosts()[1], 0.5);
+  EXPECT_NEAR(lp->RowDuals()[2], 0.0, 1e-12);
+
+  // Fixing x2 at its bound and replacing a tight row by its equality keeps the optimum.
+  lp->SetColumnBounds(1, 0, 0);
+  const int doomed[] = {1};
+  lp->DeleteRows(doomed);
+  const LpRow fixed = Row({0}, 1, 1, RowStart::AtBound);
+  lp->AddRows(std::span<const LpRow>(&fixed, 1));
+  ASSERT_EQ(lp->Solve(), LpOutcome::Optimal);
+  EXPECT_NEAR(lp->ColumnValues()[0], 1.0, 1e-12);
+}
+
+INSTANTIATE_TEST_SUITE_P(Libraries, LpEngineTest, ::testing::Values(LpLibrary::Clp, LpLibrary::Glpk),
+                         [](const auto& info) { return info.param == LpLibrary::Clp ? "Clp" : "Glpk"; });
+
+}  // namespace
+}  // namespace nucleolus
