@@ -1,5 +1,5 @@
-// Masks run in blocks of 2^kLowBits: inside a block a coalition's payoff sum and weight
-// are the block's high-bit sums plus table entries for its low bits. Weights are held as
+// The shared pass over the masks (mask_pass.hpp); a coalition's weight, like its payoff sum,
+// is the block's high-bit sum plus a table entry for its low bits. Weights are held as
 // integers whenever the file's numbers allow (decimals scaled by 10^places, fractions by
 // the common denominator), so that "w(S) >= q" is decided exactly, as the certification
 // decides it; only weights that no int64 scale holds are summed in double.
@@ -9,35 +9,20 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
-#include <exception>
 #include <limits>
 #include <stdexcept>
 #include <vector>
 
-#include <omp.h>
+#include "mask_pass.hpp"
 
 namespace nucleolus {
 namespace {
 
-constexpr int kLowBits = 11;
-// Each thread gets at least 2^18 coalitions: below that, waking a thread (or waiting for a
-// busy core) costs more than it saves.
-constexpr int kCoalitionsPerThreadBits = 18;
 // Scaled weights stay below this, so that sums of up to 64 of them fit an int64.
 constexpr double kScaledLimit = 0x1p56;
 
-struct Candidate {
-  std::uint64_t Mask;
-  double Excess;
-};
-bool Before(const Candidate& a, const Candidate& b) {
-  return a.Excess > b.Excess || (a.Excess == b.Excess && a.Mask < b.Mask);
-}
-
-std::uint64_t AddMod(std::uint64_t a, std::uint64_t b) {
-  const std::uint64_t s = a + b;
-  return s >= SettledSpace::kPrime ? s - SettledSpace::kPrime : s;
-}
+using mask_pass::BlockCandidates;
+using mask_pass::ThreadBest;
 
 // Quota and weights as integers of one common scale, when one exists.
 struct ScaledWeights {
@@ -101,12 +86,6 @@ struct PassTables {
   std::vector<std::vector<std::uint64_t>> LowDirection;  // per direction, mod p
 };
 
-struct ThreadBest {
-  std::vector<Candidate> Heap;  // front: the worst kept
-  std::vector<std::uint64_t> HighDirection;
-  std::vector<double> Excess;   // the current block's, [0..2^k-1]
-};
-
 class EnumerationOracle : public Oracle {
  public:
   explicit EnumerationOracle(const Game& game) : game_(game), scaled_(ScaleWeights(game)) {
@@ -119,46 +98,19 @@ class EnumerationOracle : public Oracle {
     if (query.MaxCount <= 0) return {};
     if (query.Settled != nullptr && query.Settled->Directions.empty()) return {};
     const PassTables tables = MakeTables(query);
-    const std::uint64_t blocks = std::uint64_t{1} << (n - tables.LowBits);
-
-    std::vector<Candidate> merged;
-    std::exception_ptr failure;
-    const int threads = static_cast<int>(std::min<std::uint64_t>(
-        omp_get_max_threads(), std::max<std::uint64_t>(1, std::uint64_t{1} << n >> kCoalitionsPerThreadBits)));
-#pragma omp parallel num_threads(threads)
-    {
-      ThreadBest best;
-      try {
-#pragma omp for schedule(static) nowait
-        for (std::uint64_t block = 0; block < blocks; ++block) ScanBlock(query, tables, block, best);
-      } catch (...) {
-#pragma omp critical(nucleolus_voting_enumeration)
-        failure = std::current_exception();
-      }
-#pragma omp critical(nucleolus_voting_enumeration)
-      {
-        try {
-          merged.insert(merged.end(), best.Heap.begin(), best.Heap.end());
-        } catch (...) {
-          failure = std::current_exception();
-        }
-      }
-    }
-    if (failure) std::rethrow_exception(failure);
-
-    std::sort(merged.begin(), merged.end(), Before);
-    if (merged.size() > static_cast<std::size_t>(query.MaxCount)) merged.resize(query.MaxCount);
-    std::vector<Violation> found;
-    found.reserve(merged.size());
-    for (const Candidate& c : merged) found.push_back({Coalition::FromMask(n, c.Mask), c.Excess});
-    return found;
+    // Settled candidates are not counted: this oracle reports no counters.
+    std::int64_t settledPassedOver = 0;
+    return mask_pass::Run(
+        n, tables.LowBits, query,
+        [&](std::uint64_t block, ThreadBest& best) { ScanBlock(query, tables, block, best); },
+        settledPassedOver);
   }
 
  private:
   PassTables MakeTables(const OracleQuery& query) const {
     const int n = game_.Players;
     PassTables t;
-    t.LowBits = std::min(n, kLowBits);
+    t.LowBits = std::min(n, mask_pass::kLowBits);
     const std::size_t size = std::size_t{1} << t.LowBits;
     // Members are added in increasing order, as in the high-bit sums.
     t.LowSum.assign(size, 0.0);
@@ -171,13 +123,7 @@ class EnumerationOracle : public Oracle {
       if (scaled_.Exact) t.LowWeight[j] = t.LowWeight[rest] + scaled_.Weights[top];
       else t.LowWeightDouble[j] = t.LowWeightDouble[rest] + game_.Weights[top];
     }
-    if (query.Settled != nullptr) {
-      for (const std::vector<std::uint64_t>& d : query.Settled->Directions) {
-        std::vector<std::uint64_t> low(size, 0);
-        for (std::size_t j = 1; j < size; ++j) low[j] = AddMod(low[j & (j - 1)], d[std::countr_zero(j)]);
-        t.LowDirection.push_back(std::move(low));
-      }
-    }
+    t.LowDirection = mask_pass::LowDirections(query.Settled, t.LowBits);
     return t;
   }
 
@@ -186,9 +132,8 @@ class EnumerationOracle : public Oracle {
     const int n = game_.Players;
     const int k = tables.LowBits;
     const std::size_t size = std::size_t{1} << k;
-    const std::uint64_t base = block << k;
-    const std::uint64_t grand = (std::uint64_t{1} << n) - 1;
-    const std::size_t maxCount = static_cast<std::size_t>(query.MaxCount);
+    BlockCandidates candidates(query, tables.LowDirection, n, k, block, best);
+    const std::uint64_t base = candidates.Base();
 
     double high = 0, highWeightDouble = 0;
     std::int64_t highWeight = 0;
@@ -201,8 +146,8 @@ class EnumerationOracle : public Oracle {
     const double* low = tables.LowSum.data();
     // The block's excesses in one vectorised pass; the block is skipped when none beats
     // the cut, and only the others pay for the candidate loop.
-    best.Excess.resize(size);
-    double* excess = best.Excess.data();
+    best.BlockExcess.resize(size);
+    double* excess = best.BlockExcess.data();
     double largest = -std::numeric_limits<double>::infinity();
     if (scaled_.Exact) {
       const std::int64_t* lowWeight = tables.LowWeight.data();
@@ -223,53 +168,9 @@ class EnumerationOracle : public Oracle {
         largest = e > largest ? e : largest;
       }
     }
-    double cut = Cut(query, best, maxCount);
-    if (!(largest > cut)) return;
-
-    bool haveHighDirections = false;
-    for (std::size_t j = 0; j < size; ++j) {
-      if (!(excess[j] > cut)) continue;
-      const std::uint64_t mask = base | j;
-      if (mask == 0 || mask == grand) continue;
-      if (!tables.LowDirection.empty()) {
-        if (!haveHighDirections) {
-          HighDirections(query, k, base, best.HighDirection);
-          haveHighDirections = true;
-        }
-        if (Settled(tables, best.HighDirection, j)) continue;
-      }
-      const Candidate c{mask, excess[j]};
-      if (best.Heap.size() < maxCount) {
-        best.Heap.push_back(c);
-        std::push_heap(best.Heap.begin(), best.Heap.end(), Before);
-      } else if (Before(c, best.Heap.front())) {
-        std::pop_heap(best.Heap.begin(), best.Heap.end(), Before);
-        best.Heap.back() = c;
-        std::push_heap(best.Heap.begin(), best.Heap.end(), Before);
-      }
-      cut = Cut(query, best, maxCount);
-    }
-  }
-
-  static double Cut(const OracleQuery& query, const ThreadBest& best, std::size_t maxCount) {
-    if (best.Heap.size() < maxCount) return query.Threshold;
-    return std::max(query.Threshold, best.Heap.front().Excess);
-  }
-
-  void HighDirections(const OracleQuery& query, int k, std::uint64_t base,
-                      std::vector<std::uint64_t>& high) const {
-    const std::vector<std::vector<std::uint64_t>>& directions = query.Settled->Directions;
-    high.assign(directions.size(), 0);
-    for (std::size_t d = 0; d < directions.size(); ++d)
-      for (int i = k; i < game_.Players; ++i)
-        if (base >> i & 1) high[d] = AddMod(high[d], directions[d][i]);
-  }
-
-  static bool Settled(const PassTables& tables, const std::vector<std::uint64_t>& high,
-                      std::size_t j) {
-    for (std::size_t d = 0; d < high.size(); ++d)
-      if (AddMod(high[d], tables.LowDirection[d][j]) != 0) return false;
-    return true;
+    if (!(largest > candidates.Cut)) return;
+    for (std::size_t j = 0; j < size; ++j)
+      if (excess[j] > candidates.Cut) candidates.Offer(j, excess[j]);
   }
 
   const Game& game_;
