@@ -272,19 +272,6 @@ void RunOther(const Settings& s, Row& row, const std::string& program, const std
   row.OtherOwn = OwnSeconds(run.Out);
 }
 
-// The published instance's seed when the data set has one.
-std::optional<std::uint32_t> PublishedSeed(const Settings& s, int type, int n, int instance) {
-  std::ifstream in(s.Data / "seeds.tsv");
-  std::string header;
-  std::getline(in, header);
-  for (int t, m, j; in >> t >> m >> j;) {
-    std::uint32_t seed;
-    in >> seed;
-    if (t == type && m == n && j == instance) return seed;
-  }
-  return std::nullopt;
-}
-
 std::vector<Row> RunAll(const Settings& s, const fs::path& dir) {
   std::vector<Row> rows;
   const fs::path scratch = dir / "run";
@@ -300,7 +287,8 @@ std::vector<Row> RunAll(const Settings& s, const fs::path& dir) {
         for (int instance = 1; instance <= s.Instances; ++instance) {
           Row row;
           row.Players = n;
-          const std::optional<std::uint32_t> published = PublishedSeed(s, type, n, instance);
+          const std::optional<std::uint32_t> published =
+              nucleolus_bench::PublishedSeed(s.Data.string(), type, n, instance);
           const std::uint32_t seed = published.value_or(1000u * n + 100u * type + instance);
           row.Name = "t" + std::to_string(type) + "n" + std::to_string(n) + "j" + std::to_string(instance);
           const std::vector<double> v = GeneralGame(type, n, seed);

@@ -4,7 +4,10 @@
 
 #include <bit>
 #include <cstdint>
+#include <fstream>
+#include <optional>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace nucleolus_bench {
@@ -49,6 +52,19 @@ inline std::vector<double> GeneralGame(int type, int n, std::uint32_t seed) {
   if (type == 3) v[grand] = 1;
   if (type == 4) v[grand] = rng.Between(1, n);
   return v;
+}
+
+// The published instance's seed, from the data set's seeds.tsv, when it has one.
+inline std::optional<std::uint32_t> PublishedSeed(const std::string& dataDir, int type, int n, int instance) {
+  std::ifstream in(dataDir + "/seeds.tsv");
+  std::string header;
+  std::getline(in, header);
+  for (int t, m, j; in >> t >> m >> j;) {
+    std::uint32_t seed;
+    in >> seed;
+    if (t == type && m == n && j == instance) return seed;
+  }
+  return std::nullopt;
 }
 
 struct VotingGame {

@@ -3,14 +3,15 @@
 // would not be.
 #include <gtest/gtest.h>
 
-#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "certify.hpp"
+#include "published_games.hpp"
 #include "solver.hpp"
 
 namespace nucleolus {
@@ -18,36 +19,11 @@ namespace {
 
 const std::string kData = BNF_DATA_DIR;
 
-// The published games of types 1, 2 and 4 were drawn by this 15-bit linear congruential
-// generator (a C runtime's rand() after srand(seed)): v(S) = lo + rand() % (hi - lo + 1) over
-// the masks in increasing order, singletons skipped; v(N) first for type 1, last otherwise.
-// Type 3's draw could not be recovered, so its games are not here.
-class Rand15 {
- public:
-  explicit Rand15(std::uint32_t seed) : state_(seed) {}
-  int Between(int lo, int hi) {
-    state_ = state_ * 214013u + 2531011u;
-    return lo + static_cast<int>((state_ >> 16) & 0x7fff) % (hi - lo + 1);
-  }
-
- private:
-  std::uint32_t state_;
-};
-
+// The data set's generator, the one the benchmark draws its games with.
 Game PublishedGame(int type, int n, std::uint32_t seed) {
   Game g;
   g.Players = n;
-  const std::uint64_t grand = (std::uint64_t{1} << n) - 1;
-  g.Values.assign(grand + 1, 0.0);
-  Rand15 rng(seed);
-  if (type == 1) g.Values[grand] = rng.Between(100 * (n - 2), 100 * n);
-  for (std::uint64_t mask = 1; mask < grand; ++mask) {
-    const int size = std::popcount(mask);
-    if (size == 1) continue;
-    g.Values[mask] = type == 1 ? rng.Between(1, 100 * size) : type == 2 ? rng.Between(1, 50 * n) : rng.Between(1, n);
-  }
-  if (type == 2) g.Values[grand] = rng.Between(1, 50 * n);
-  if (type == 4) g.Values[grand] = rng.Between(1, n);
+  g.Values = nucleolus_bench::GeneralGame(type, n, seed);
   return g;  // integers: ExactValues with no decimals recovers them from the doubles
 }
 
@@ -63,16 +39,9 @@ std::string Name(int type, int n, int instance) {
 }
 
 std::uint32_t Seed(int type, int n, int instance) {
-  std::ifstream in(kData + "/seeds.tsv");
-  std::string header;
-  std::getline(in, header);
-  for (int t, m, j; in >> t >> m >> j;) {
-    std::uint32_t seed;
-    in >> seed;
-    if (t == type && m == n && j == instance) return seed;
-  }
-  ADD_FAILURE() << "no seed for type " << type << " n " << n << " instance " << instance;
-  return 0;
+  const std::optional<std::uint32_t> seed = nucleolus_bench::PublishedSeed(kData, type, n, instance);
+  if (!seed) ADD_FAILURE() << "no seed for type " << type << " n " << n << " instance " << instance;
+  return seed.value_or(0);
 }
 
 std::vector<double> Numbers(const std::string& path) {
