@@ -11,68 +11,12 @@
 #include <vector>
 
 #include "general_oracle.hpp"
+#include "settled_directions.hpp"
 
 namespace nucleolus {
 namespace {
 
-constexpr std::uint64_t kP = SettledSpace::kPrime;
-
-std::uint64_t MulMod(std::uint64_t a, std::uint64_t b) {
-  return static_cast<std::uint64_t>(static_cast<unsigned __int128>(a) * b % kP);
-}
-std::uint64_t SubMod(std::uint64_t a, std::uint64_t b) { return a >= b ? a - b : a + kP - b; }
-std::uint64_t InverseMod(std::uint64_t a) {
-  std::uint64_t result = 1;
-  for (std::uint64_t e = kP - 2; e != 0; e >>= 1, a = MulMod(a, a))
-    if (e & 1) result = MulMod(result, a);
-  return result;
-}
-
-// Random vectors of the null space mod p of the given coalitions' incidence rows, as the
-// solver keeps them for its fixed rows.
-SettledSpace NullSpace(int n, const std::vector<std::uint64_t>& rows, int count, std::mt19937_64& rng) {
-  std::vector<std::vector<std::uint64_t>> a;
-  for (std::uint64_t r : rows) {
-    std::vector<std::uint64_t> row(n);
-    for (int i = 0; i < n; ++i) row[i] = r >> i & 1;
-    a.push_back(row);
-  }
-  std::vector<int> pivotColumn;
-  std::size_t rank = 0;
-  for (int c = 0; c < n && rank < a.size(); ++c) {
-    std::size_t p = rank;
-    while (p < a.size() && a[p][c] == 0) ++p;
-    if (p == a.size()) continue;
-    std::swap(a[p], a[rank]);
-    const std::uint64_t inv = InverseMod(a[rank][c]);
-    for (std::uint64_t& v : a[rank]) v = MulMod(v, inv);
-    for (std::size_t r = 0; r < a.size(); ++r) {
-      if (r == rank || a[r][c] == 0) continue;
-      const std::uint64_t f = a[r][c];
-      for (int j = 0; j < n; ++j) a[r][j] = SubMod(a[r][j], MulMod(f, a[rank][j]));
-    }
-    pivotColumn.push_back(c);
-    ++rank;
-  }
-  SettledSpace space;
-  space.Players = n;
-  std::uniform_int_distribution<std::uint64_t> any(0, kP - 1);
-  for (int d = 0; d < count && static_cast<int>(rank) < n; ++d) {
-    std::vector<std::uint64_t> x(n, 0);
-    std::vector<bool> isPivot(n, false);
-    for (int c : pivotColumn) isPivot[c] = true;
-    for (int c = 0; c < n; ++c)
-      if (!isPivot[c]) x[c] = any(rng);
-    for (std::size_t r = 0; r < rank; ++r) {
-      std::uint64_t s = 0;
-      for (int j = 0; j < n; ++j)
-        if (!isPivot[j]) s = (s + MulMod(a[r][j], x[j])) % kP;
-      x[pivotColumn[r]] = SubMod(0, s);
-    }
-    space.Directions.push_back(x);
-  }
-  return space;
-}
+using testing_mod_p::NullSpace;
 
 struct Fixture {
   Game G;
@@ -163,7 +107,6 @@ TEST(GeneralOracle, MatchesScanOnSmallGames) {
       SettledSpace settled;
       if (c.FixedCoalitions >= 0)
         settled = NullSpace(n, FixedRows(n, c.FixedCoalitions, c.FixedPlayer, rng), 3, rng);
-      if (c.FixedCoalitions >= 0 && settled.Directions.empty()) continue;  // rank n
       const auto all = Scan(f, {f.X, -1e300, 1 << 30, nullptr});
       // Thresholds: below everything, at an attained excess (strictly above it counts), and
       // above everything.

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "game_reader.hpp"
+#include "settled_directions.hpp"
 #include "voting_enumeration.hpp"
 #include "voting_oracle.hpp"
 #include "voting_weight_dp.hpp"
@@ -18,63 +19,10 @@
 namespace nucleolus {
 namespace {
 
-constexpr std::uint64_t kP = SettledSpace::kPrime;
-
-std::uint64_t MulMod(std::uint64_t a, std::uint64_t b) {
-  return static_cast<std::uint64_t>(static_cast<unsigned __int128>(a) * b % kP);
-}
-std::uint64_t SubMod(std::uint64_t a, std::uint64_t b) { return a >= b ? a - b : a + kP - b; }
-std::uint64_t InverseMod(std::uint64_t a) {
-  std::uint64_t result = 1;
-  for (std::uint64_t e = kP - 2; e != 0; e >>= 1, a = MulMod(a, a))
-    if (e & 1) result = MulMod(result, a);
-  return result;
-}
-
-// `count` random vectors mod p orthogonal to every row (0/1 incidence vectors), as the
-// solver keeps them for its fixed rows.
-SettledSpace NullSpace(int n, std::vector<std::vector<std::uint64_t>> rows, int count,
-                       std::mt19937_64& rng) {
-  std::vector<int> pivotOf(n, -1);
-  std::size_t rank = 0;
-  for (int c = 0; c < n && rank < rows.size(); ++c) {
-    std::size_t p = rank;
-    while (p < rows.size() && rows[p][c] == 0) ++p;
-    if (p == rows.size()) continue;
-    std::swap(rows[p], rows[rank]);
-    const std::uint64_t inv = InverseMod(rows[rank][c]);
-    for (std::uint64_t& v : rows[rank]) v = MulMod(v, inv);
-    for (std::size_t r = 0; r < rows.size(); ++r) {
-      if (r == rank || rows[r][c] == 0) continue;
-      const std::uint64_t f = rows[r][c];
-      for (int j = 0; j < n; ++j) rows[r][j] = SubMod(rows[r][j], MulMod(f, rows[rank][j]));
-    }
-    pivotOf[c] = static_cast<int>(rank++);
-  }
-  SettledSpace space;
-  space.Players = n;
-  std::uniform_int_distribution<std::uint64_t> any(0, kP - 1);
-  for (int d = 0; d < count; ++d) {
-    std::vector<std::uint64_t> v(n, 0);
-    for (int c = 0; c < n; ++c)
-      if (pivotOf[c] < 0) v[c] = any(rng);
-    for (int c = 0; c < n; ++c) {
-      if (pivotOf[c] < 0) continue;
-      std::uint64_t s = 0;
-      for (int j = 0; j < n; ++j)
-        if (pivotOf[j] < 0) s = (s + MulMod(rows[pivotOf[c]][j], v[j])) % kP;
-      v[c] = SubMod(0, s);
-    }
-    space.Directions.push_back(v);
-  }
-  return space;
-}
-
-std::vector<std::uint64_t> Incidence(int n, std::uint64_t mask) {
-  std::vector<std::uint64_t> row(n);
-  for (int i = 0; i < n; ++i) row[i] = mask >> i & 1;
-  return row;
-}
+using testing_mod_p::Incidence;
+using testing_mod_p::kP;
+using testing_mod_p::NullSpace;
+using testing_mod_p::SubMod;
 
 Game IntegerGame(std::int64_t quota, const std::vector<std::int64_t>& weights) {
   Game g;
