@@ -109,10 +109,7 @@ void ReduceExactly(std::vector<std::vector<Wide>>& basis, Wide limit) {
         mpz_class mu = 2 * dot(i, j) + norm;
         mpz_fdiv_q(mu.get_mpz_t(), mu.get_mpz_t(), mpz_class(2 * norm).get_mpz_t());
         if (sgn(mu) == 0 || mpz_sizeinbase(mu.get_mpz_t(), 2) > 120) continue;
-        const mpz_class a = abs(mu);
-        const Wide q = (static_cast<Wide>(mpz_class(a >> 64).get_ui()) << 64) |
-                       static_cast<Wide>(mpz_class(a - ((a >> 64) << 64)).get_ui());
-        if (Subtract(basis[i], basis[j], sgn(mu) < 0 ? -q : q, limit)) changed = true;
+        if (Subtract(basis[i], basis[j], MpzToWide(mu), limit)) changed = true;
       }
     }
     if (!changed) break;
@@ -128,6 +125,14 @@ mpz_class WideToMpz(Wide v) {
   r <<= 64;
   r += static_cast<unsigned long>(u & ~std::uint64_t{0});
   return negative ? mpz_class(-r) : r;
+}
+
+Wide MpzToWide(const mpz_class& v) {
+  const mpz_class a = abs(v);
+  const mpz_class high = a >> 64;
+  const mpz_class low = a - (high << 64);
+  const unsigned __int128 u = (static_cast<unsigned __int128>(high.get_ui()) << 64) | low.get_ui();
+  return sgn(v) < 0 ? -static_cast<Wide>(u) : static_cast<Wide>(u);
 }
 
 OrthogonalLattice::OrthogonalLattice(int players) : Players(players) {

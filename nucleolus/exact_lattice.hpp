@@ -18,6 +18,7 @@ namespace nucleolus {
 
 using Wide = __int128;  // lattice entries, projections and costs
 mpz_class WideToMpz(Wide v);
+Wide MpzToWide(const mpz_class& v);  // requires |v| < 2^127
 
 enum class LatticeAdd { Independent, Dependent, Overflow };
 

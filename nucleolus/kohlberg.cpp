@@ -25,25 +25,11 @@ constexpr int kEnumerateGeneralUpTo = 30;
 // Integer types of the excess pass.
 template <class T> T FromMpz(const mpz_class& v);
 template <> std::int64_t FromMpz(const mpz_class& v) { return v.get_si(); }
-template <> __int128 FromMpz(const mpz_class& v) {
-  const mpz_class a = abs(v);
-  const mpz_class high = a >> 64;
-  const mpz_class low = a - (high << 64);
-  const unsigned __int128 u =
-      (static_cast<unsigned __int128>(high.get_ui()) << 64) | low.get_ui();
-  return sgn(v) < 0 ? -static_cast<__int128>(u) : static_cast<__int128>(u);
-}
+template <> __int128 FromMpz(const mpz_class& v) { return MpzToWide(v); }
 template <> mpz_class FromMpz(const mpz_class& v) { return v; }
 
 mpz_class ToMpz(std::int64_t v) { return mpz_class(static_cast<long>(v)); }
-mpz_class ToMpz(__int128 v) {
-  const bool negative = v < 0;
-  const unsigned __int128 u = negative ? -static_cast<unsigned __int128>(v) : v;
-  mpz_class r = static_cast<unsigned long>(u >> 64);
-  r <<= 64;
-  r += static_cast<unsigned long>(u & ~std::uint64_t{0});
-  return negative ? mpz_class(-r) : r;
-}
+mpz_class ToMpz(__int128 v) { return WideToMpz(v); }
 mpz_class ToMpz(const mpz_class& v) { return v; }
 
 mpz_class Lcm(const mpz_class& a, const mpz_class& b) {
@@ -274,10 +260,7 @@ KohlbergOutcome RunLevels(int n, const ValueSource<T>& values, const std::vector
           }
           const ConeResult cone = ZeroInCone(m, g, pool, nullptr);
           if (cone.Outcome != ConeOutcome::Reached) {
-            outcome.Reason = cone.Outcome == ConeOutcome::Failed
-                                 ? cone.Reason
-                                 : "the coalitions of excess " + outcome.Levels.back().get_str() +
-                                       " and above are not balanced";
+            outcome.Reason = LevelFailure(cone, outcome.Levels.back());
             return outcome;
           }
           if (!state.Extend(coalitions)) {
@@ -349,6 +332,11 @@ ValueSource<T> ScaledValues(const Game& game, const ExactVotingData* voting, con
 }
 
 }  // namespace
+
+std::string LevelFailure(const ConeResult& cone, const mpq_class& level) {
+  if (cone.Outcome == ConeOutcome::Failed) return cone.Reason;
+  return "the coalitions of excess " + level.get_str() + " and above are not balanced";
+}
 
 LevelState::LevelState(int players, std::vector<int> atBound)
     : Players(players), Lattice(players), AtBound(std::move(atBound)) {}

@@ -57,6 +57,9 @@ struct LevelState {
   bool Extend(const std::vector<Coalition>& candidates);
 };
 
+// Why the level failed, for a cone test that did not reach 0.
+std::string LevelFailure(const ConeResult& cone, const mpq_class& level);
+
 // A voting game by its weight dynamic programming (integer weights >= 0, quota >= 1),
 // with no listing of coalitions; the point is checked to be feasible, Z = atBound.
 KohlbergOutcome CheckKohlbergVotingDp(const Game& game, const std::vector<mpq_class>& payoffs,

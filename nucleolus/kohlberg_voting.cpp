@@ -520,12 +520,7 @@ KohlbergOutcome CheckKohlbergVotingDp(const Game& game, const std::vector<mpq_cl
             oracleFault = "the exact LP's pricing costs outgrew 128 bits";
             return std::nullopt;
           }
-          for (int i = 0; i < n; ++i) {
-            const mpz_class high = abs(exact[i]) >> 64;
-            const mpz_class low = abs(exact[i]) - (high << 64);
-            const Wide v = (static_cast<Wide>(high.get_ui()) << 64) | static_cast<Wide>(low.get_ui());
-            c[i] = sgn(exact[i]) < 0 ? -v : v;
-          }
+          for (int i = 0; i < n; ++i) c[i] = MpzToWide(exact[i]);
           DpAnswer found = cheapest(Kd, c, d);
           if (!found.Found) return std::nullopt;
           return state.Project(found.Best);
@@ -536,10 +531,7 @@ KohlbergOutcome CheckKohlbergVotingDp(const Game& game, const std::vector<mpq_cl
           return outcome;
         }
         if (cone.Outcome != ConeOutcome::Reached) {
-          outcome.Reason = cone.Outcome == ConeOutcome::Failed
-                               ? cone.Reason
-                               : "the coalitions of excess " + outcome.Levels.back().get_str() +
-                                     " and above are not balanced";
+          outcome.Reason = LevelFailure(cone, outcome.Levels.back());
           return outcome;
         }
         if (fullRank) {
