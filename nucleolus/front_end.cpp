@@ -10,6 +10,8 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "game_file.hpp"
+
 namespace nucleolus {
 namespace {
 
@@ -151,6 +153,8 @@ int RunFiles(const ProgramOptions& options, std::ostream& out, std::ostream& err
   int status = kExitSolved;
   const bool headers = options.Files.size() > 1 && !options.Json;
   for (const std::string& file : options.Files) {
+    // No byte of a path reaches the terminal raw.
+    const std::string shown = common::EscapeForMessage(file);
     try {
       const Game game = ReadGameFile(file, options.Read);
       GameReport report;
@@ -171,7 +175,7 @@ int RunFiles(const ProgramOptions& options, std::ostream& out, std::ostream& err
             return;
           lastProgress = now;
           progressShown = true;
-          err << "\r\x1b[K" << file << ": LP " << p.Lp + 1 << ", rank " << p.Rank << "/"
+          err << "\r\x1b[K" << shown << ": LP " << p.Lp + 1 << ", rank " << p.Rank << "/"
               << game.Players << ", " << p.Rows << " rows, level " << Significant(p.Level)
               << std::flush;
         };
@@ -180,12 +184,12 @@ int RunFiles(const ProgramOptions& options, std::ostream& out, std::ostream& err
       report.Seconds = SecondsSince(start);
       if (progressShown) err << "\r\x1b[K" << std::flush;
       if (report.Solution.Status != SolveStatus::Solved) {
-        err << "nucleolus: " << file << ": " << report.Solution.Message << '\n';
+        err << "nucleolus: " << shown << ": " << report.Solution.Message << '\n';
         status = std::max(status, kExitLpFailed);
         continue;
       }
       if (report.Solution.OracleCutShort && !options.Certify) {
-        err << "nucleolus: " << file
+        err << "nucleolus: " << shown
             << ": warning: the oracle stopped at its work limit, so the answer is not proven\n";
       }
       if (options.Certify) {
@@ -198,7 +202,7 @@ int RunFiles(const ProgramOptions& options, std::ostream& out, std::ostream& err
       if (options.Json) {
         out << JsonLine(report, file) << '\n';
       } else {
-        if (headers) out << "==> " << file << " <==\n";
+        if (headers) out << "==> " << shown << " <==\n";
         WriteText(out, report, options.Exact);
       }
       out << std::flush;
@@ -206,7 +210,7 @@ int RunFiles(const ProgramOptions& options, std::ostream& out, std::ostream& err
       err << "nucleolus: " << e.what() << '\n';
       status = std::max(status, kExitBadFile);
     } catch (const std::bad_alloc&) {
-      err << "nucleolus: " << file << ": out of memory\n";
+      err << "nucleolus: " << shown << ": out of memory\n";
       status = std::max(status, kExitOutOfMemory);
     }
   }

@@ -14,6 +14,8 @@
 #include <memory>
 #include <string_view>
 
+#include "game_file.hpp"
+
 namespace nucleolus {
 namespace {
 
@@ -27,6 +29,9 @@ constexpr double kIntegerWeightLimit = 9007199254740992.0;  // 2^53
 // Texts from this size on are read on every core.
 constexpr std::size_t kParallelTextBytes = 1 << 20;
 
+// Paths and tokens as messages quote them: no byte of them reaches the terminal raw.
+std::string Shown(std::string_view text) { return common::EscapeForMessage(text); }
+
 std::string ReadAll(const std::string& path) {
   std::string content;
   char chunk[1 << 16];
@@ -38,11 +43,11 @@ std::string ReadAll(const std::string& path) {
   }
   errno = 0;
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
-  if (!file) throw GameReadError(path + ": cannot open: " + std::strerror(errno));
+  if (!file) throw GameReadError(Shown(path) + ": cannot open: " + std::strerror(errno));
   struct stat info;
   if (fstat(fileno(file.get()), &info) == 0 && S_ISREG(info.st_mode)) content.reserve(info.st_size);
   while ((got = std::fread(chunk, 1, sizeof chunk, file.get())) > 0) content.append(chunk, got);
-  if (std::ferror(file.get())) throw GameReadError(path + ": cannot read: " + std::strerror(errno));
+  if (std::ferror(file.get())) throw GameReadError(Shown(path) + ": cannot read: " + std::strerror(errno));
   return content;
 }
 
@@ -225,12 +230,12 @@ struct TokenReader {
   }
 
   [[noreturn]] void NotANumber(std::string_view token) const {
-    throw GameReadError(Source + ": \"" + std::string(token) + "\" (number " +
+    throw GameReadError(Shown(Source) + ": \"" + Shown(token) + "\" (number " +
                         std::to_string(Count) + ") is not a number");
   }
 
   [[noreturn]] void OutOfRange(std::string_view token) const {
-    throw GameReadError(Source + ": number " + std::to_string(Count) + " (" + std::string(token) +
+    throw GameReadError(Shown(Source) + ": number " + std::to_string(Count) + " (" + Shown(token) +
                         ") is out of range");
   }
 
@@ -322,7 +327,7 @@ Game ParseGeneral(std::string_view text, const std::string& source, const ReadOp
   }
   const unsigned long long size = static_cast<unsigned long long>(count) + 1;
   if (count < 1 || !std::has_single_bit(size) || size > (1ULL << 62)) {
-    throw GameReadError(source + ": " + Plural(count, "number") +
+    throw GameReadError(Shown(source) + ": " + Plural(count, "number") +
                         "; a general game has 2^n - 1 numbers (1, 3, 7, 15, 31, ...)");
   }
   const int n = std::countr_zero(size);
@@ -368,7 +373,7 @@ Game ParseGeneral(std::string_view text, const std::string& source, const ReadOp
     });
   }
   if (!options.Prenucleolus && !ImputationsExist(game)) {
-    throw GameReadError(source + ": no imputation: the players' own values v({i}) add up to more than v(N)");
+    throw GameReadError(Shown(source) + ": no imputation: the players' own values v({i}) add up to more than v(N)");
   }
   return game;
 }
@@ -385,7 +390,7 @@ Game ParseVoting(std::string_view text, const std::string& source, const ReadOpt
     tokens.push_back(token);
   });
   if (numbers.size() < 2) {
-    throw GameReadError(source + ": " + Plural(static_cast<long long>(numbers.size()), "number") +
+    throw GameReadError(Shown(source) + ": " + Plural(static_cast<long long>(numbers.size()), "number") +
                         "; a voting game has the quota and at least one weight");
   }
   const int n = static_cast<int>(numbers.size()) - 1;
@@ -393,13 +398,13 @@ Game ParseVoting(std::string_view text, const std::string& source, const ReadOpt
   game.Quota = numbers[0];
   game.Weights.assign(numbers.begin() + 1, numbers.end());
   if (!(game.Quota > 0)) {
-    throw GameReadError(source + ": the quota (" + std::string(tokens[0]) + ") is not positive");
+    throw GameReadError(Shown(source) + ": the quota (" + Shown(tokens[0]) + ") is not positive");
   }
   for (int i = 0; i < n; ++i) {
     if (game.Weights[i] < 0 || (game.Weights[i] == 0 && tokens[i + 1].find('-') == 0 &&
                                 ExactValue(tokens[i + 1]) < 0)) {
-      throw GameReadError(source + ": the weight of player " + std::to_string(i + 1) + " (" +
-                          std::string(tokens[i + 1]) + ") is negative");
+      throw GameReadError(Shown(source) + ": the weight of player " + std::to_string(i + 1) + " (" +
+                          Shown(tokens[i + 1]) + ") is negative");
     }
   }
   game.ExactVoting.DecimalPlaces = reader.Places;
@@ -428,7 +433,7 @@ Game ParseVoting(std::string_view text, const std::string& source, const ReadOpt
       alone += wins;
     }
     if (alone >= 2) {
-      throw GameReadError(source + ": no imputation: " + std::to_string(alone) +
+      throw GameReadError(Shown(source) + ": no imputation: " + std::to_string(alone) +
                           " players reach the quota alone, and each of them would get v(N) = 1");
     }
   }

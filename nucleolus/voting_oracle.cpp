@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "game_file.hpp"
 #include "game_reader.hpp"
 #include "voting_enumeration.hpp"
 #include "voting_weight_dp.hpp"
@@ -16,9 +17,10 @@ std::unique_ptr<Oracle> MakeVotingOracle(const Game& game) {
   }
   if (game.Players <= kVotingMaxEnumerationPlayers) return MakeVotingEnumerationOracle(game);
   // Neither oracle can take the game: a file this program cannot use.
+  const std::string source = common::EscapeForMessage(game.Source);
   const std::string players = std::to_string(game.Players) + " players are too many to list every coalition";
-  if (!game.IntegerWeights) throw GameReadError(game.Source + ": the weights are not integers, and " + players);
-  throw GameReadError(game.Source + ": the quota and weights are too large for the weight tables (" +
+  if (!game.IntegerWeights) throw GameReadError(source + ": the weights are not integers, and " + players);
+  throw GameReadError(source + ": the quota and weights are too large for the weight tables (" +
                       (cells < 0 ? std::string("beyond 2^60") : std::to_string(cells) + " cells") +
                       ", at most " + std::to_string(kVotingMaxTableCells) + "), and " + players);
 }

@@ -137,6 +137,7 @@ TEST(Reader, RefusesUnusableFiles) {
       {"bare exponent", G, L, false, "1e 0 0", "is not a number"},
       {"two signs", V, L, false, "3 +-1 1", "is not a number"},
       {"comma", G, L, false, "1,5 0 0", "is not a number"},
+      {"control bytes", G, L, false, "1 2\x1b[2J 0", "\"2\\x1B[2J\" (number 2) is not a number"},
       {"overflow", G, L, false, "1e400 0 0", "number 1 (1e400) is out of range"},
       {"huge exponent", G, B, false, "0 0 1e-99999999999", "out of range"},
       {"empty", G, L, false, "", "0 numbers; a general game has 2^n - 1 numbers"},
@@ -169,6 +170,16 @@ TEST(Reader, RefusesUnusableFiles) {
     } catch (const std::exception& e) {
       ADD_FAILURE() << c.Name << ": " << e.what();
     }
+  }
+}
+
+// A path's control bytes are escaped in the message as a token's are.
+TEST(Reader, MessagesEscapeThePath) {
+  try {
+    ParseGame("1 2", "a\x1b" "b\n.txt", General());
+    ADD_FAILURE() << "accepted";
+  } catch (const GameReadError& e) {
+    EXPECT_EQ(std::string(e.what()).rfind("a\\x1Bb\\n.txt: 2 numbers", 0), 0u) << e.what();
   }
 }
 
