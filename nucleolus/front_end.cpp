@@ -146,7 +146,8 @@ std::string JsonLine(const GameReport& report, const std::string& file) {
     }
     j["certify_seconds"] = report.CertifySeconds;
   }
-  return j.dump();
+  // A path is any bytes: those that are no UTF-8 are replaced rather than refused.
+  return j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
 int RunFiles(const ProgramOptions& options, std::ostream& out, std::ostream& err, bool progress) {

@@ -111,6 +111,21 @@ TEST(Program, JsonLines) {
   }
 }
 
+// A file name that is no UTF-8 (any bytes make a Unix path) still gets its JSON line, the
+// stray byte replaced; a control byte in a message is escaped.
+TEST(Program, FileNamesOfAnyBytes) {
+  const std::string path = testsupport::WriteTempFile("odd-\xff\x1b.txt", "1 0 0");
+  const ProgramResult run = RunNucleolus({"--json", "--general", "--no-certify", path});
+  EXPECT_EQ(run.Status, 0) << run.Err;
+  const nlohmann::json object = nlohmann::json::parse(run.Out);
+  EXPECT_EQ(object["file"], path.substr(0, path.size() - 6) + "\xef\xbf\xbd\x1b.txt");
+  EXPECT_EQ(object["nucleolus"], nlohmann::json::parse("[0.5, 0.5]"));
+
+  const ProgramResult bad = RunNucleolus({"--general", testsupport::WriteTempFile("bad-\x1b.txt", "1 0")});
+  EXPECT_EQ(bad.Status, 1);
+  EXPECT_NE(bad.Err.find("bad-\\x1B.txt: 2 numbers"), std::string::npos) << bad.Err;
+}
+
 TEST(Program, ExitStatuses) {
   // A file it cannot use: a message naming it, the other files still run.
   const std::string bad = testsupport::WriteTempFile("bad.txt", "1 2 x\n");
