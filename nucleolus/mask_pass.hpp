@@ -43,13 +43,15 @@ inline std::uint64_t AddMod(std::uint64_t a, std::uint64_t b) {
 
 // Per direction of `settled` (may be null: none), its sums over the low-bit parts,
 // [0..2^lowBits-1], mod p.
-inline std::vector<std::vector<std::uint64_t>> LowDirections(const SettledSpace* settled, int lowBits) {
+inline std::vector<std::vector<std::uint64_t>> LowDirections(const SettledSpace* settled,
+                                                             int lowBits) {
   std::vector<std::vector<std::uint64_t>> tables;
   if (settled == nullptr) return tables;
   const std::size_t size = std::size_t{1} << lowBits;
   for (const std::vector<std::uint64_t>& d : settled->Directions) {
     std::vector<std::uint64_t> low(size, 0);
-    for (std::size_t j = 1; j < size; ++j) low[j] = AddMod(low[j & (j - 1)], d[std::countr_zero(j)]);
+    for (std::size_t j = 1; j < size; ++j)
+      low[j] = AddMod(low[j & (j - 1)], d[std::countr_zero(j)]);
     tables.push_back(std::move(low));
   }
   return tables;
@@ -59,15 +61,16 @@ inline std::vector<std::vector<std::uint64_t>> LowDirections(const SettledSpace*
 struct ThreadBest {
   std::vector<Candidate> Heap;
   std::vector<std::uint64_t> HighDirection;  // per direction, the current block's high-bit sum
-  std::int64_t SettledPassedOver = 0;         // candidates above the cut found settled
-  std::vector<double> BlockExcess;  // for an oracle that computes a block's excesses first
+  std::int64_t SettledPassedOver = 0;        // candidates above the cut found settled
+  std::vector<double> BlockExcess;           // for an oracle that computes a block's excesses first
 };
 
 // The candidates of one block: the oracle offers each coalition whose excess beats Cut.
 class BlockCandidates {
  public:
-  BlockCandidates(const OracleQuery& query, const std::vector<std::vector<std::uint64_t>>& lowDirections,
-                  int players, int lowBits, std::uint64_t block, ThreadBest& best)
+  BlockCandidates(const OracleQuery& query,
+                  const std::vector<std::vector<std::uint64_t>>& lowDirections, int players,
+                  int lowBits, std::uint64_t block, ThreadBest& best)
       : query_(query),
         lowDirections_(lowDirections),
         players_(players),
@@ -123,7 +126,8 @@ class BlockCandidates {
     best_.HighDirection.assign(directions.size(), 0);
     for (std::size_t d = 0; d < directions.size(); ++d)
       for (int i = lowBits_; i < players_; ++i)
-        if (base_ >> i & 1) best_.HighDirection[d] = AddMod(best_.HighDirection[d], directions[d][i]);
+        if (base_ >> i & 1)
+          best_.HighDirection[d] = AddMod(best_.HighDirection[d], directions[d][i]);
   }
 
   bool Settled(std::size_t j) const {
@@ -147,8 +151,8 @@ class BlockCandidates {
 // returns the query's answer. Adds the settled candidates passed over to *settledPassedOver.
 // An exception of any block is rethrown here, after the threads have ended.
 template <class ScanBlock>
-std::vector<Violation> Run(int players, int lowBits, const OracleQuery& query, ScanBlock&& scanBlock,
-                           std::int64_t& settledPassedOver) {
+std::vector<Violation> Run(int players, int lowBits, const OracleQuery& query,
+                           ScanBlock&& scanBlock, std::int64_t& settledPassedOver) {
   const std::uint64_t blocks = std::uint64_t{1} << (players - lowBits);
   std::vector<Candidate> merged;
   std::exception_ptr failure;
@@ -186,7 +190,8 @@ std::vector<Violation> Run(int players, int lowBits, const OracleQuery& query, S
   if (merged.size() > static_cast<std::size_t>(query.MaxCount)) merged.resize(query.MaxCount);
   std::vector<Violation> found;
   found.reserve(merged.size());
-  for (const Candidate& c : merged) found.push_back({Coalition::FromMask(players, c.Mask), c.Excess});
+  for (const Candidate& c : merged)
+    found.push_back({Coalition::FromMask(players, c.Mask), c.Excess});
   return found;
 }
 

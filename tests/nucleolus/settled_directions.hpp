@@ -16,7 +16,9 @@ constexpr std::uint64_t kP = SettledSpace::kPrime;
 inline std::uint64_t MulMod(std::uint64_t a, std::uint64_t b) {
   return static_cast<std::uint64_t>(static_cast<unsigned __int128>(a) * b % kP);
 }
-inline std::uint64_t SubMod(std::uint64_t a, std::uint64_t b) { return a >= b ? a - b : a + kP - b; }
+inline std::uint64_t SubMod(std::uint64_t a, std::uint64_t b) {
+  return a >= b ? a - b : a + kP - b;
+}
 inline std::uint64_t InverseMod(std::uint64_t a) {
   std::uint64_t result = 1;
   for (std::uint64_t e = kP - 2; e != 0; e >>= 1, a = MulMod(a, a))
