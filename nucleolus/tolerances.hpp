@@ -3,6 +3,8 @@
 // tolerances below are relative to the game's values.
 #pragma once
 
+#include <cstdint>
+
 namespace nucleolus {
 
 // An oracle coalition enters the LP only when its excess exceeds the LP value by this
@@ -44,5 +46,23 @@ inline constexpr long double kPolishResidual = 1e-9L;
 inline constexpr double kPolishDistance = 1e-6;
 // Payoffs and levels within this of 0 (scaled units) are 0: far below what the LPs decide.
 inline constexpr double kZeroSnap = 1e-14;
+
+// The voting oracles.
+// Table cells (doubles) of both weight tables together, at most; a game past this is
+// left to the enumeration (few players) or refused.
+inline constexpr std::int64_t kVotingMaxTableCells = std::int64_t{128} << 20;  // 1 GiB
+
+// A weight-table query passes over at most this many candidates that it cannot report
+// (settled ones, and the empty and the grand coalition), then returns what it has found
+// and counts the query in OracleCounters::CutShort.
+inline constexpr std::int64_t kVotingMaxPassedOver = 50000;
+
+// Players whose payoffs differ by at most this much (and agree in weight and in every
+// settled direction) are treated as one class, so that ties among them are enumerated
+// once per count instead of once per subset.
+inline constexpr double kVotingPayoffClassTolerance = 1e-13;
+
+// Past this many players a query of the voting enumeration would take hours.
+inline constexpr int kVotingMaxEnumerationPlayers = 36;
 
 }  // namespace nucleolus

@@ -6,11 +6,9 @@
 
 #include "game.hpp"
 #include "oracle.hpp"
+#include "tolerances.hpp"
 
 namespace nucleolus {
-
-// Past this many players a query would take hours.
-inline constexpr int kVotingMaxEnumerationPlayers = 36;
 
 // Requires 2 <= game.Players <= kVotingMaxEnumerationPlayers.
 std::unique_ptr<Oracle> MakeVotingEnumerationOracle(const Game& game);
