@@ -364,10 +364,8 @@ Game ParseGeneral(std::string_view text, const std::string& source, const ReadOp
   game.ExactValues.DecimalPlaces = reader.Places;
   if (!reader.DoublesSuffice()) {
     game.ExactValues.Rationals.assign(size, mpq_class(0));
-    long long k = 0;
     std::uint64_t mask = maskOf(1);
     ForEachToken(text, [&](std::string_view token) {
-      ++k;
       game.ExactValues.Rationals[mask] = ExactValue(token);
       mask = next(mask);
     });
