@@ -1,8 +1,8 @@
 // dunmerel on one thread and on several: the same generated games solved with each thread
 // count, each run in a child process of its own. Per run: seconds of the solve, pivots,
 // LPs, ms per pivot, the time of one pass that loads and stores every entry in use with
-// the same threads, the pivot's share of that pass, the build, and a digest of the printed
-// lines (equal digests: equal output).
+// the same threads, a pivot against that pass, the build, peak memory, and a digest of the
+// printed lines (equal digests: equal output).
 //
 // Usage: dunmerel_threads_bench [-t 1,2,4,8,all] [-k type1,voting,type4] [n ...]
 //        (defaults: those thread counts and kinds, n = 18 20)
@@ -66,6 +66,15 @@ std::string WriteVotingGame(const std::filesystem::path& dir, int n, unsigned se
   return path;
 }
 
+long PeakResidentKb() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
+  }
+  return -1;
+}
+
 // Negates every entry of the rows in use, block by block as the solver's passes split them.
 double PassSeconds(dunmerel::CoalitionTableau& tableau) {
   const int stride = tableau.RowStride;
@@ -102,10 +111,10 @@ void MeasureRun(const std::string& kind, const std::string& path, int threads) {
   dunmerel::RunLpSequence(tableau, output);
   const double solve = Seconds(t1, Clock::now());
   const double perPivot = tableau.PivotCount ? solve / tableau.PivotCount : 0.0;
-  std::printf("%-7s %2d %7d %9.3f %7d %5d %9.2f %8.2f %6.2f %7.3f  %016zx\n", kind.c_str(),
-              game.PlayerCount, tableau.Threads, solve, tableau.PivotCount, tableau.LpCount,
-              1e3 * perPivot, 1e3 * pass, perPivot / pass, build,
-              std::hash<std::string>{}(output.str()));
+  std::printf("%-7s %2d %7d %9.3f %7d %5d %9.2f %8.2f %10.2f %7.3f %7.1f  %016zx\n",
+              kind.c_str(), game.PlayerCount, tableau.Threads, solve, tableau.PivotCount,
+              tableau.LpCount, 1e3 * perPivot, 1e3 * pass, perPivot / pass, build,
+              PeakResidentKb() / 1024.0, std::hash<std::string>{}(output.str()));
   std::fflush(stdout);
 }
 
@@ -152,8 +161,9 @@ int main(int argc, char** argv) {
                                     ("dunmerel-threads-bench-" + std::to_string(getpid()));
   std::filesystem::create_directories(dir);
   std::printf("all = %d threads\n", dunmerel::DefaultThreadCount());
-  std::printf("%-7s %2s %7s %9s %7s %5s %9s %8s %6s %7s  %s\n", "game", "n", "threads", "solve s",
-              "pivots", "LPs", "ms/pivot", "pass ms", "pivot/pass", "build s", "output digest");
+  std::printf("%-7s %2s %7s %9s %7s %5s %9s %8s %10s %7s %7s  %s\n", "game", "n", "threads",
+              "solve s", "pivots", "LPs", "ms/pivot", "pass ms", "pivot/pass", "build s", "peak MB",
+              "output digest");
   for (int n : sizes) {
     for (const std::string& kind : kinds) {
       const unsigned seed = (kind == "type1" ? 1000u : kind == "voting" ? 2000u : 4000u) +
