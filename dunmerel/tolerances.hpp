@@ -14,7 +14,7 @@ inline constexpr int kMaxPlayers = 20;
 
 // Games with fewer players solve on one thread: below this size starting and joining the
 // threads of a pass costs more than the pass itself.
-inline constexpr int kMinPlayersForThreads = 14;
+inline constexpr int kMinPlayersForThreads = 10;
 
 // Most threads a tableau uses, and the blocks of rows a pass is cut into per thread (a
 // thread that finishes early takes another block).
