@@ -2,10 +2,12 @@
 
 #include <immintrin.h>
 
+#include <system_error>
+
 namespace dunmerel {
 namespace {
 
-// About 50 microseconds of polling before a worker sleeps, and before the calling thread
+// Polls (a fraction of a millisecond) before a worker sleeps, and before the calling thread
 // starts yielding while it waits for the last tasks.
 constexpr int kSpins = 20000;
 
@@ -14,9 +16,17 @@ std::uint32_t UnclaimedOf(std::uint64_t state) { return static_cast<std::uint32_
 
 }  // namespace
 
+// A system that refuses more threads gets a smaller team; the tasks and their results
+// stay the same.
 RowThreads::RowThreads(int workers) {
   workers_.reserve(static_cast<std::size_t>(workers));
-  for (int k = 0; k < workers; ++k) workers_.emplace_back([this] { Work(); });
+  for (int k = 0; k < workers; ++k) {
+    try {
+      workers_.emplace_back([this] { Work(); });
+    } catch (const std::system_error&) {
+      break;
+    }
+  }
 }
 
 RowThreads::~RowThreads() {

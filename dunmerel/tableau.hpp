@@ -102,7 +102,9 @@ struct CoalitionTableau {
   int Threads = 1;
   int Blocks = 1;                           // blocks of consecutive rows in every pass
   std::vector<BlockResult> BlockResults;    // [0..Blocks-1]: per-block results of a pass
-  std::shared_ptr<RowThreads> Team;         // Threads - 1 workers; none for one thread
+  // Threads - 1 workers (fewer if the system refuses some); none for one thread. Copies
+  // of the tableau share it, so only one of them may solve at a time.
+  std::shared_ptr<RowThreads> Team;
 
   long double* Row(int i) { return Tableau.data() + static_cast<std::size_t>(i - 1) * RowStride; }
   const long double* Row(int i) const {
