@@ -49,7 +49,7 @@ struct RatioScan {
 // What one block of rows reports from a pass split over threads.
 struct alignas(64) BlockResult {
   RatioScan Scan;  // the ratio test over the block's rows
-  int Count = 0;   // rows of the block that the pass counted (settled rows, kept rows)
+  int Count = 0;   // rows of the block that the pass counted (the settled rows)
 };
 
 // Leaves new elements uninitialised, so that the threads that will work on the tableau
