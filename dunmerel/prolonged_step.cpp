@@ -1,8 +1,10 @@
 #include <algorithm>
 #include <cassert>
+#include <cstring>
 #include <vector>
 
 #include "format.hpp"
+#include "row_blocks.hpp"
 #include "solver.hpp"
 #include "tolerances.hpp"
 
@@ -38,23 +40,47 @@ void WriteNucleolus(const CoalitionTableau& tableau, std::ostream& out) {
   out << " \n";
 }
 
-// Deletes rows[1..count] (increasing) in one pass; the same rows end where removing them
-// one at a time with RemoveRow would put them.
-void RemoveRows(CoalitionTableau& tableau, const std::vector<int>& rows, int count) {
-  if (count == 0) return;
-  const int columns = tableau.TableauColumnCount;
-  int write = rows[1];
-  int next = 1;
-  for (int read = rows[1]; read <= tableau.TableauRowCount; ++read) {
-    if (next <= count && read == rows[next]) {
-      ++next;
-      continue;
+// Rows 2..R that are settled go to SettledRows[1..m], numbered as they will be once row
+// 1 is gone; returns m. Each block first lists its rows in its own stretch of
+// SettledRows (a block has no more settled rows than rows), then the lists close up.
+int ListSettledRows(CoalitionTableau& tableau) {
+  std::vector<int>& settled = tableau.SettledRows;
+  ForEachRowBlock(tableau, 2, tableau.TableauRowCount, [&](int b, int first, int last) {
+    int count = 0;
+    for (int i = first; i <= last; ++i) {
+      if (IsSettledRow(tableau, i)) settled[static_cast<std::size_t>(first - 1 + count++)] = i - 1;
     }
-    std::copy_n(tableau.Row(read), columns, tableau.Row(write));
-    tableau.RowLabels[write] = tableau.RowLabels[read];
-    ++write;
+    tableau.BlockResults[static_cast<std::size_t>(b)].Count = count;
+  });
+  int m = 0;
+  for (int b = 0; b < tableau.Blocks; ++b) {
+    const int first = BlockRows(2, tableau.TableauRowCount, tableau.Blocks, b).First;
+    const int count = tableau.BlockResults[static_cast<std::size_t>(b)].Count;
+    std::copy_n(settled.begin() + (first - 1), count, settled.begin() + (m + 1));
+    m += count;
   }
-  tableau.TableauRowCount -= count;
+  return m;
+}
+
+// Deletes row 1 and the rows listed in SettledRows[1..settledCount]; the others keep
+// their order, as if each had been removed on its own with RemoveRow. One thread moves the
+// runs of kept rows between them: a row's new place can lie in the rows of the block before
+// its own, so blocks moved side by side could overwrite rows not yet moved.
+void RemoveLevelAndSettledRows(CoalitionTableau& tableau, int settledCount) {
+  const std::size_t rowBytes = static_cast<std::size_t>(tableau.RowStride) * sizeof(long double);
+  int write = 1;
+  int from = 2;  // first row of the next run of kept rows
+  for (int t = 1; t <= settledCount + 1; ++t) {
+    const int end = t <= settledCount ? tableau.SettledRows[t] + 1 : tableau.TableauRowCount + 1;
+    const int count = end - from;
+    if (count > 0) {
+      std::memmove(tableau.Row(write), tableau.Row(from), count * rowBytes);
+      std::memmove(&tableau.RowLabels[write], &tableau.RowLabels[from], count * sizeof(int));
+      write += count;
+    }
+    from = end + 1;
+  }
+  tableau.TableauRowCount = write - 1;
 }
 
 }  // namespace
@@ -81,10 +107,12 @@ void FixColumns(CoalitionTableau& tableau) {
     if (!IsFixedAtZero(tableau.T(1, c), tolerances)) keep[++kept] = c;
   }
   if (kept > 0) {
-    for (int i = 1; i <= tableau.TableauRowCount; ++i) {
-      long double* row = tableau.Row(i);
-      for (int m = 1; m <= kept; ++m) row[m] = row[keep[m] - 1];
-    }
+    ForEachRowBlock(tableau, 1, tableau.TableauRowCount, [&](int, int first, int last) {
+      for (int i = first; i <= last; ++i) {
+        long double* row = tableau.Row(i);
+        for (int m = 1; m <= kept; ++m) row[m] = row[keep[m] - 1];
+      }
+    });
     for (int m = 1; m <= kept; ++m) tableau.ColumnLabels[m] = tableau.ColumnLabels[keep[m] - 1];
   }
   tableau.TableauColumnCount = kept + 1;
@@ -93,18 +121,16 @@ void FixColumns(CoalitionTableau& tableau) {
 
 void PrepareNextLp(CoalitionTableau& tableau, std::ostream& out) {
   const int n = tableau.PlayerCount;
-  RemoveRow(tableau, 1);
-
-  int settled = 0;
-  for (int i = 1; i <= tableau.TableauRowCount; ++i) {
-    if (IsSettledRow(tableau, i)) tableau.SettledRows[++settled] = i;
-  }
-  if (tableau.TableauRowCount + (tableau.TableauColumnCount - 1) - settled <= n) {
+  // Row 1, the level row, leaves the problem; it is removed together with the settled
+  // rows, in one pass.
+  const int settled = ListSettledRows(tableau);
+  if (tableau.TableauRowCount - 1 + (tableau.TableauColumnCount - 1) - settled <= n) {
+    RemoveRow(tableau, 1);
     WriteNucleolus(tableau, out);
     tableau.Finished = true;
     return;
   }
-  RemoveRows(tableau, tableau.SettledRows, settled);
+  RemoveLevelAndSettledRows(tableau, settled);
   AddLevelColumn(tableau);
   tableau.FirstPivot = true;
 }
@@ -116,15 +142,18 @@ void AddLevelColumn(CoalitionTableau& tableau) {
   tableau.TableauColumnCount += 1;
   const int columns = tableau.TableauColumnCount;
   const int* labels = tableau.ColumnLabels.data();
-  for (int i = 1; i <= tableau.TableauRowCount; ++i) {
-    long double* row = tableau.Row(i);
-    for (int c = columns; c >= 3; --c) row[c - 1] = row[c - 2];
-    long double level = tableau.RowLabels[i] > n ? 1.0L : 0.0L;
-    for (int k = 1; k <= columns - 2; ++k) {
-      if (labels[k] > n) level += row[k + 1];
+  // Each row's sum is its own, taken over the columns in increasing order.
+  ForEachRowBlock(tableau, 1, tableau.TableauRowCount, [&](int, int first, int last) {
+    for (int i = first; i <= last; ++i) {
+      long double* row = tableau.Row(i);
+      for (int c = columns; c >= 3; --c) row[c - 1] = row[c - 2];
+      long double level = tableau.RowLabels[i] > n ? 1.0L : 0.0L;
+      for (int k = 1; k <= columns - 2; ++k) {
+        if (labels[k] > n) level += row[k + 1];
+      }
+      row[1] = level;
     }
-    row[1] = level;
-  }
+  });
 
   int compacted[kMaxPlayers + 2] = {};
   int place = 1;
@@ -135,11 +164,14 @@ void AddLevelColumn(CoalitionTableau& tableau) {
   std::copy_n(compacted + 1, n, tableau.ColumnLabels.begin() + 1);
 }
 
+// Whole stored rows move; entries beyond column C are never read before being written.
 void RemoveRow(CoalitionTableau& tableau, int k) {
-  const int columns = tableau.TableauColumnCount;
-  for (int i = k; i < tableau.TableauRowCount; ++i) {
-    std::copy_n(tableau.Row(i + 1), columns, tableau.Row(i));
-    tableau.RowLabels[i] = tableau.RowLabels[i + 1];
+  const int moved = tableau.TableauRowCount - k;
+  if (moved > 0) {
+    std::memmove(tableau.Row(k), tableau.Row(k + 1),
+                 static_cast<std::size_t>(moved) * tableau.RowStride * sizeof(long double));
+    std::memmove(&tableau.RowLabels[k], &tableau.RowLabels[k + 1],
+                 static_cast<std::size_t>(moved) * sizeof(int));
   }
   tableau.TableauRowCount -= 1;
 }

@@ -1,5 +1,8 @@
+#include <cassert>
+#include <cmath>
 #include <utility>
 
+#include "row_blocks.hpp"
 #include "solver.hpp"
 #include "tolerances.hpp"
 
@@ -15,15 +18,36 @@ void RatioScan::Offer(int i, const long double* rowEntries) {
   }
 }
 
+// Offering rows one by one keeps the first of the smallest ratios; the later rows' own
+// scan holds the first of their smallest, which wins only when strictly smaller.
+void RatioScan::Follow(const RatioScan& later) {
+  assert(!std::isnan(later.BestRatio) && !std::isnan(BestRatio));
+  if (later.Row != 0 && (Row == 0 || later.BestRatio < BestRatio)) {
+    Row = later.Row;
+    BestRatio = later.BestRatio;
+  }
+}
+
+RatioScan ScanRows(CoalitionTableau& tableau, int first, int column, long double threshold) {
+  const RatioScan empty{column, threshold};
+  ForEachRowBlock(tableau, first, tableau.TableauRowCount, [&](int b, int from, int to) {
+    RatioScan scan = empty;
+    for (int i = from; i <= to; ++i) scan.Offer(i, tableau.Row(i));
+    tableau.BlockResults[static_cast<std::size_t>(b)].Scan = scan;
+  });
+  RatioScan merged = empty;
+  for (int b = 0; b < tableau.Blocks; ++b) merged.Follow(tableau.BlockResults[static_cast<std::size_t>(b)].Scan);
+  return merged;
+}
+
 void ChoosePivotRow(CoalitionTableau& tableau, int q, std::ostream& out) {
   const bool first = tableau.FirstPivot;
   const RatioScan& precomputed = tableau.NextRatioTest;
   if (!first && precomputed.Column == q) {
     tableau.PivotRow = precomputed.Row;
   } else {
-    RatioScan scan{first ? 2 : q, tableau.CoefficientTolerances().RatioTest};
-    for (int i = first ? 1 : 2; i <= tableau.TableauRowCount; ++i) scan.Offer(i, tableau.Row(i));
-    tableau.PivotRow = scan.Row;
+    tableau.PivotRow =
+        ScanRows(tableau, first ? 1 : 2, first ? 2 : q, tableau.CoefficientTolerances().RatioTest).Row;
   }
   tableau.NextRatioTest = RatioScan{};
 

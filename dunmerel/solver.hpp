@@ -50,6 +50,9 @@ int MostNegativeColumn(const long double* objective, int columns, const Toleranc
 // ratio_test.cpp: smallest ratio, lowest row on ties; prints "NO BOUND" when no row
 // qualifies. For the first pivot of an LP it runs on column 2 and moves the row to row 1.
 void ChoosePivotRow(CoalitionTableau& tableau, int q, std::ostream& out);
+// The ratio test on `column` over rows first..R, split over the tableau's threads: the
+// row that one scan in increasing row order chooses.
+RatioScan ScanRows(CoalitionTableau& tableau, int first, int column, long double threshold);
 
 // pivot.cpp: exchange of the variables of row p and column q. On the way it also forms
 // NextRatioTest for the column that the new objective row lets enter.

@@ -12,6 +12,15 @@ static_assert(std::numeric_limits<long double>::digits == 64,
 // Most players of either kind of game.
 inline constexpr int kMaxPlayers = 20;
 
+// Games with fewer players solve on one thread: below this size starting and joining the
+// threads of a pass costs more than the pass itself.
+inline constexpr int kMinPlayersForThreads = 10;
+
+// Most threads a tableau uses, and the blocks of rows a pass is cut into per thread (a
+// thread that finishes early takes another block).
+inline constexpr int kMaxThreads = 1024;
+inline constexpr int kBlocksPerThread = 4;
+
 // Which threshold tells a coefficient from zero. Literal keeps the original absolute
 // 1e-15, which lets round-off of exact zeros through on large degenerate games; it stays
 // for comparisons in the tests and is never chosen by the program.
