@@ -33,6 +33,7 @@
 #include <random>
 
 #include "kohlberg.hpp"
+#include "mod_prime.hpp"
 
 namespace nucleolus {
 namespace {
@@ -270,19 +271,7 @@ std::vector<Cost> RandomCombination(const std::vector<std::vector<Wide>>& basis,
 // Rank modulo 2^61 - 1 of the indicators of the coalitions, taken with 1_N and less one:
 // the rank of the coalitions modulo 1_N. A full rank mod p is a full rank over Q.
 int RankModPrime(const std::vector<Coalition>& coalitions, int n) {
-  constexpr std::uint64_t p = (std::uint64_t{1} << 61) - 1;
-  auto mul = [](std::uint64_t a, std::uint64_t b) {
-    const unsigned __int128 r = static_cast<unsigned __int128>(a) * b;
-    std::uint64_t s = static_cast<std::uint64_t>(r & p) + static_cast<std::uint64_t>(r >> 61);
-    s = (s & p) + (s >> 61);
-    return s >= p ? s - p : s;
-  };
-  auto inverse = [&](std::uint64_t a) {
-    std::uint64_t r = 1, e = p - 2;
-    for (; e; e >>= 1, a = mul(a, a))
-      if (e & 1) r = mul(r, a);
-    return r;
-  };
+  constexpr std::uint64_t p = SettledSpace::kPrime;
   std::vector<std::vector<std::uint64_t>> rows;
   std::vector<int> pivots;
   std::vector<std::uint64_t> grand(n, 1);
@@ -297,14 +286,14 @@ int RankModPrime(const std::vector<Coalition>& coalitions, int n) {
       const std::uint64_t f = row[pivots[r]];
       if (f == 0) continue;
       for (int j = 0; j < n; ++j)
-        if (rows[r][j]) row[j] = (row[j] + p - mul(f, rows[r][j])) % p;
+        if (rows[r][j]) row[j] = (row[j] + p - MulMod(f, rows[r][j])) % p;
     }
     int pivot = -1;
     for (int j = 0; j < n && pivot < 0; ++j)
       if (row[j]) pivot = j;
     if (pivot < 0) continue;
-    const std::uint64_t inv = inverse(row[pivot]);
-    for (int j = 0; j < n; ++j) row[j] = mul(row[j], inv);
+    const std::uint64_t inv = InverseMod(row[pivot]);
+    for (int j = 0; j < n; ++j) row[j] = MulMod(row[j], inv);
     rows.push_back(std::move(row));
     pivots.push_back(pivot);
     if (static_cast<int>(rows.size()) == n) break;

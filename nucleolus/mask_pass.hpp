@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "coalition.hpp"
+#include "mod_prime.hpp"
 #include "oracle.hpp"
 
 namespace nucleolus::mask_pass {
@@ -34,11 +35,6 @@ struct Candidate {
 // excesses do not depend on the number of threads.
 inline bool Before(const Candidate& a, const Candidate& b) {
   return a.Excess > b.Excess || (a.Excess == b.Excess && a.Mask < b.Mask);
-}
-
-inline std::uint64_t AddMod(std::uint64_t a, std::uint64_t b) {
-  const std::uint64_t s = a + b;  // both < 2^61: no overflow
-  return s >= SettledSpace::kPrime ? s - SettledSpace::kPrime : s;
 }
 
 // Per direction of `settled` (may be null: none), its sums over the low-bit parts,

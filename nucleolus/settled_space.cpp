@@ -7,20 +7,6 @@ namespace {
 
 constexpr std::uint64_t kP = SettledSpace::kPrime;
 
-std::uint64_t AddMod(std::uint64_t a, std::uint64_t b) {
-  std::uint64_t s = a + b;
-  return s >= kP ? s - kP : s;
-}
-
-std::uint64_t PowMod(std::uint64_t a, std::uint64_t e) {
-  std::uint64_t r = 1;
-  while (e) {
-    if (e & 1) r = MulMod(r, a);
-    a = MulMod(a, a);
-    e >>= 1;
-  }
-  return r;
-}
 
 std::uint64_t SumOver(const std::vector<std::uint64_t>& v, const Coalition& s) {
   std::uint64_t sum = 0;
@@ -36,7 +22,7 @@ bool Eliminate(NullSpace& space, const std::vector<std::uint64_t>& dots) {
   std::size_t pivot = 0;
   while (pivot < dots.size() && dots[pivot] == 0) ++pivot;
   if (pivot == dots.size()) return false;
-  const std::uint64_t inverse = PowMod(dots[pivot], kP - 2);
+  const std::uint64_t inverse = InverseMod(dots[pivot]);
   const std::vector<std::uint64_t>& b = space.Basis[pivot];
   for (std::size_t j = 0; j < dots.size(); ++j) {
     if (j == pivot || dots[j] == 0) continue;
@@ -51,14 +37,6 @@ bool Eliminate(NullSpace& space, const std::vector<std::uint64_t>& dots) {
 }
 
 }  // namespace
-
-std::uint64_t MulMod(std::uint64_t a, std::uint64_t b) {
-  const unsigned __int128 product = static_cast<unsigned __int128>(a) * b;
-  // 2^61 = 1 mod p: fold the high part onto the low 61 bits.
-  std::uint64_t r = static_cast<std::uint64_t>(product & kP) + static_cast<std::uint64_t>(product >> 61);
-  if (r >= kP) r -= kP;
-  return r >= kP ? r - kP : r;
-}
 
 bool SettledSpace::IsSettled(const Coalition& s) const {
   for (const std::vector<std::uint64_t>& d : Directions) {

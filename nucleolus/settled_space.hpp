@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "coalition.hpp"
+#include "mod_prime.hpp"
 #include "oracle.hpp"
 
 namespace nucleolus {
@@ -16,8 +17,6 @@ struct NullSpace {
   int Players = 0;                                // n
   std::vector<std::vector<std::uint64_t>> Basis;  // a basis of the null space, each [0..n-1]
 };
-
-std::uint64_t MulMod(std::uint64_t a, std::uint64_t b);  // mod SettledSpace::kPrime
 
 // The whole space: nothing fixed yet.
 NullSpace FullSpace(int players);

@@ -28,6 +28,8 @@
 #include <stdexcept>
 #include <vector>
 
+#include "mod_prime.hpp"
+
 namespace nucleolus {
 namespace {
 
@@ -36,13 +38,10 @@ constexpr std::uint64_t kP = SettledSpace::kPrime;
 // Sums of the weights stay below this, so no state or prefix sum can overflow.
 constexpr std::int64_t kWeightSumLimit = std::int64_t{1} << 60;
 
-std::uint64_t AddMod(std::uint64_t a, std::uint64_t b) {
-  const std::uint64_t s = a + b;  // both < 2^61: no overflow
-  return s >= kP ? s - kP : s;
-}
 std::uint64_t NegMod(std::uint64_t a) { return a == 0 ? 0 : kP - a; }
-std::uint64_t MulMod(std::uint64_t a, std::uint64_t b) {
-  return static_cast<std::uint64_t>(static_cast<unsigned __int128>(a) * b % kP);
+// A count times a direction entry; the count need not be below p.
+std::uint64_t CountTimes(std::uint64_t count, std::uint64_t entry) {
+  return static_cast<std::uint64_t>(static_cast<unsigned __int128>(count) * entry % kP);
 }
 
 // The game as items, fixed for the oracle's life.
@@ -404,7 +403,7 @@ class WeightDpOracle : public Oracle {
     for (int d = 0; d < c.DirectionCount; ++d) {
       std::uint64_t sum = flippedDirection_[d];
       for (int g = 0; g < c.Count; ++g)
-        if (counts[g] != 0) sum = AddMod(sum, MulMod(counts[g], c.Direction[static_cast<std::size_t>(g) * c.DirectionCount + d]));
+        if (counts[g] != 0) sum = AddMod(sum, CountTimes(counts[g], c.Direction[static_cast<std::size_t>(g) * c.DirectionCount + d]));
       if (sum != 0) return false;
     }
     return true;
