@@ -21,25 +21,13 @@
 #include <vector>
 
 #include "game_file.hpp"
+#include "bench_support.hpp"
 #include "read_game.hpp"
 #include "solver.hpp"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double Seconds(Clock::time_point from, Clock::time_point to) {
-  return std::chrono::duration<double>(to - from).count();
-}
-
-long PeakResidentKb() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
-  }
-  return -1;
-}
+using namespace dunmerel_bench;
 
 int Members(unsigned set) { return __builtin_popcount(set); }
 
@@ -54,20 +42,6 @@ std::string WriteGeneralGame(const std::filesystem::path& dir, int n, unsigned s
     const int size = Members(members);
     file << (size < 2 ? 0 : std::uniform_int_distribution<int>(1, 100 * size)(random)) << '\n';
   }
-  return path;
-}
-
-// Weights 1..100, quota just above half the total weight.
-std::string WriteVotingGame(const std::filesystem::path& dir, int n, unsigned seed) {
-  std::mt19937_64 random(seed);
-  std::vector<int> weights(static_cast<std::size_t>(n));
-  long total = 0;
-  for (int& w : weights) total += w = std::uniform_int_distribution<int>(1, 100)(random);
-  const std::string path = (dir / ("voting-n" + std::to_string(n) + ".txt")).string();
-  std::ofstream file(path);
-  file << total / 2 + 1;
-  for (int w : weights) file << ' ' << w;
-  file << '\n';
   return path;
 }
 
@@ -184,20 +158,6 @@ void MeasureReading(const std::string& path) {
   }
   std::printf("reading %zu numbers (%.1f MB): strtold loop %.1f ms, ReadGame %.1f ms (%.2f x)\n",
               count, text.size() / 1e6, 1e3 * bestLoop, 1e3 * bestRead, bestRead / bestLoop);
-}
-
-template <class Body>
-void InChild(Body body) {
-  std::fflush(stdout);
-  const pid_t child = fork();
-  if (child == 0) {
-    body();
-    std::fflush(stdout);
-    _exit(0);
-  }
-  int status = 0;
-  waitpid(child, &status, 0);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) std::printf("  (child failed)\n");
 }
 
 }  // namespace

@@ -21,17 +21,14 @@
 #include <string>
 #include <vector>
 
+#include "bench_support.hpp"
 #include "read_game.hpp"
 #include "row_blocks.hpp"
 #include "solver.hpp"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double Seconds(Clock::time_point from, Clock::time_point to) {
-  return std::chrono::duration<double>(to - from).count();
-}
+using namespace dunmerel_bench;
 
 // type1: v(S) in [1, 100 |S|] for |S| >= 2, singletons 0, v(N) in [100 (n - 2), 100 n].
 // type4: v(S) in [1, n] for |S| >= 2, singletons 0, v(N) in [1, n].
@@ -50,29 +47,6 @@ std::string WriteGeneralGame(const std::filesystem::path& dir, const std::string
     file << (size < 2 ? 0 : std::uniform_int_distribution<int>(1, high)(random)) << '\n';
   }
   return path;
-}
-
-// Weights 1..100, quota just above half the total weight.
-std::string WriteVotingGame(const std::filesystem::path& dir, int n, unsigned seed) {
-  std::mt19937_64 random(seed);
-  std::vector<int> weights(static_cast<std::size_t>(n));
-  long total = 0;
-  for (int& w : weights) total += w = std::uniform_int_distribution<int>(1, 100)(random);
-  const std::string path = (dir / ("voting-n" + std::to_string(n) + ".txt")).string();
-  std::ofstream file(path);
-  file << total / 2 + 1;
-  for (int w : weights) file << ' ' << w;
-  file << '\n';
-  return path;
-}
-
-long PeakResidentKb() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
-  }
-  return -1;
 }
 
 // Negates every entry of the rows in use, block by block as the solver's passes split them.
@@ -116,20 +90,6 @@ void MeasureRun(const std::string& kind, const std::string& path, int threads) {
               tableau.LpCount, 1e3 * perPivot, 1e3 * pass, perPivot / pass, build,
               PeakResidentKb() / 1024.0, std::hash<std::string>{}(output.str()));
   std::fflush(stdout);
-}
-
-template <class Body>
-void InChild(Body body) {
-  std::fflush(stdout);
-  const pid_t child = fork();
-  if (child == 0) {
-    body();
-    std::fflush(stdout);
-    _exit(0);
-  }
-  int status = 0;
-  waitpid(child, &status, 0);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) std::printf("  (child failed)\n");
 }
 
 std::vector<std::string> Split(const std::string& list) {
