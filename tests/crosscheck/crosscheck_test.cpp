@@ -1,5 +1,5 @@
-// karvos and dunmerel solve the same weighted voting games by different algorithms:
-// they must print the same nucleolus, each to its own printed digits.
+// karvos, dunmerel and nucleolus solve the same weighted voting games by different
+// algorithms: they must print the same nucleolus, each to its own printed digits.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -61,6 +61,16 @@ bool SamePayoff(const std::string& karvos, const std::string& dunmerel) {
   return std::fabs(std::stold(karvos) - std::stold(dunmerel)) <= 0.5e-7L + 0.5e-8L + 1e-12L;
 }
 
+// nucleolus prints "x_i = value" lines with 10 significant digits (payoffs <= 1 here).
+std::vector<long double> NucleolusPayoffs(const std::string& output) {
+  std::vector<long double> payoffs;
+  std::istringstream lines(output);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("x_", 0) == 0) payoffs.push_back(std::stold(line.substr(line.find('=') + 1)));
+  }
+  return payoffs;
+}
+
 class CrossCheck : public ::testing::TestWithParam<Family> {};
 
 TEST_P(CrossCheck, ProgramsPrintTheSameNucleolus) {
@@ -73,16 +83,23 @@ TEST_P(CrossCheck, ProgramsPrintTheSameNucleolus) {
         std::string("cross-") + family.name + "-" + std::to_string(g) + ".txt", game.Text());
     const auto karvos = testsupport::RunProgram(KARVOS_BINARY, path + "\n\n", 60);
     const auto dunmerel = testsupport::RunProgram(DUNMEREL_BINARY, "j\n" + path + "\n\n", 60);
+    const auto ours = testsupport::RunProgram(NUCLEOLUS_BINARY, {"--voting", path}, "", 60);
     ASSERT_EQ(karvos.exitStatus, 0) << game.Text() << karvos.output;
     ASSERT_EQ(dunmerel.exitStatus, 0) << game.Text() << dunmerel.output;
     const auto k = testsupport::PrintedNucleolus(karvos.output);
     const auto d = testsupport::PrintedNucleolus(dunmerel.output);
     ASSERT_EQ(k.size(), game.weights.size()) << game.Text() << karvos.output;
     ASSERT_EQ(d.size(), game.weights.size()) << game.Text() << dunmerel.output;
+    ASSERT_EQ(ours.exitStatus, 0) << game.Text() << ours.output;  // solved and certified
+    const std::vector<long double> x = NucleolusPayoffs(ours.output);
+    ASSERT_EQ(x.size(), game.weights.size()) << game.Text() << ours.output;
     for (std::size_t i = 0; i < k.size(); ++i) {
       EXPECT_TRUE(SamePayoff(k[i], d[i]))
           << "game " << game.Text() << "player " << i + 1 << ": karvos " << k[i] << ", dunmerel "
           << d[i];
+      EXPECT_LE(std::fabs(std::stold(k[i]) - x[i]), 0.5e-7L + 1e-10L)
+          << "game " << game.Text() << "player " << i + 1 << ": karvos " << k[i]
+          << ", nucleolus " << static_cast<double>(x[i]);
     }
     ++compared;
   }

@@ -58,11 +58,20 @@ std::string WriteTempFile(const std::string& name, const std::string& text) {
 }
 
 ProgramRun RunProgram(const std::string& binary, const std::string& input, int timeoutSeconds) {
+  return RunProgram(binary, {}, input, timeoutSeconds);
+}
+
+ProgramRun RunProgram(const std::string& binary, const std::vector<std::string>& args,
+                      const std::string& input, int timeoutSeconds) {
   static int serial = 0;
   const std::string inputPath =
       WriteTempFile("stdin-" + std::to_string(getpid()) + "-" + std::to_string(++serial), input);
-  const std::string command = "timeout -s KILL " + std::to_string(timeoutSeconds) + " " +
-                              Quote(binary) + " < " + Quote(inputPath);
+  std::string command = "timeout -s KILL " + std::to_string(timeoutSeconds) + " " + Quote(binary);
+  for (const std::string& arg : args) {
+    command += ' ';
+    command += Quote(arg);
+  }
+  command += " < " + Quote(inputPath);
   std::FILE* pipe = popen(command.c_str(), "r");
   if (pipe == nullptr) throw std::runtime_error("cannot start " + binary);
   ProgramRun run;

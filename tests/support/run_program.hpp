@@ -14,6 +14,9 @@ struct ProgramRun {
 // Runs `binary` with `input` on its standard input. A run that takes longer than
 // timeoutSeconds is killed and reported with exit status 124.
 ProgramRun RunProgram(const std::string& binary, const std::string& input, int timeoutSeconds = 120);
+// The same with command-line arguments.
+ProgramRun RunProgram(const std::string& binary, const std::vector<std::string>& args,
+                      const std::string& input, int timeoutSeconds = 120);
 
 // Replaces the clock-dependent values of the run report (start and stop date/time,
 // time spent) by fixed placeholders, so whole outputs can be compared.
