@@ -53,13 +53,7 @@ class BlockOracle : public Oracle {
     const int n = game_.Players;
     PassTables t;
     t.LowBits = std::min(n, mask_pass::kLowBits);
-    const std::size_t size = std::size_t{1} << t.LowBits;
-    // Each entry adds its highest member to the entry without it: members in increasing order.
-    t.LowSum.assign(size, 0.0);
-    for (std::size_t j = 1; j < size; ++j) {
-      const int top = std::bit_width(j) - 1;
-      t.LowSum[j] = t.LowSum[j & ~(std::size_t{1} << top)] + query.Payoffs[top];
-    }
+    t.LowSum = mask_pass::LowSums<double>(query.Payoffs, t.LowBits);
     t.LowDirection = mask_pass::LowDirections(query.Settled, t.LowBits);
     return t;
   }
@@ -72,9 +66,7 @@ class BlockOracle : public Oracle {
     BlockCandidates candidates(query, tables.LowDirection, n, k, block, best);
     const std::uint64_t base = candidates.Base();
 
-    double high = 0;
-    for (int i = k; i < n; ++i)
-      if (base >> i & 1) high += query.Payoffs[i];
+    const double high = mask_pass::HighSum<double>(query.Payoffs, base, k, n);
     const double* values = game_.Values.data() + base;
     const double* low = tables.LowSum.data();
 

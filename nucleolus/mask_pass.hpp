@@ -37,6 +37,28 @@ inline bool Before(const Candidate& a, const Candidate& b) {
   return a.Excess > b.Excess || (a.Excess == b.Excess && a.Mask < b.Mask);
 }
 
+// Sums of `values` (indexed by player) over every low-bit part, [0..2^lowBits-1]: each
+// entry adds its highest member to the entry without it, so members come in increasing order.
+template <class T, class Values>
+std::vector<T> LowSums(const Values& values, int lowBits) {
+  const std::size_t size = std::size_t{1} << lowBits;
+  std::vector<T> low(size, T{});
+  for (std::size_t j = 1; j < size; ++j) {
+    const int top = std::bit_width(j) - 1;
+    low[j] = low[j & ~(std::size_t{1} << top)] + values[top];
+  }
+  return low;
+}
+
+// The sum of `values` over the high bits (from lowBits on) of `base`, in increasing order.
+template <class T, class Values>
+T HighSum(const Values& values, std::uint64_t base, int lowBits, int n) {
+  T sum{};
+  for (int i = lowBits; i < n; ++i)
+    if (base >> i & 1) sum += values[i];
+  return sum;
+}
+
 // Per direction of `settled` (may be null: none), its sums over the low-bit parts,
 // [0..2^lowBits-1], mod p.
 inline std::vector<std::vector<std::uint64_t>> LowDirections(const SettledSpace* settled,

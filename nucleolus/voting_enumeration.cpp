@@ -111,18 +111,9 @@ class EnumerationOracle : public Oracle {
     const int n = game_.Players;
     PassTables t;
     t.LowBits = std::min(n, mask_pass::kLowBits);
-    const std::size_t size = std::size_t{1} << t.LowBits;
-    // Members are added in increasing order, as in the high-bit sums.
-    t.LowSum.assign(size, 0.0);
-    if (scaled_.Exact) t.LowWeight.assign(size, 0);
-    else t.LowWeightDouble.assign(size, 0.0);
-    for (std::size_t j = 1; j < size; ++j) {
-      const int top = std::bit_width(j) - 1;
-      const std::size_t rest = j & ~(std::size_t{1} << top);
-      t.LowSum[j] = t.LowSum[rest] + query.Payoffs[top];
-      if (scaled_.Exact) t.LowWeight[j] = t.LowWeight[rest] + scaled_.Weights[top];
-      else t.LowWeightDouble[j] = t.LowWeightDouble[rest] + game_.Weights[top];
-    }
+    t.LowSum = mask_pass::LowSums<double>(query.Payoffs, t.LowBits);
+    if (scaled_.Exact) t.LowWeight = mask_pass::LowSums<std::int64_t>(scaled_.Weights, t.LowBits);
+    else t.LowWeightDouble = mask_pass::LowSums<double>(game_.Weights, t.LowBits);
     t.LowDirection = mask_pass::LowDirections(query.Settled, t.LowBits);
     return t;
   }
@@ -135,14 +126,11 @@ class EnumerationOracle : public Oracle {
     BlockCandidates candidates(query, tables.LowDirection, n, k, block, best);
     const std::uint64_t base = candidates.Base();
 
-    double high = 0, highWeightDouble = 0;
-    std::int64_t highWeight = 0;
-    for (int i = k; i < n; ++i) {
-      if (!(base >> i & 1)) continue;
-      high += query.Payoffs[i];
-      if (scaled_.Exact) highWeight += scaled_.Weights[i];
-      else highWeightDouble += game_.Weights[i];
-    }
+    const double high = mask_pass::HighSum<double>(query.Payoffs, base, k, n);
+    const std::int64_t highWeight =
+        scaled_.Exact ? mask_pass::HighSum<std::int64_t>(scaled_.Weights, base, k, n) : 0;
+    const double highWeightDouble =
+        scaled_.Exact ? 0.0 : mask_pass::HighSum<double>(game_.Weights, base, k, n);
     const double* low = tables.LowSum.data();
     // The block's excesses in one vectorised pass; the block is skipped when none beats
     // the cut, and only the others pay for the candidate loop.
