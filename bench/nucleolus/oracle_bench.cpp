@@ -10,7 +10,7 @@
 #include <random>
 #include <vector>
 
-#include "general_oracle.hpp"
+#include "oracles/general_oracle.hpp"
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "general_oracle.hpp"
+#include "oracles/general_oracle.hpp"
 #include "published_games.hpp"
-#include "solver.hpp"
+#include "sequence/solver.hpp"
 
 namespace {
 

@@ -9,14 +9,14 @@
 #include <map>
 #include <string>
 
-#include "certify.hpp"
-#include "exact_lattice.hpp"
-#include "exact_lp.hpp"
+#include "certify/certify.hpp"
+#include "certify/exact_lattice.hpp"
+#include "certify/exact_lp.hpp"
 #include "families.hpp"
-#include "game_reader.hpp"
-#include "kohlberg.hpp"
+#include "reading/game_reader.hpp"
+#include "certify/kohlberg.hpp"
 #include "reference.hpp"
-#include "solver.hpp"
+#include "sequence/solver.hpp"
 #include "span.hpp"
 
 namespace nucleolus {

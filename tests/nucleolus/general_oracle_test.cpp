@@ -10,7 +10,7 @@
 #include <set>
 #include <vector>
 
-#include "general_oracle.hpp"
+#include "oracles/general_oracle.hpp"
 #include "settled_directions.hpp"
 
 namespace nucleolus {

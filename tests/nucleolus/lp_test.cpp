@@ -2,7 +2,7 @@
 // that come and go, and warm re-solves.
 #include <gtest/gtest.h>
 
-#include "lp.hpp"
+#include "sequence/lp/lp.hpp"
 
 namespace nucleolus {
 namespace {

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "certify.hpp"
+#include "certify/certify.hpp"
 #include "published_games.hpp"
-#include "solver.hpp"
+#include "sequence/solver.hpp"
 
 namespace nucleolus {
 namespace {

@@ -2,8 +2,8 @@
 // and every kind of file the program refuses.
 #include <gtest/gtest.h>
 
-#include "game_reader.hpp"
-#include "game_values.hpp"
+#include "reading/game_reader.hpp"
+#include "game/game_values.hpp"
 #include "reference.hpp"
 
 namespace nucleolus {

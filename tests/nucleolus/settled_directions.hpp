@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "oracle.hpp"
+#include "oracles/oracle.hpp"
 
 namespace nucleolus::testing_mod_p {
 

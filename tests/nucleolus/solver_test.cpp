@@ -9,11 +9,11 @@
 #include <sstream>
 
 #include "families.hpp"
-#include "game_reader.hpp"
+#include "reading/game_reader.hpp"
 #include "reference.hpp"
 #include "run_program.hpp"
-#include "settled_space.hpp"
-#include "solver.hpp"
+#include "sequence/settled_space.hpp"
+#include "sequence/solver.hpp"
 #include "span.hpp"
 
 namespace nucleolus {

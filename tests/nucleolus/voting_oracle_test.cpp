@@ -10,11 +10,11 @@
 #include <utility>
 #include <vector>
 
-#include "game_reader.hpp"
+#include "reading/game_reader.hpp"
 #include "settled_directions.hpp"
-#include "voting_enumeration.hpp"
-#include "voting_oracle.hpp"
-#include "voting_weight_dp.hpp"
+#include "oracles/voting_enumeration.hpp"
+#include "oracles/voting_oracle.hpp"
+#include "oracles/voting_weight_dp.hpp"
 
 namespace nucleolus {
 namespace {

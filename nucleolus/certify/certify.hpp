@@ -1,0 +1,38 @@
+// Exact certification of a computed nucleolus: the exact point from the fixed
+// coalitions, then Kohlberg's criterion on it in exact arithmetic.
+#pragma once
+
+#include <gmpxx.h>
+
+#include <string>
+#include <vector>
+
+#include "game/coalition.hpp"
+#include "game/game.hpp"
+
+namespace nucleolus {
+
+// What the LP sequence hands over: the coalitions fixed at each level, the players
+// held at their lower bound, and the floating point it found.
+struct FixedStructure {
+  std::vector<std::vector<Coalition>> CoalitionsAtLevel;  // [level k], level 0 = least core
+  std::vector<int> PlayersAtLowerBound;                   // 0-based players with x_i = v({i})
+  std::vector<double> Payoffs;                            // the floating point, [0..n-1]
+  bool Prenucleolus = false;                              // no lower bounds at all
+};
+
+struct Certificate {
+  bool Certified = false;
+  std::string Reason;                // why not, when not certified
+  std::vector<mpq_class> Payoffs;    // the exact point, [0..n-1] (empty if none was found)
+  std::vector<mpq_class> Levels;     // its excess levels, largest first
+};
+
+// The exact point of the fixed structure, checked by Kohlberg's criterion.
+Certificate Certify(const Game& game, const FixedStructure& fixed);
+
+// Kohlberg's criterion alone, for a given exact point (the tests feed wrong points).
+Certificate CheckKohlberg(const Game& game, const std::vector<mpq_class>& payoffs,
+                          bool prenucleolus);
+
+}  // namespace nucleolus

@@ -1,0 +1,37 @@
+// The integer vectors orthogonal to a growing set of coalition indicators, as a lattice
+// basis kept small. Adding a coalition u runs Euclid's algorithm on the values z^j . u
+// with integer row operations on the basis (unimodular, so it stays a basis of the same
+// lattice) until one value is left nonzero; that vector goes, the rest are orthogonal to
+// u. LLL reduction then keeps the entries small (the reduced-echelon basis of
+// the same space grows by about 1.5 bits per coalition, beyond 64 bits at 50 players).
+// u lies in the span of the coalitions added so far exactly when every z^j . u is 0.
+#pragma once
+
+#include <gmpxx.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "game/coalition.hpp"
+
+namespace nucleolus {
+
+using Wide = __int128;  // lattice entries, projections and costs
+mpz_class WideToMpz(Wide v);
+Wide MpzToWide(const mpz_class& v);  // requires |v| < 2^127
+
+enum class LatticeAdd { Independent, Dependent, Overflow };
+
+struct OrthogonalLattice {
+  int Players = 0;                                // n
+  std::vector<std::vector<Wide>> Basis;  // each [0..n-1]; entries below EntryLimit()
+
+  // Orthogonal to 1_N only.
+  explicit OrthogonalLattice(int players);
+  int Rank() const { return Players - static_cast<int>(Basis.size()); }  // of the span
+  LatticeAdd Add(const Coalition& s);
+  // Entries stay below this so that a sum over any coalition fits in 126 bits.
+  Wide EntryLimit() const { return (Wide{1} << 125) / Players; }
+};
+
+}  // namespace nucleolus

@@ -1,0 +1,457 @@
+// Kohlberg's criterion by listing coalitions: every proper coalition's excess in exact
+// integers (payoffs and values scaled by their common denominator D), in blocked sums.
+// Only the largest levels are gathered, a few distinct levels per pass, down to the
+// level where V reaches R^n.
+#include "certify/kohlberg.hpp"
+
+#include <omp.h>
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <utility>
+
+namespace nucleolus {
+namespace {
+
+constexpr int kFirstLevelsPerPass = 8;   // distinct levels gathered by the first pass
+constexpr int kMaxLevelsPerPass = 1024;  // later passes double up to this
+constexpr int kLowBits = 11;             // masks per block of the blocked sums: 2^11
+constexpr int kParallelFrom = 22;  // players from which the pass runs on every core
+constexpr int kEnumerateVotingUpTo = 26;  // voting games listed coalition by coalition
+constexpr int kListVotingUpTo = 20;        // beyond, integer weights go to the weight DP
+constexpr int kEnumerateGeneralUpTo = 30;
+
+// Integer types of the excess pass.
+template <class T> T FromMpz(const mpz_class& v);
+template <> std::int64_t FromMpz(const mpz_class& v) { return v.get_si(); }
+template <> __int128 FromMpz(const mpz_class& v) { return MpzToWide(v); }
+template <> mpz_class FromMpz(const mpz_class& v) { return v; }
+
+mpz_class ToMpz(std::int64_t v) { return mpz_class(static_cast<long>(v)); }
+mpz_class ToMpz(__int128 v) { return WideToMpz(v); }
+mpz_class ToMpz(const mpz_class& v) { return v; }
+
+mpz_class Lcm(const mpz_class& a, const mpz_class& b) {
+  mpz_class r;
+  mpz_lcm(r.get_mpz_t(), a.get_mpz_t(), b.get_mpz_t());
+  return r;
+}
+
+// The K largest distinct excesses below a cut, and the coalitions that have them.
+template <class T>
+struct TopLevels {
+  int K = 0;
+  std::vector<T> Top;                             // distinct, largest first, at most K
+  std::vector<std::pair<T, std::uint32_t>> Found;  // (excess, mask), excess >= Top.back()
+  std::size_t PruneAt = std::size_t{1} << 16;
+
+  bool Full() const { return static_cast<int>(Top.size()) == K; }
+  void Offer(const T& e, std::uint32_t mask) {
+    auto it = std::lower_bound(Top.begin(), Top.end(), e, [](const T& a, const T& b) { return a > b; });
+    if (it == Top.end() || *it != e) {
+      Top.insert(it, e);
+      if (static_cast<int>(Top.size()) > K) Top.pop_back();
+    }
+    if (Full() && e < Top.back()) return;
+    Found.emplace_back(e, mask);
+    if (Found.size() >= PruneAt) Prune();
+  }
+  void Prune() {
+    if (Full()) {
+      const T cut = Top.back();
+      std::erase_if(Found, [&](const auto& f) { return f.first < cut; });
+    }
+    PruneAt = std::max(PruneAt, 2 * Found.size());
+  }
+};
+
+// V(S) = D v(S) by mask: held in full, or (a general game of decimal values) made block by
+// block from the doubles, which saves a pass over memory.
+template <class T>
+struct ValueSource {
+  std::vector<T> Stored;             // all 2^n values, or empty
+  const double* Doubles = nullptr;   // else: round(Doubles[S] * Scale) * Factor
+  double Scale = 1;
+  T Factor = T(1);
+
+  const T* Block(std::size_t first, std::size_t count, std::vector<T>& scratch) const {
+    if (!Stored.empty()) return Stored.data() + first;
+    // |token| 10^d < 2^50: the double product is within 1/4 of the integer it stands for
+    // (1/8 from the token's rounding, 1/8 from the product's), so rounding it in double
+    // recovers that integer. Adding and subtracting 1.5 * 2^52 rounds to the nearest
+    // integer below 2^51 in magnitude, as nearbyint does, in a loop that vectorises.
+    constexpr double kRound = 6755399441055744.0;
+    scratch.resize(count);
+    for (std::size_t l = 0; l < count; ++l)
+      scratch[l] = T(static_cast<std::int64_t>((Doubles[first + l] * Scale + kRound) - kRound)) * Factor;
+    return scratch.data();
+  }
+};
+
+template <class T>
+struct ExcessPass {
+  int Players = 0;
+  const ValueSource<T>* Values = nullptr;
+  std::vector<T> LowSums;                  // X of the low kLowBits bits, by those bits
+  std::vector<T> HighSums;                 // X of the remaining bits, by those bits
+  int LowBits = 0;
+
+  ExcessPass(int n, const ValueSource<T>& values, const std::vector<T>& scaledPayoffs)
+      : Players(n), Values(&values), LowBits(std::min(n, kLowBits)) {
+    LowSums.assign(std::size_t{1} << LowBits, T(0));
+    for (std::size_t s = 1; s < LowSums.size(); ++s)
+      LowSums[s] = LowSums[s & (s - 1)] + scaledPayoffs[std::countr_zero(s)];
+    HighSums.assign(std::size_t{1} << (n - LowBits), T(0));
+    for (std::size_t s = 1; s < HighSums.size(); ++s)
+      HighSums[s] = HighSums[s & (s - 1)] + scaledPayoffs[LowBits + std::countr_zero(s)];
+  }
+
+  // The K largest distinct excesses below *below (all when null), with their coalitions,
+  // grouped by level, largest first.
+  void Collect(const T* below, int K, std::vector<T>& levels,
+               std::vector<std::vector<std::uint32_t>>& members) const {
+    const std::uint64_t grand = (std::uint64_t{1} << Players) - 1;
+    const std::size_t blocks = HighSums.size();
+    const std::size_t blockSize = LowSums.size();
+    std::vector<TopLevels<T>> parts;
+#pragma omp parallel if (Players >= kParallelFrom)
+    {
+      TopLevels<T> mine;
+      mine.K = K;
+      std::vector<T> scratch;
+#pragma omp for schedule(dynamic, 16)
+      for (std::size_t h = 0; h < blocks; ++h) {
+        const T& base = HighSums[h];
+        const T* v = Values->Block(h * blockSize, blockSize, scratch);
+        bool full = mine.Full();
+        T cut = full ? mine.Top.back() : T(0);
+        for (std::size_t l = 0; l < blockSize; ++l) {
+          const T e = v[l] - LowSums[l] - base;
+          if (full && e < cut) continue;
+          if (below && !(e < *below)) continue;
+          const std::uint64_t mask = (h << LowBits) | l;
+          if (mask == 0 || mask == grand) continue;
+          mine.Offer(e, static_cast<std::uint32_t>(mask));
+          full = mine.Full();
+          if (full) cut = mine.Top.back();
+        }
+      }
+#pragma omp critical
+      parts.push_back(std::move(mine));
+    }
+    std::vector<T> all;
+    for (const auto& part : parts) all.insert(all.end(), part.Top.begin(), part.Top.end());
+    std::sort(all.begin(), all.end(), [](const T& a, const T& b) { return a > b; });
+    all.erase(std::unique(all.begin(), all.end()), all.end());
+    if (static_cast<int>(all.size()) > K) all.resize(K);
+    levels = all;
+    members.assign(levels.size(), {});
+    if (levels.empty()) return;
+    const T cut = levels.back();
+    std::vector<std::pair<T, std::uint32_t>> found;
+    for (const auto& part : parts)
+      for (const auto& f : part.Found)
+        if (!(f.first < cut)) found.push_back(f);
+    std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) {
+      return a.first > b.first || (a.first == b.first && a.second < b.second);
+    });
+    std::size_t k = 0;
+    for (const auto& f : found) {
+      while (levels[k] != f.first) ++k;
+      members[k].push_back(f.second);
+    }
+  }
+};
+
+struct Preamble {
+  bool Ok = false;
+  std::string Reason;
+  std::vector<int> AtBound;
+};
+
+Preamble CheckPoint(const Game& game, const ExactVotingData* voting,
+                    const std::vector<mpq_class>& x, bool prenucleolus) {
+  Preamble p;
+  const int n = game.Players;
+  if (static_cast<int>(x.size()) != n) {
+    p.Reason = "the point has " + std::to_string(x.size()) + " payoffs for " +
+               std::to_string(n) + " players";
+    return p;
+  }
+  Coalition grand(n);
+  for (int i = 0; i < n; ++i) grand.Add(i);
+  mpq_class total = 0;
+  for (const mpq_class& xi : x) total += xi;
+  if (total != ExactValue(game, voting, grand)) {
+    p.Reason = "the payoffs add up to " + total.get_str() + ", not v(N)";
+    return p;
+  }
+  if (prenucleolus) {
+    p.Ok = true;
+    return p;
+  }
+  const std::vector<mpq_class> bounds = ExactSingletonValues(game, voting);
+  for (int i = 0; i < n; ++i) {
+    if (x[i] < bounds[i]) {
+      p.Reason = "player " + std::to_string(i + 1) + " gets less than v({" +
+                 std::to_string(i + 1) + "})";
+      return p;
+    }
+    if (x[i] == bounds[i]) p.AtBound.push_back(i);
+  }
+  p.Ok = true;
+  return p;
+}
+
+// Runs the level checks on the levels the pass lists; T holds D times any excess.
+template <class T>
+KohlbergOutcome RunLevels(int n, const ValueSource<T>& values, const std::vector<mpz_class>& scaledX,
+                          const mpz_class& D, std::vector<int> atBound,
+                          const std::optional<mpq_class>& floor, int firstPassLevels) {
+  KohlbergOutcome outcome;
+  std::vector<T> X;
+  for (const mpz_class& xi : scaledX) X.push_back(FromMpz<T>(xi));
+  const ExcessPass<T> pass(n, values, X);
+  std::optional<T> floorScaled;
+  if (floor) {
+    const mpq_class f = *floor * D;
+    mpz_class cut;
+    mpz_fdiv_q(cut.get_mpz_t(), f.get_num_mpz_t(), f.get_den_mpz_t());  // a lower cut is as good
+    floorScaled = FromMpz<T>(cut);
+  }
+
+  LevelState state(n, std::move(atBound));
+  int K = firstPassLevels > 0 ? firstPassLevels : kFirstLevelsPerPass;
+  std::optional<T> below;
+  for (;;) {
+    std::vector<T> levels;
+    std::vector<std::vector<std::uint32_t>> members;
+    pass.Collect(below ? &*below : nullptr, K, levels, members);
+    if (levels.empty()) break;
+    for (std::size_t k = 0; k < levels.size(); ++k) {
+      outcome.Levels.push_back(mpq_class(ToMpz(levels[k]), D));
+      outcome.Levels.back().canonicalize();
+      if (state.Dimension() > 0) {
+        std::vector<std::pair<IntColumn, std::uint32_t>> projected;
+        for (std::uint32_t mask : members[k]) {
+          IntColumn a = state.Project(Coalition::FromMask(n, mask));
+          if (std::any_of(a.begin(), a.end(), [](Wide e) { return e != 0; }))
+            projected.emplace_back(std::move(a), mask);
+        }
+        std::sort(projected.begin(), projected.end());
+        projected.erase(std::unique(projected.begin(), projected.end(),
+                                    [](const auto& a, const auto& b) { return a.first == b.first; }),
+                        projected.end());
+        if (!projected.empty()) {
+          const int m = state.Dimension();
+          std::vector<mpz_class> g(m, mpz_class(0));
+          std::vector<IntColumn> pool;
+          std::vector<Coalition> coalitions;
+          for (auto& [a, mask] : projected) {
+            for (int j = 0; j < m; ++j) g[j] += WideToMpz(a[j]);
+            pool.push_back(a);
+            coalitions.push_back(Coalition::FromMask(n, mask));
+          }
+          for (int i : state.AtBound) {
+            IntColumn a = state.ProjectPlayer(i);
+            if (std::any_of(a.begin(), a.end(), [](Wide e) { return e != 0; }))
+              pool.push_back(std::move(a));
+          }
+          const ConeResult cone = ZeroInCone(m, g, pool, nullptr);
+          if (cone.Outcome != ConeOutcome::Reached) {
+            outcome.Reason = LevelFailure(cone, outcome.Levels.back());
+            return outcome;
+          }
+          if (!state.Extend(coalitions)) {
+            outcome.Reason = "the basis orthogonal to the span outgrew 128-bit integers";
+            return outcome;
+          }
+        }
+      }
+      if (state.Dimension() == 0 && (!floorScaled || !(*floorScaled < levels[k]))) {
+        outcome.Holds = true;
+        return outcome;
+      }
+    }
+    below = levels.back();
+    K = std::min(2 * K, kMaxLevelsPerPass);
+  }
+  // Every proper coalition was seen; singletons span R^n for n >= 2.
+  outcome.Holds = state.Dimension() == 0;
+  if (!outcome.Holds) outcome.Reason = "the proper coalitions do not span the payoff space";
+  return outcome;
+}
+
+mpz_class PayoffDenominator(const std::vector<mpq_class>& x) {
+  mpz_class D = 1;
+  for (const mpq_class& xi : x) D = Lcm(D, xi.get_den());
+  return D;
+}
+
+// Every proper coalition's value times D, in the type T.
+template <class T>
+ValueSource<T> ScaledValues(const Game& game, const ExactVotingData* voting, const mpz_class& D,
+                            const std::vector<mpz_class>& scaledWeights, const mpz_class& scaledQuota) {
+  const int n = game.Players;
+  const std::size_t count = std::size_t{1} << n;
+  ValueSource<T> source;
+  if (game.Kind == GameKind::General) {
+    const ExactNumbers& exact = game.ExactValues;
+    if (!exact.Rationals.empty()) {
+      source.Stored.resize(count);
+      for (std::size_t s = 0; s < count; ++s)
+        source.Stored[s] = FromMpz<T>(exact.Rationals[s].get_num() * (D / exact.Rationals[s].get_den()));
+    } else {
+      mpz_class ten;
+      mpz_ui_pow_ui(ten.get_mpz_t(), 10, static_cast<unsigned long>(exact.DecimalPlaces));
+      source.Doubles = game.Values.data();
+      source.Scale = std::pow(10.0, exact.DecimalPlaces);
+      source.Factor = FromMpz<T>(D / ten);
+    }
+    return source;
+  }
+  (void)voting;
+  // Voting: weights as int64 (checked by the caller), blocked sums of weight.
+  std::vector<std::int64_t> w;
+  for (const mpz_class& wi : scaledWeights) w.push_back(wi.get_si());
+  const std::int64_t q = scaledQuota.get_si();
+  const int lowBits = std::min(n, kLowBits);
+  std::vector<std::int64_t> low(std::size_t{1} << lowBits, 0), high(std::size_t{1} << (n - lowBits), 0);
+  for (std::size_t s = 1; s < low.size(); ++s) low[s] = low[s & (s - 1)] + w[std::countr_zero(s)];
+  for (std::size_t s = 1; s < high.size(); ++s)
+    high[s] = high[s & (s - 1)] + w[lowBits + std::countr_zero(s)];
+  const T one = FromMpz<T>(D);
+  std::vector<T>& values = source.Stored;
+  values.resize(count);
+  for (std::size_t s = 0; s < count; ++s)
+    values[s] = low[s & (low.size() - 1)] + high[s >> lowBits] >= q ? one : T(0);
+  values[0] = T(0);
+  values[count - 1] = one;
+  return source;
+}
+
+}  // namespace
+
+std::string LevelFailure(const ConeResult& cone, const mpq_class& level) {
+  if (cone.Outcome == ConeOutcome::Failed) return cone.Reason;
+  return "the coalitions of excess " + level.get_str() + " and above are not balanced";
+}
+
+LevelState::LevelState(int players, std::vector<int> atBound)
+    : Players(players), Lattice(players), AtBound(std::move(atBound)) {}
+
+IntColumn LevelState::Project(const Coalition& s) const {
+  const auto& basis = Lattice.Basis;
+  IntColumn a(basis.size(), 0);
+  for (std::size_t w = 0; w < s.Words.size(); ++w) {
+    for (std::uint64_t bits = s.Words[w]; bits; bits &= bits - 1) {
+      const int i = static_cast<int>(w * 64) + std::countr_zero(bits);
+      for (std::size_t j = 0; j < basis.size(); ++j) a[j] += basis[j][i];
+    }
+  }
+  return a;
+}
+
+IntColumn LevelState::ProjectPlayer(int i) const {
+  IntColumn a(Lattice.Basis.size(), 0);
+  for (std::size_t j = 0; j < a.size(); ++j) a[j] = Lattice.Basis[j][i];
+  return a;
+}
+
+bool LevelState::Extend(const std::vector<Coalition>& candidates) {
+  for (const Coalition& s : candidates) {
+    if (Lattice.Basis.empty()) return true;
+    if (Lattice.Add(s) == LatticeAdd::Overflow) return false;
+  }
+  return true;
+}
+
+KohlbergOutcome CheckKohlbergExact(const Game& game, const ExactVotingData* voting,
+                                   const std::vector<mpq_class>& payoffs, bool prenucleolus,
+                                   const std::optional<mpq_class>& floor, int firstPassLevels,
+                                   const std::vector<Coalition>* hints) {
+  KohlbergOutcome outcome;
+  const int n = game.Players;
+  ExactVotingData ownVoting;
+  if (game.Kind == GameKind::Voting && !voting) {
+    ownVoting = ExactVotingNumbers(game);
+    voting = &ownVoting;
+  }
+  Preamble p = CheckPoint(game, voting, payoffs, prenucleolus);
+  if (!p.Ok) {
+    outcome.Reason = p.Reason;
+    return outcome;
+  }
+  if (n == 1) {
+    outcome.Holds = true;  // no proper coalition: the point is the only one
+    return outcome;
+  }
+  mpz_class D = PayoffDenominator(payoffs);
+  std::vector<mpz_class> scaledWeights;
+  mpz_class scaledQuota;
+  mpz_class maxValue = 0;
+  if (game.Kind == GameKind::Voting) {
+    bool dp = game.IntegerWeights && game.IntegerQuota >= 1;
+    for (std::int64_t w : game.IntegerWeightValues) dp = dp && w >= 0;
+    if (dp && n > kListVotingUpTo) return CheckKohlbergVotingDp(game, payoffs, p.AtBound, floor, hints);
+    if (n > kEnumerateVotingUpTo) {
+      outcome.Reason = "a voting game of more than " + std::to_string(kEnumerateVotingUpTo) +
+                       " players needs integer weights >= 0 and a quota >= 1 for the check";
+      return outcome;
+    }
+    mpz_class wden = voting->Quota.get_den();
+    for (const mpq_class& w : voting->Weights) wden = Lcm(wden, w.get_den());
+    mpz_class total = 0;
+    for (const mpq_class& w : voting->Weights) {
+      scaledWeights.push_back(w.get_num() * (wden / w.get_den()));
+      total += abs(scaledWeights.back());
+    }
+    scaledQuota = voting->Quota.get_num() * (wden / voting->Quota.get_den());
+    if (total >= (mpz_class(1) << 62) || abs(scaledQuota) >= (mpz_class(1) << 62)) {
+      outcome.Reason = "the weights need more than 62 bits at a common denominator";
+      return outcome;
+    }
+    maxValue = D;
+  } else {
+    if (n > kEnumerateGeneralUpTo) {
+      outcome.Reason = "general games of more than " + std::to_string(kEnumerateGeneralUpTo) +
+                       " players are not checked";
+      return outcome;
+    }
+    const ExactNumbers& exact = game.ExactValues;
+    if (!exact.Rationals.empty()) {
+      for (const mpq_class& v : exact.Rationals) D = Lcm(D, v.get_den());
+      for (const mpq_class& v : exact.Rationals) {
+        const mpz_class scaled = abs(v.get_num()) * (D / v.get_den());
+        if (scaled > maxValue) maxValue = scaled;
+      }
+    } else {
+      mpz_class ten;
+      mpz_ui_pow_ui(ten.get_mpz_t(), 10, static_cast<unsigned long>(exact.DecimalPlaces));
+      D = Lcm(D, ten);
+      double largest = 0;
+      for (double v : game.Values) largest = std::max(largest, std::fabs(v));
+      const long double scale = std::pow(10.0L, exact.DecimalPlaces);
+      maxValue = mpz_class(static_cast<unsigned long>(std::llround(largest * scale)) + 1) * (D / ten);
+    }
+  }
+  std::vector<mpz_class> scaledX;
+  mpz_class bound = maxValue;
+  for (const mpq_class& xi : payoffs) {
+    scaledX.push_back(xi.get_num() * (D / xi.get_den()));
+    bound += abs(scaledX.back());
+  }
+  if (bound < (mpz_class(1) << 62)) {
+    return RunLevels<std::int64_t>(n, ScaledValues<std::int64_t>(game, voting, D, scaledWeights, scaledQuota),
+                                   scaledX, D, p.AtBound, floor, firstPassLevels);
+  }
+  if (bound < (mpz_class(1) << 125)) {
+    return RunLevels<__int128>(n, ScaledValues<__int128>(game, voting, D, scaledWeights, scaledQuota),
+                               scaledX, D, p.AtBound, floor, firstPassLevels);
+  }
+  return RunLevels<mpz_class>(n, ScaledValues<mpz_class>(game, voting, D, scaledWeights, scaledQuota),
+                              scaledX, D, p.AtBound, floor, firstPassLevels);
+}
+
+}  // namespace nucleolus

@@ -1,0 +1,69 @@
+// Kohlberg's criterion, decided exactly. With e(S) = v(S) - x(S) over the proper
+// coalitions, B_d = {S : e(S) >= d} and Z the players at their lower bound, x is the
+// nucleolus over the imputations (the prenucleolus when there are no bounds, Z empty)
+// iff for every level d there are weights lambda_S > 0 on B_d and mu_i >= 0 on Z with
+//     sum_{B_d} lambda_S 1_S + sum_Z mu_i e_i = c 1_N.
+// Levels are taken from the largest down. Once the levels above d have passed, the
+// coalitions above d are implicit equalities of the cone of improving directions, so
+// with V = span(1_N, B_above) the test at d reduces to: the coalitions T of level d that
+// lie outside V can be given lambda_S >= 1 with sum_T lambda_S 1_S + sum_Z mu_i e_i in V
+// (a large multiple of the previous level's weights absorbs the rest). Projected on the
+// complement of V (integer basis z^1..z^m, a_S = (z^j(S))_j) that is: 0 lies in
+//     g + cone{a_S : S in T} + cone{a_i : i in Z},  g = sum_T a_S,
+// one exact LP with m rows (exact_lp). Once V is all of R^n every later level passes.
+#pragma once
+
+#include <gmpxx.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "game/coalition.hpp"
+#include "certify/exact_lp.hpp"
+#include "game/exact_numbers.hpp"
+#include "certify/exact_lattice.hpp"
+#include "game/game.hpp"
+
+namespace nucleolus {
+
+struct KohlbergOutcome {
+  bool Holds = false;
+  std::string Reason;             // why not, when it does not hold
+  std::vector<mpq_class> Levels;  // distinct excess levels checked, largest first
+};
+
+// floor: check at least down to this level; firstPassLevels: distinct levels the first
+// pass over the coalitions gathers (the LP levels when known, else a default); hints:
+// coalitions likely to lie at the top levels (the fixed ones), which spare the voting
+// check a search. Any game kind.
+KohlbergOutcome CheckKohlbergExact(const Game& game, const ExactVotingData* voting,
+                                   const std::vector<mpq_class>& payoffs, bool prenucleolus,
+                                   const std::optional<mpq_class>& floor, int firstPassLevels = 0,
+                                   const std::vector<Coalition>* hints = nullptr);
+
+// The level-by-level state both ways of listing coalitions share.
+struct LevelState {
+  int Players = 0;
+  OrthogonalLattice Lattice;  // V as the basis z^1..z^m of the integer vectors orthogonal to it
+  std::vector<int> AtBound;   // Z
+
+  LevelState(int players, std::vector<int> atBound);
+  int Dimension() const { return static_cast<int>(Lattice.Basis.size()); }  // m
+  IntColumn Project(const Coalition& s) const;                              // a_S
+  IntColumn ProjectPlayer(int i) const;                                     // a_i
+  // Adds the coalitions to V; false when the basis would outgrow its entry limit.
+  bool Extend(const std::vector<Coalition>& candidates);
+};
+
+// Why the level failed, for a cone test that did not reach 0.
+std::string LevelFailure(const ConeResult& cone, const mpq_class& level);
+
+// A voting game by its weight dynamic programming (integer weights >= 0, quota >= 1),
+// with no listing of coalitions; the point is checked to be feasible, Z = atBound.
+KohlbergOutcome CheckKohlbergVotingDp(const Game& game, const std::vector<mpq_class>& payoffs,
+                                      std::vector<int> atBound, const std::optional<mpq_class>& floor,
+                                      const std::vector<Coalition>* hints = nullptr);
+
+}  // namespace nucleolus

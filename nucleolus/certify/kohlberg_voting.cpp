@@ -1,0 +1,544 @@
+// Kohlberg's criterion for a voting game with integer weights, without listing coalitions.
+//
+// Scaled by the payoffs' common denominator D, a proper coalition's excess is
+// E(S) = D - X(S) when it wins and -X(S) when it loses, so the largest levels are the
+// winning coalitions of least X(S), then the next ones, with the losing ones (least X(S)
+// again) merged in. One dynamic programming over (player, weight so far capped at the
+// quota) keeps, per state, the K least distinct partial sums X: a coalition of one of
+// the K largest distinct levels has its partial sum among the K least of its state, since
+// every smaller partial sum there, completed the same way, gives a larger level. Each
+// entry carries the least cost c(S) of its partial coalitions (and a back pointer to
+// one), so the same pass answers "the cheapest coalition of excess >= d" for any integer
+// cost vector c.
+//
+// The check at a level d then needs no list of its coalitions T, only cheapest ones:
+//  - T's span modulo V: for a basis z of the complement of V + G (G the coalitions of T
+//    found so far), the least and the largest z(S) over E(S) >= d are both 0 exactly when
+//    every coalition of T lies in V + span(G) (those above d lie in V, where z vanishes);
+//    otherwise the coalition found joins G. Random combinations of the basis find the
+//    members first; the basis vectors one by one then prove that none is missing.
+//    Fixed coalitions of the LPs that lie at level d and reach full rank with V (checked
+//    mod p: a full rank mod p is a full rank over Q) make the search unnecessary, since
+//    then T lies in V + span(G) trivially; so does a full rank reached by sampling when
+//    the last basis vectors outgrow 128 bits.
+//  - the cone LP over T by column generation: with duals y, the column of largest y.a_S
+//    is the cheapest coalition for the cost -sum_j y_j z^j, z^j the basis of V's
+//    complement. The empty and the grand coalition cost 0 under every such cost (it
+//    vanishes on 1_N), so they never pose as an improving column.
+#include <algorithm>
+#include <cassert>
+#include <cmath>
+#include <limits>
+#include <numeric>
+#include <random>
+
+#include "certify/kohlberg.hpp"
+#include "oracles/mod_prime.hpp"
+
+namespace nucleolus {
+namespace {
+
+constexpr int kMaxEntries = 127;       // partial sums kept per state (back pointers hold 7 bits)
+constexpr std::uint32_t kCountCap = 1u << 30;
+constexpr int kRandomCoefficientBits = 20;
+constexpr int kSampleAttempts = 64;  // random coalitions tried once the basis overflows
+
+using Cost = Wide;
+
+struct Entry {
+  std::int64_t X = 0;      // partial payoff sum, times D
+  Cost C = 0;              // least cost of the partial coalitions with this sum
+  std::uint32_t Count = 0;  // how many partial coalitions have this sum (capped)
+  std::uint8_t Back = 0;    // bit 7: player taken; bits 0..6: entry of the state before
+  std::uint32_t From = 0;   // state before, when the player was taken into the capped state
+};
+
+// The dynamic programming's fixed data and its per-layer back pointers.
+struct WeightDp {
+  int Players = 0;
+  std::int64_t Quota = 0;               // q >= 1, weights reduced by their common divisor
+  std::vector<std::int64_t> Weights;    // [0..n-1], >= 0
+  std::vector<std::int64_t> Payoffs;    // X_i = D x_i
+  std::int64_t D = 1;
+  std::int64_t GrandState = 0;          // min(w(N), q)
+  // Layer i: for each state and entry, the Back byte; From for the capped state's entries.
+  std::vector<std::vector<std::uint8_t>> Back;
+  std::vector<std::vector<std::uint32_t>> FromCapped;
+};
+
+struct DpAnswer {
+  std::vector<std::int64_t> Levels;  // distinct levels of proper coalitions, largest first
+  bool Complete = false;             // Levels are all there are
+  bool Found = false;                // a proper coalition of E >= threshold with cost < 0
+  Cost BestCost = 0;
+  Coalition Best;
+};
+
+std::int64_t LevelOf(const WeightDp& dp, std::int64_t state, std::int64_t x) {
+  return state == dp.Quota ? dp.D - x : -x;
+}
+
+// One pass: the K largest levels, and (with costs) the cheapest coalition among those of
+// excess >= threshold when it costs less than 0.
+DpAnswer RunDp(WeightDp& dp, int K, const std::vector<Cost>* costs, std::int64_t threshold) {
+  const int n = dp.Players;
+  const std::int64_t q = dp.Quota;
+  const std::size_t states = static_cast<std::size_t>(q) + 1;
+  std::vector<Entry> cur(states * K), next(states * K);
+  std::vector<std::uint8_t> curLen(states, 0), nextLen(states, 0);
+  cur[0].Count = 1;
+  curLen[0] = 1;
+  const bool trace = costs != nullptr;
+  if (trace) {
+    dp.Back.resize(n);
+    dp.FromCapped.resize(n);
+  }
+  std::vector<std::uint8_t> scratchBack(states * K);
+  std::vector<Entry> gathered;
+  std::int64_t reach = 0;  // largest state reached so far
+  for (int i = 0; i < n; ++i) {
+    const std::int64_t w = dp.Weights[i];
+    const std::int64_t xi = dp.Payoffs[i];
+    const Cost ci = costs ? (*costs)[i] : 0;
+    // Every entry read back is written first: no clearing between passes.
+    std::vector<std::uint8_t>& back = trace ? dp.Back[i] : scratchBack;
+    if (back.size() < states * K) back.resize(states * K);
+    std::vector<std::uint32_t> fromCapped(K, 0);
+    const std::int64_t newReach = std::min(q, reach + w);
+    for (std::int64_t t = 0; t <= newReach; ++t) {
+      Entry* out = &next[t * K];
+      std::uint8_t* outBack = &back[t * K];
+      int len = 0;
+      if (t < q) {
+        // Two sorted lists: skip from t, take from t - w.
+        const Entry* a = &cur[t * K];
+        const int la = t <= reach ? curLen[t] : 0;
+        const Entry* b = t >= w ? &cur[(t - w) * K] : nullptr;
+        const int lb = b ? curLen[t - w] : 0;
+        int ia = 0, ib = 0;
+        while (len < K && (ia < la || ib < lb)) {
+          const bool fromA = ib >= lb || (ia < la && a[ia].X <= b[ib].X + xi);
+          Entry e;
+          std::uint8_t bk;
+          if (fromA) {
+            e = a[ia];
+            bk = static_cast<std::uint8_t>(ia);
+            ++ia;
+          } else {
+            e = b[ib];
+            e.X += xi;
+            e.C += ci;
+            bk = static_cast<std::uint8_t>(0x80 | ib);
+            ++ib;
+          }
+          if (len > 0 && out[len - 1].X == e.X) {
+            Entry& last = out[len - 1];
+            last.Count = std::min(kCountCap, last.Count + e.Count);
+            if (e.C < last.C) {
+              last.C = e.C;
+              outBack[len - 1] = bk;
+            }
+            continue;
+          }
+          e.From = 0;
+          out[len] = e;
+          outBack[len] = bk;
+          ++len;
+        }
+      } else {
+        // The capped state: skip from q, take from every state of q - w .. q.
+        gathered.clear();
+        if (reach == q)
+          for (int j = 0; j < curLen[q]; ++j) {
+            Entry e = cur[q * K + j];
+            e.Back = static_cast<std::uint8_t>(j);
+            e.From = static_cast<std::uint32_t>(q);
+            gathered.push_back(e);
+          }
+        for (std::int64_t s = std::max<std::int64_t>(0, q - w); s <= reach; ++s)
+          for (int j = 0; j < curLen[s]; ++j) {
+            Entry e = cur[s * K + j];
+            e.X += xi;
+            e.C += ci;
+            e.Back = static_cast<std::uint8_t>(0x80 | j);
+            e.From = static_cast<std::uint32_t>(s);
+            gathered.push_back(e);
+          }
+        std::sort(gathered.begin(), gathered.end(), [](const Entry& a, const Entry& b) {
+          return a.X < b.X || (a.X == b.X && a.C < b.C);
+        });
+        for (const Entry& e : gathered) {
+          if (len > 0 && out[len - 1].X == e.X) {
+            out[len - 1].Count = std::min(kCountCap, out[len - 1].Count + e.Count);
+            continue;
+          }
+          if (len == K) break;
+          out[len] = e;
+          outBack[len] = e.Back;
+          fromCapped[len] = e.From;
+          ++len;
+        }
+      }
+      nextLen[t] = static_cast<std::uint8_t>(len);
+    }
+    if (trace) dp.FromCapped[i] = std::move(fromCapped);
+    std::swap(cur, next);
+    std::swap(curLen, nextLen);
+    reach = newReach;
+  }
+
+  // Terminal entries: the empty coalition (state 0, X = 0) and the grand coalition
+  // (state GrandState, X = D) are not proper and are taken out of the counts.
+  // Only the K largest distinct levels of all paths (the two improper ones included) are
+  // sure to be complete: below them a level may be missing.
+  DpAnswer answer;
+  std::vector<std::int64_t> all, proper;
+  for (std::int64_t s = 0; s <= reach; ++s) {
+    for (int j = 0; j < curLen[s]; ++j) {
+      const Entry& e = cur[s * K + j];
+      all.push_back(LevelOf(dp, s, e.X));
+      std::uint32_t count = e.Count;
+      if (s == 0 && e.X == 0 && count < kCountCap) --count;
+      if (s == dp.GrandState && e.X == dp.D && count < kCountCap) --count;
+      if (count > 0) proper.push_back(all.back());
+    }
+  }
+  for (auto* list : {&all, &proper}) {
+    std::sort(list->begin(), list->end(), std::greater<>());
+    list->erase(std::unique(list->begin(), list->end()), list->end());
+  }
+  answer.Complete = static_cast<int>(all.size()) < K;
+  const std::int64_t cut = answer.Complete ? std::numeric_limits<std::int64_t>::min() : all[K - 1];
+  for (std::int64_t level : proper)
+    if (level >= cut) answer.Levels.push_back(level);
+  // The callers ask only for levels among the K largest of all paths.
+  assert(!costs || threshold >= cut);
+  std::int64_t bestState = -1;
+  int bestEntry = -1;
+  if (costs && threshold >= cut) {
+    for (std::int64_t s = 0; s <= reach; ++s) {
+      for (int j = 0; j < curLen[s]; ++j) {
+        const Entry& e = cur[s * K + j];
+        if (LevelOf(dp, s, e.X) >= threshold && e.C < 0 && (!answer.Found || e.C < answer.BestCost)) {
+          answer.Found = true;
+          answer.BestCost = e.C;
+          bestState = s;
+          bestEntry = j;
+        }
+      }
+    }
+  }
+  if (answer.Found) {
+    Coalition s(n);
+    std::int64_t state = bestState;
+    int entry = bestEntry;
+    for (int i = n - 1; i >= 0; --i) {
+      const std::uint8_t bk = dp.Back[i][state * K + entry];
+      const bool taken = bk & 0x80;
+      const int before = bk & 0x7f;
+      if (taken) {
+        s.Add(i);
+        state = state == q ? static_cast<std::int64_t>(dp.FromCapped[i][entry]) : state - dp.Weights[i];
+      } else if (state == q) {
+        state = static_cast<std::int64_t>(dp.FromCapped[i][entry]);  // q itself
+      }
+      entry = before;
+    }
+    answer.Best = std::move(s);
+  }
+  return answer;
+}
+
+// sum_j r_j z^j with random r_j, the coefficients scaled down until any coalition's
+// cost fits in 126 bits; empty when even coefficients of 1 would not.
+std::vector<Cost> RandomCombination(const std::vector<std::vector<Wide>>& basis, int n,
+                                    std::mt19937_64& random) {
+  long double norm = 0;  // sum_j sum_i |z^j_i|
+  for (const auto& z : basis)
+    for (Wide e : z) norm += static_cast<long double>(e < 0 ? -e : e);
+  int bits = kRandomCoefficientBits;
+  while (bits > 0 && norm * std::ldexp(1.0L, bits) >= 0x1p125L) --bits;
+  if (bits == 0) return {};
+  std::vector<Cost> c(n, 0);
+  for (const auto& z : basis) {
+    const Cost r = static_cast<Cost>(random() >> (64 - bits)) - (Cost{1} << (bits - 1));
+    if (r != 0)
+      for (int i = 0; i < n; ++i) c[i] += r * z[i];
+  }
+  return c;
+}
+
+// Rank modulo 2^61 - 1 of the indicators of the coalitions, taken with 1_N and less one:
+// the rank of the coalitions modulo 1_N. A full rank mod p is a full rank over Q.
+int RankModPrime(const std::vector<Coalition>& coalitions, int n) {
+  constexpr std::uint64_t p = SettledSpace::kPrime;
+  std::vector<std::vector<std::uint64_t>> rows;
+  std::vector<int> pivots;
+  std::vector<std::uint64_t> grand(n, 1);
+  std::vector<std::vector<std::uint64_t>> all{grand};
+  for (const Coalition& s : coalitions) {
+    std::vector<std::uint64_t> row(n, 0);
+    for (int i = 0; i < n; ++i) row[i] = s.Has(i) ? 1 : 0;
+    all.push_back(std::move(row));
+  }
+  for (auto& row : all) {
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+      const std::uint64_t f = row[pivots[r]];
+      if (f == 0) continue;
+      for (int j = 0; j < n; ++j)
+        if (rows[r][j]) row[j] = (row[j] + p - MulMod(f, rows[r][j])) % p;
+    }
+    int pivot = -1;
+    for (int j = 0; j < n && pivot < 0; ++j)
+      if (row[j]) pivot = j;
+    if (pivot < 0) continue;
+    const std::uint64_t inv = InverseMod(row[pivot]);
+    for (int j = 0; j < n; ++j) row[j] = MulMod(row[j], inv);
+    rows.push_back(std::move(row));
+    pivots.push_back(pivot);
+    if (static_cast<int>(rows.size()) == n) break;
+  }
+  return static_cast<int>(rows.size()) - 1;
+}
+
+std::vector<Cost> Negated(std::vector<Cost> c) {
+  for (Cost& e : c) e = -e;
+  return c;
+}
+
+}  // namespace
+
+KohlbergOutcome CheckKohlbergVotingDp(const Game& game, const std::vector<mpq_class>& payoffs,
+                                      std::vector<int> atBound, const std::optional<mpq_class>& floor,
+                                      const std::vector<Coalition>* hints) {
+  KohlbergOutcome outcome;
+  const int n = game.Players;
+  WeightDp dp;
+  dp.Players = n;
+  std::int64_t divisor = 0;
+  for (std::int64_t w : game.IntegerWeightValues) divisor = std::gcd(divisor, w);
+  if (divisor == 0) divisor = 1;
+  // w(S) >= q  iff  w(S)/g >= ceil(q/g) for a common divisor g of the weights.
+  dp.Quota = (game.IntegerQuota + divisor - 1) / divisor;
+  std::int64_t total = 0;
+  for (std::int64_t w : game.IntegerWeightValues) {
+    dp.Weights.push_back(w / divisor);
+    total += w / divisor;
+  }
+  dp.GrandState = std::min(total, dp.Quota);
+  mpz_class D = 1;
+  for (const mpq_class& x : payoffs) mpz_lcm(D.get_mpz_t(), D.get_mpz_t(), x.get_den_mpz_t());
+  mpz_class bound = D;
+  for (const mpq_class& x : payoffs) {
+    const mpz_class scaled = x.get_num() * (D / x.get_den());
+    bound += abs(scaled);
+    dp.Payoffs.push_back(scaled.get_si());
+  }
+  if (bound >= (mpz_class(1) << 62)) {
+    outcome.Reason = "the payoffs need more than 62 bits at their common denominator";
+    return outcome;
+  }
+  dp.D = D.get_si();
+  std::optional<std::int64_t> floorScaled;
+  if (floor) {
+    const mpq_class f = *floor * D;
+    mpz_class cut;
+    mpz_fdiv_q(cut.get_mpz_t(), f.get_num_mpz_t(), f.get_den_mpz_t());
+    floorScaled = cut.get_si();
+  }
+
+  LevelState state(n, std::move(atBound));
+  std::vector<Coalition> generators;  // coalitions spanning V with 1_N
+  auto excess = [&](const Coalition& s) {
+    std::int64_t weight = 0, paid = 0;
+    for (int i = 0; i < n; ++i)
+      if (s.Has(i)) weight += dp.Weights[i], paid += dp.Payoffs[i];
+    return (weight >= dp.Quota ? dp.D : 0) - paid;
+  };
+  std::mt19937_64 random(0x6b6f686c62657267ULL);
+  // Costs are sums of at most n basis entries (each below 2^62 / n) times coefficients:
+  // 128 bits hold a combination with coefficients below 2^kRandomCoefficientBits, and
+  // duals are checked before use.
+  auto cheapest = [&](int K, const std::vector<Cost>& c, std::int64_t threshold) {
+    return RunDp(dp, K, &c, threshold);
+  };
+
+  std::vector<std::int64_t> levels;
+  bool complete = false;
+  int K = 4;
+  for (std::size_t k = 0;; ++k) {
+    if (k >= levels.size()) {
+      if (complete) break;  // no lower level exists
+      K = std::max(2 * K, static_cast<int>(k) + 3);
+      if (K > kMaxEntries) {
+        outcome.Reason = "more than " + std::to_string(kMaxEntries - 3) + " levels are needed";
+        return outcome;
+      }
+      const DpAnswer found = RunDp(dp, K, nullptr, 0);
+      levels = found.Levels;
+      complete = found.Complete;
+      if (k >= levels.size()) break;
+    }
+    const std::int64_t d = levels[k];
+    const int Kd = static_cast<int>(k) + 3;  // entries enough for levels 0..k, and two spare
+    outcome.Levels.push_back(mpq_class(mpz_class(static_cast<long>(d)), D));
+    outcome.Levels.back().canonicalize();
+    if (state.Dimension() > 0) {
+      // G: coalitions of excess >= d spanning them all modulo V.
+      OrthogonalLattice withG = state.Lattice;
+      const std::vector<std::vector<Wide>>& complement = withG.Basis;
+      std::vector<Coalition> G;
+      // Hints at this level that, with V, span R^n settle the span without a search (and
+      // without the lattice, whose last vectors can outgrow 128 bits).
+      std::vector<Coalition> seeds;
+      if (hints)
+        for (const Coalition& s : *hints)
+          if (s.Size() > 0 && s.Size() < n && excess(s) == d) seeds.push_back(s);
+      bool fullRank = false;
+      if (!seeds.empty()) {
+        std::vector<Coalition> all = generators;
+        all.insert(all.end(), seeds.begin(), seeds.end());
+        fullRank = RankModPrime(all, n) == n - 1;  // 1_N is the rest
+      }
+      // False only on overflow; a coalition already in V + span(G) cannot be found, as
+      // every z of the basis vanishes on it.
+      auto join = [&](const Coalition& s) {
+        const LatticeAdd added = withG.Add(s);
+        if (added != LatticeAdd::Dependent) G.push_back(s);  // an overflow was independent too
+        return added != LatticeAdd::Overflow;
+      };
+      bool proven = false;
+      bool overflow = false;
+      if (fullRank) {
+        G = seeds;
+        proven = true;
+      } else {
+        for (const Coalition& s : seeds)
+          if (!join(s)) overflow = true;
+      }
+      while (!proven && !overflow) {
+        // Random combinations first: each finds a new member unless none is left.
+        while (!complement.empty()) {
+          const std::vector<Cost> c = RandomCombination(complement, n, random);
+          if (c.empty()) break;
+          DpAnswer low = cheapest(Kd, c, d);
+          if (!low.Found) low = cheapest(Kd, Negated(c), d);
+          if (!low.Found) break;
+          if (!join(low.Best)) {
+            overflow = true;
+            break;
+          }
+        }
+        if (overflow) break;
+        // Then every basis vector, both ways: proof that V + span(G) holds them all.
+        proven = true;
+        for (std::size_t j = 0; j < complement.size() && proven; ++j) {
+          std::vector<Cost> c(complement[j].begin(), complement[j].end());
+          DpAnswer low = cheapest(Kd, c, d);
+          if (!low.Found) low = cheapest(Kd, Negated(c), d);
+          if (low.Found) {
+            proven = false;
+            if (!join(low.Best)) overflow = true;
+          }
+        }
+      }
+      if (overflow) {
+        // The last vectors orthogonal to a near-full span can outgrow 128 bits. Then only
+        // a full rank can still settle the level: sample coalitions of excess >= d by
+        // random costs and keep those that raise the rank (mod p, so any raise is real).
+        std::vector<Coalition> found = generators;
+        found.insert(found.end(), G.begin(), G.end());
+        int rank = RankModPrime(found, n);
+        std::uniform_int_distribution<std::int64_t> pick(-(std::int64_t{1} << 30), std::int64_t{1} << 30);
+        for (int attempt = 0; attempt < kSampleAttempts && rank < n - 1; ++attempt) {
+          std::vector<Cost> c(n);
+          for (Cost& e : c) e = pick(random);
+          DpAnswer low = cheapest(Kd, c, d);
+          if (!low.Found) low = cheapest(Kd, Negated(c), d);
+          if (!low.Found || low.Best.Size() == n) continue;
+          found.push_back(low.Best);
+          const int raised = RankModPrime(found, n);
+          if (raised > rank) {
+            rank = raised;
+            G.push_back(low.Best);
+          } else {
+            found.pop_back();
+          }
+        }
+        if (rank < n - 1) {
+          outcome.Reason = "the basis orthogonal to the span outgrew 128-bit integers";
+          return outcome;
+        }
+        fullRank = true;
+      }
+      if (!G.empty()) {
+        const int m = state.Dimension();
+        std::vector<mpz_class> g(m, mpz_class(0));
+        std::vector<IntColumn> pool;
+        for (const Coalition& s : G) {
+          IntColumn a = state.Project(s);
+          for (int j = 0; j < m; ++j) g[j] += WideToMpz(a[j]);
+          pool.push_back(std::move(a));
+        }
+        for (int i : state.AtBound) {
+          IntColumn a = state.ProjectPlayer(i);
+          if (std::any_of(a.begin(), a.end(), [](Wide e) { return e != 0; }))
+            pool.push_back(std::move(a));
+        }
+        std::string oracleFault;
+        const ColumnOracle oracle = [&](const std::vector<mpz_class>& duals) -> std::optional<IntColumn> {
+          // The column of largest duals . a_S is the cheapest for -sum_j duals_j z^j.
+          // The cost -sum_j y_j z^j in exact integers, divided by the gcd of its entries
+          // (the sign of every coalition's cost is all that matters); it must then keep
+          // any coalition's cost within 126 bits.
+          std::vector<mpz_class> exact(n, mpz_class(0));
+          for (std::size_t j = 0; j < duals.size(); ++j) {
+            if (sgn(duals[j]) == 0) continue;
+            for (int i = 0; i < n; ++i)
+              if (state.Lattice.Basis[j][i] != 0) exact[i] -= duals[j] * WideToMpz(state.Lattice.Basis[j][i]);
+          }
+          mpz_class divisor = 0, norm = 0;
+          for (const mpz_class& e : exact) mpz_gcd(divisor.get_mpz_t(), divisor.get_mpz_t(), e.get_mpz_t());
+          if (sgn(divisor) == 0) return std::nullopt;
+          std::vector<Cost> c(n, 0);
+          for (int i = 0; i < n; ++i) {
+            mpz_divexact(exact[i].get_mpz_t(), exact[i].get_mpz_t(), divisor.get_mpz_t());
+            norm += abs(exact[i]);
+          }
+          if (mpz_sizeinbase(norm.get_mpz_t(), 2) >= 126) {
+            oracleFault = "the exact LP's pricing costs outgrew 128 bits";
+            return std::nullopt;
+          }
+          for (int i = 0; i < n; ++i) c[i] = MpzToWide(exact[i]);
+          DpAnswer found = cheapest(Kd, c, d);
+          if (!found.Found) return std::nullopt;
+          return state.Project(found.Best);
+        };
+        const ConeResult cone = ZeroInCone(m, g, pool, &oracle);
+        if (!oracleFault.empty()) {
+          outcome.Reason = oracleFault;
+          return outcome;
+        }
+        if (cone.Outcome != ConeOutcome::Reached) {
+          outcome.Reason = LevelFailure(cone, outcome.Levels.back());
+          return outcome;
+        }
+        if (fullRank) {
+          state.Lattice.Basis.clear();
+        } else {
+          state.Lattice = std::move(withG);
+        }
+        generators.insert(generators.end(), G.begin(), G.end());
+      }
+    }
+    if (state.Dimension() == 0 && (!floorScaled || d <= *floorScaled)) {
+      outcome.Holds = true;
+      return outcome;
+    }
+  }
+  outcome.Holds = state.Dimension() == 0;
+  if (!outcome.Holds) outcome.Reason = "the proper coalitions do not span the payoff space";
+  return outcome;
+}
+
+}  // namespace nucleolus

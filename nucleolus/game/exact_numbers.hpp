@@ -1,0 +1,31 @@
+// The game's numbers as exact rationals, recovered from the doubles and ExactNumbers.
+#pragma once
+
+#include <gmpxx.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "game/coalition.hpp"
+#include "game/game.hpp"
+
+namespace nucleolus {
+
+// The exact number behind doubles[index].
+mpq_class ExactNumber(const ExactNumbers& exact, const std::vector<double>& doubles,
+                      std::size_t index);
+
+// A voting game's quota and weights, exactly.
+struct ExactVotingData {
+  mpq_class Quota;
+  std::vector<mpq_class> Weights;  // [0..n-1]
+};
+ExactVotingData ExactVotingNumbers(const Game& game);
+
+// v(S) of any coalition, exactly (v(N) = 1 in a voting game, as everywhere).
+mpq_class ExactValue(const Game& game, const ExactVotingData* voting, const Coalition& s);
+
+// v({i}) for every player.
+std::vector<mpq_class> ExactSingletonValues(const Game& game, const ExactVotingData* voting);
+
+}  // namespace nucleolus

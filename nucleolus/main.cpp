@@ -1,7 +1,0 @@
-#include <iostream>
-
-#include "front_end.hpp"
-
-int main(int argc, char** argv) {
-  return nucleolus::RunProgram(argc, argv, std::cout, std::cerr);
-}

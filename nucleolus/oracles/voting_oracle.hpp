@@ -1,0 +1,17 @@
+// The oracles of a weighted voting game: dynamic programming over integer weights, or an
+// enumeration of the coalitions where the weights are not integers.
+#pragma once
+
+#include <memory>
+
+#include "game/game.hpp"
+#include "oracles/oracle.hpp"
+
+namespace nucleolus {
+
+// The weight tables when the weights are integers and the tables fit in
+// kVotingMaxTableCells; otherwise the enumeration, up to kVotingMaxEnumerationPlayers;
+// otherwise throws GameReadError naming game.Source. The game must outlive the oracle.
+std::unique_ptr<Oracle> MakeVotingOracle(const Game& game);
+
+}  // namespace nucleolus

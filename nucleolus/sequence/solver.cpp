@@ -1,0 +1,333 @@
+#include "sequence/solver.hpp"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <random>
+#include <unordered_set>
+
+#include "sequence/final_point.hpp"
+#include "game/game_values.hpp"
+#include "oracles/general_oracle.hpp"
+#include "sequence/settled_space.hpp"
+#include "oracles/voting_oracle.hpp"
+
+namespace nucleolus {
+namespace {
+
+struct CoalitionHash {
+  std::size_t operator()(const Coalition& s) const {
+    std::uint64_t h = 0x9e3779b97f4a7c15ULL;
+    for (std::uint64_t w : s.Words) h = (h ^ w) * 0xbf58476d1ce4e5b9ULL;
+    return static_cast<std::size_t>(h ^ (h >> 31));
+  }
+};
+
+enum class RowKind {
+  Grand,  // x(N) = v(N)
+  Open,   // x(S) + t >= v(S), generated
+  Fixed,  // x(S) = v(S) - t_k, fixed by LP k
+};
+
+// One row of the LP, in the LP's row order.
+struct RowRecord {
+  Coalition Members;             // S
+  RowKind Kind = RowKind::Open;
+  double Value = 0;              // the right-hand side: v(S), or v(S) - t_k when fixed (scaled)
+  int SlackRounds = 0;           // consecutive solves with a slack above kDropSlack (open rows)
+};
+
+// The state of the sequence.
+struct SequenceState {
+  int Players = 0;                   // n
+  int LevelColumn = 0;               // index of t; x_i is column i
+  double Scale = 1;                  // the game's largest |value|
+  std::vector<double> LowerBounds;   // v({i}) in the game's scale, [0..n-1]
+  std::vector<char> PlayerFixed;     // 1: x_i = v({i}) for the rest of the sequence
+  std::vector<RowRecord> Rows;       // [LP row]
+  std::unordered_set<Coalition, CoalitionHash> OpenRows;  // the coalitions of the open rows
+  NullSpace Fixed;                   // null space of the fixed rows
+  SettledSpace Settled;              // what the oracle sees of it
+  std::mt19937_64 Random{20261223};  // draws the directions; seeded, so runs repeat
+  std::vector<double> Point;         // x of the last solve, game's units, [0..n-1]
+  double Level = 0;                  // t of the last solve, game's scale
+};
+
+LpRow CoalitionRow(const SequenceState& state, const Coalition& s, bool withLevel, double lower,
+                   double upper, RowStart start) {
+  LpRow row;
+  for (int i = 0; i < state.Players; ++i) {
+    if (s.Has(i)) {
+      row.Columns.push_back(i);
+      row.Coefficients.push_back(1.0);
+    }
+  }
+  if (withLevel) {
+    row.Columns.push_back(state.LevelColumn);
+    row.Coefficients.push_back(1.0);
+  }
+  row.Lower = lower;
+  row.Upper = upper;
+  row.Start = start;
+  return row;
+}
+
+void AddOpenRows(SequenceState& state, LpEngine& lp, const CoalitionValues& values,
+                 const std::vector<Coalition>& coalitions) {
+  std::vector<LpRow> rows;
+  for (const Coalition& s : coalitions) {
+    if (!state.OpenRows.insert(s).second) continue;
+    const double v = values.Value(s) / state.Scale;
+    rows.push_back(CoalitionRow(state, s, true, v, kLpInfinity, RowStart::Basic));
+    state.Rows.push_back({s, RowKind::Open, v, 0});
+  }
+  lp.AddRows(rows);
+}
+
+void DeleteRows(SequenceState& state, LpEngine& lp, const std::vector<int>& doomed) {
+  if (doomed.empty()) return;
+  lp.DeleteRows(doomed);
+  std::vector<RowRecord> kept;
+  kept.reserve(state.Rows.size() - doomed.size());
+  std::size_t d = 0;
+  for (std::size_t r = 0; r < state.Rows.size(); ++r) {
+    if (d < doomed.size() && doomed[d] == static_cast<int>(r)) {
+      ++d;
+      continue;
+    }
+    kept.push_back(std::move(state.Rows[r]));
+  }
+  state.Rows = std::move(kept);
+}
+
+// Open rows with a long-lasting slack leave the LP (their duals are zero).
+void DropSlackRows(SequenceState& state, LpEngine& lp) {
+  const std::span<const double> activity = lp.RowActivities();
+  std::vector<int> doomed;
+  for (std::size_t r = 0; r < state.Rows.size(); ++r) {
+    RowRecord& row = state.Rows[r];
+    if (row.Kind != RowKind::Open) continue;
+    if (activity[r] - row.Value > kDropSlack) {
+      if (++row.SlackRounds >= kDropRounds) doomed.push_back(static_cast<int>(r));
+    } else {
+      row.SlackRounds = 0;
+    }
+  }
+  for (int r : doomed) state.OpenRows.erase(state.Rows[r].Members);
+  DeleteRows(state, lp, doomed);
+}
+
+double SecondsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+bool ReadSolution(SequenceState& state, const LpEngine& lp) {
+  const std::span<const double> y = lp.ColumnValues();
+  state.Level = y[state.LevelColumn];
+  for (int i = 0; i < state.Players; ++i) state.Point[i] = y[i] * state.Scale;
+  return std::isfinite(state.Level);
+}
+
+}  // namespace
+
+Result Solve(const Game& game, const Options& options, Oracle& oracle) {
+  Result result;
+  const int n = game.Players;
+  const CoalitionValues values(game);
+  result.Fixed.Prenucleolus = options.Prenucleolus;
+
+  if (n == 1) {
+    result.Payoffs = {values.Grand()};
+    result.Fixed.Payoffs = result.Payoffs;
+    return result;
+  }
+
+  SequenceState state;
+  state.Players = n;
+  state.LevelColumn = n;
+  state.Scale = values.Scale();
+  state.LowerBounds.resize(n);
+  state.PlayerFixed.assign(n, 0);
+  state.Point.assign(n, 0.0);
+  for (int i = 0; i < n; ++i) state.LowerBounds[i] = values.Singleton(i) / state.Scale;
+
+  LpColumns columns;
+  for (int i = 0; i < n; ++i) {
+    columns.Lower.push_back(options.Prenucleolus ? -kLpInfinity : state.LowerBounds[i]);
+    columns.Upper.push_back(kLpInfinity);
+    columns.Cost.push_back(0.0);
+  }
+  columns.Lower.push_back(kLevelLowerBound);
+  columns.Upper.push_back(kLpInfinity);
+  columns.Cost.push_back(1.0);
+  std::unique_ptr<LpEngine> lp = MakeLpEngine(options.Library, columns, options.WarmStart);
+
+  Coalition grand(n);
+  for (int i = 0; i < n; ++i) grand.Add(i);
+  const double grandValue = values.Grand() / state.Scale;
+  {
+    const LpRow row = CoalitionRow(state, grand, false, grandValue, grandValue, RowStart::Basic);
+    lp->AddRows(std::span<const LpRow>(&row, 1));
+    state.Rows.push_back({grand, RowKind::Grand, grandValue, 0});
+  }
+  state.Fixed = FullSpace(n);
+  AddRow(state.Fixed, grand);
+  RefreshDirections(state.Fixed, state.Settled, state.Random, 2);
+
+  // The singletons and their complements keep the first LP bounded.
+  std::vector<Coalition> seeds;
+  for (int i = 0; i < n; ++i) {
+    Coalition single(n), rest = grand;
+    single.Add(i);
+    rest.Remove(i);
+    seeds.push_back(single);
+    seeds.push_back(rest);
+  }
+  AddOpenRows(state, *lp, values, seeds);
+
+  const int batch = options.OracleBatch > 0 ? options.OracleBatch
+                    : game.Kind == GameKind::Voting && game.IntegerWeights ? kOracleBatchWeightProgramme
+                                                                           : kOracleBatch;
+  const int lpLimit = 4 * n + 8;  // each LP raises the rank; this only guards a fault
+  while (Rank(state.Fixed) < n) {
+    if (result.LpCount >= lpLimit) {
+      result.Status = SolveStatus::LpFailed;
+      result.Message = "the LP sequence made no progress";
+      return result;
+    }
+    // Constraint generation for this LP.
+    while (true) {
+      auto clock = std::chrono::steady_clock::now();
+      const LpOutcome outcome = lp->Solve();
+      result.LpSeconds += SecondsSince(clock);
+      ++result.Rounds;
+      if (outcome != LpOutcome::Optimal || !ReadSolution(state, *lp)) {
+        result.Status = SolveStatus::LpFailed;
+        result.Message = outcome == LpOutcome::Infeasible  ? "an LP was found infeasible"
+                         : outcome == LpOutcome::Unbounded ? "an LP was found unbounded"
+                                                           : "the LP library failed";
+        return result;
+      }
+      if (options.Progress) {
+        options.Progress({result.LpCount, result.Rounds, lp->RowCount(), Rank(state.Fixed),
+                          state.Level * state.Scale});
+      }
+      OracleQuery query;
+      query.Payoffs = state.Point;
+      query.Threshold = (state.Level + kViolationTolerance) * state.Scale;
+      query.MaxCount = batch;
+      query.Settled = &state.Settled;
+      std::vector<Coalition> fresh;
+      clock = std::chrono::steady_clock::now();
+      const std::int64_t cutShortBefore = oracle.Counters().CutShort;
+      std::vector<Violation> found = oracle.MostViolated(query);
+      result.OracleSeconds += SecondsSince(clock);
+      if (found.empty() && oracle.Counters().CutShort > cutShortBefore) result.OracleCutShort = true;
+      for (Violation& v : found) {
+        if (!state.OpenRows.contains(v.Members)) fresh.push_back(std::move(v.Members));
+      }
+      if (fresh.empty()) break;
+      DropSlackRows(state, *lp);
+      result.GeneratedRows += static_cast<long long>(fresh.size());
+      AddOpenRows(state, *lp, values, fresh);
+    }
+
+    // Fixing: what is tight in every optimal solution, by the duals.
+    const double level = state.Level;
+    result.LpLevels.push_back(level * state.Scale);
+    result.Fixed.CoalitionsAtLevel.emplace_back();
+    std::vector<Coalition>& fixedNow = result.Fixed.CoalitionsAtLevel.back();
+    const std::vector<double> duals(lp->RowDuals().begin(), lp->RowDuals().end());
+    const std::vector<double> reduced(lp->ReducedCosts().begin(), lp->ReducedCosts().end());
+    const std::vector<double> y(lp->ColumnValues().begin(), lp->ColumnValues().end());
+
+    std::vector<int> doomed;
+    std::vector<LpRow> replacements;
+    std::vector<RowRecord> replacementRecords;
+    int best = -1;
+    for (std::size_t r = 0; r < state.Rows.size(); ++r) {
+      if (state.Rows[r].Kind != RowKind::Open) continue;
+      if (best < 0 || duals[r] > duals[best]) best = static_cast<int>(r);
+    }
+    for (std::size_t r = 0; r < state.Rows.size(); ++r) {
+      RowRecord& row = state.Rows[r];
+      if (row.Kind != RowKind::Open) continue;
+      if (!(duals[r] > kFixingDualTolerance) && static_cast<int>(r) != best) continue;
+      fixedNow.push_back(row.Members);
+      doomed.push_back(static_cast<int>(r));
+      state.OpenRows.erase(row.Members);
+      if (AddRow(state.Fixed, row.Members)) {
+        const double rhs = row.Value - level;
+        replacements.push_back(CoalitionRow(state, row.Members, false, rhs, rhs, RowStart::AtBound));
+        replacementRecords.push_back({row.Members, RowKind::Fixed, rhs, 0});
+      }
+    }
+    if (!options.Prenucleolus) {
+      for (int i = 0; i < n; ++i) {
+        if (state.PlayerFixed[i]) continue;
+        if (reduced[i] > kFixingDualTolerance &&
+            y[i] - state.LowerBounds[i] <= kViolationTolerance) {
+          state.PlayerFixed[i] = 1;
+          result.Fixed.PlayersAtLowerBound.push_back(i);
+          AddPlayerRow(state.Fixed, i);
+          lp->SetColumnBounds(i, state.LowerBounds[i], state.LowerBounds[i]);
+        }
+      }
+    }
+    ++result.LpCount;
+    RefreshDirections(state.Fixed, state.Settled, state.Random, 2);
+    // Open rows that the fixed rows now settle have a constant excess: they leave. The
+    // random directions decide as the oracles do, at a fraction of the exact test's cost.
+    std::vector<char> leaving(state.Rows.size(), 0);
+    for (int r : doomed) leaving[r] = 1;
+    for (std::size_t r = 0; r < state.Rows.size(); ++r) {
+      RowRecord& row = state.Rows[r];
+      if (row.Kind != RowKind::Open || leaving[r]) continue;
+      if (state.Settled.IsSettled(row.Members)) {
+        state.OpenRows.erase(row.Members);
+        doomed.push_back(static_cast<int>(r));
+      }
+    }
+    std::sort(doomed.begin(), doomed.end());
+    DeleteRows(state, *lp, doomed);
+    lp->AddRows(replacements);
+    for (RowRecord& record : replacementRecords) state.Rows.push_back(std::move(record));
+  }
+
+  result.Payoffs = state.Point;
+  std::vector<long double> polished;
+  if (SolveFixedEquations(result.Fixed, values, state.Scale, state.LowerBounds, polished)) {
+    bool close = true;
+    for (int i = 0; i < n; ++i)
+      close = close && std::fabs(polished[i] * state.Scale - state.Point[i]) <= kPolishDistance * state.Scale;
+    for (int k = 0; k < result.LpCount; ++k)
+      close = close && std::fabs(polished[n + k] * state.Scale - result.LpLevels[k]) <= kPolishDistance * state.Scale;
+    if (close) {
+      for (int i = 0; i < n; ++i) result.Payoffs[i] = static_cast<double>(polished[i] * state.Scale);
+      for (int k = 0; k < result.LpCount; ++k)
+        result.LpLevels[k] = static_cast<double>(polished[n + k] * state.Scale);
+    }
+  }
+  // Round-off around an exact zero is printed as 0 (and never as -0).
+  for (double& x : result.Payoffs)
+    if (std::fabs(x) <= kZeroSnap * state.Scale) x = 0;
+  for (double& t : result.LpLevels)
+    if (std::fabs(t) <= kZeroSnap * state.Scale) t = 0;
+  result.Fixed.Payoffs = result.Payoffs;
+  for (double t : result.LpLevels) {
+    if (result.Levels.empty() ||
+        std::fabs(result.Levels.back() - t) > kLevelMergeTolerance * state.Scale) {
+      result.Levels.push_back(t);
+    }
+  }
+  result.Iterations = lp->Iterations();
+  return result;
+}
+
+Result Solve(const Game& game, const Options& options) {
+  std::unique_ptr<Oracle> oracle =
+      game.Kind == GameKind::Voting ? MakeVotingOracle(game) : MakeGeneralOracle(game);
+  return Solve(game, options, *oracle);
+}
+
+}  // namespace nucleolus

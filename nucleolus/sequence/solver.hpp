@@ -1,0 +1,69 @@
+// The nucleolus by the lexicographic LP sequence with constraint generation.
+//
+// LP k (k = 0, 1, ...), in the game's scale (values divided by the largest |value|):
+//     minimise t
+//     subject to  x(S) + t >= v(S)     for the unsettled coalitions generated so far
+//                 x(S) + t_j = v(S)    for each coalition fixed by an earlier LP j
+//                 x(N) = v(N)
+//                 x_i >= v({i})        (not for the prenucleolus); x_i = v({i}) once fixed
+//                 t >= kLevelLowerBound
+// The oracle adds the coalitions whose excess v(S) - x(S) exceeds t; at the optimum, the
+// coalitions of positive dual value and the players at their bound of positive reduced
+// cost are tight in every optimal solution and are fixed at t_k. The sequence ends when
+// the fixed rows have rank n.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "certify/certify.hpp"
+#include "game/game.hpp"
+#include "sequence/lp/lp.hpp"
+#include "oracles/oracle.hpp"
+#include "sequence/tolerances.hpp"
+
+namespace nucleolus {
+
+struct SolveProgress {
+  int Lp = 0;                 // 0-based index of the LP being solved
+  long long Rounds = 0;       // solves so far, over all LPs
+  int Rows = 0;               // rows in the LP now
+  int Rank = 0;               // rank of the fixed rows
+  double Level = 0;           // the current LP's value, in the game's units
+};
+
+struct Options {
+  bool Prenucleolus = false;          // no lower bounds x_i >= v({i})
+  LpLibrary Library = LpLibrary::Clp;
+  bool WarmStart = true;              // false only to measure what warm starts save
+  int OracleBatch = 0;                // coalitions asked per round; 0: by the kind of oracle
+  std::function<void(const SolveProgress&)> Progress;  // after every round, if set
+};
+
+enum class SolveStatus { Solved, LpFailed };
+
+struct Result {
+  SolveStatus Status = SolveStatus::Solved;
+  std::string Message;              // what failed, when not Solved
+  std::vector<double> Payoffs;      // x, [0..n-1]
+  std::vector<double> LpLevels;     // t_k of each LP, in order
+  std::vector<double> Levels;       // the same with equal consecutive levels merged
+  int LpCount = 0;
+  long long Rounds = 0;             // LP solves, over all LPs
+  long long GeneratedRows = 0;      // coalitions the oracle added
+  long long Iterations = 0;         // simplex iterations
+  double LpSeconds = 0;             // spent in the LP library
+  double OracleSeconds = 0;         // spent in the oracle
+  // An LP was ended on an empty answer from an oracle query cut short at its work limit,
+  // which proves nothing: only the certification can tell whether the answer holds.
+  bool OracleCutShort = false;
+  FixedStructure Fixed;             // for the certification, one level per LP
+};
+
+// Uses the game's own oracle (general or voting).
+Result Solve(const Game& game, const Options& options);
+// With a given oracle (tests).
+Result Solve(const Game& game, const Options& options, Oracle& oracle);
+
+}  // namespace nucleolus
