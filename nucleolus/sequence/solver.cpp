@@ -197,6 +197,11 @@ Result Solve(const Game& game, const Options& options, Oracle& oracle) {
     }
     // Constraint generation for this LP.
     while (true) {
+      if (options.Cancelled && options.Cancelled()) {
+        result.Status = SolveStatus::Cancelled;
+        result.Message = "cancelled";
+        return result;
+      }
       auto clock = std::chrono::steady_clock::now();
       const LpOutcome outcome = lp->Solve();
       result.LpSeconds += SecondsSince(clock);
