@@ -93,35 +93,4 @@ TextFault ParseExact(std::string_view text, mpq_class& value) {
   return TextFault::None;
 }
 
-double NearestDouble(const mpq_class& q) {
-  if (sgn(q) == 0) return 0.0;
-  const mpz_class num = abs(q.get_num());
-  const mpz_class& den = q.get_den();
-  const long long e = static_cast<long long>(mpz_sizeinbase(num.get_mpz_t(), 2)) -
-                      static_cast<long long>(mpz_sizeinbase(den.get_mpz_t(), 2));
-  // 2^(e-1) < |q| < 2^(e+1).
-  const double sign = sgn(q) < 0 ? -1.0 : 1.0;
-  if (e > 1025) return sign * HUGE_VAL;
-  if (e < -1077) return sign * 0.0;
-  // Q = floor(|q| 2^shift) has 54 or 55 bits; the remainder only decides ties.
-  const long long shift = 54 - e;
-  mpz_class scaled = num, divisor = den, quotient, remainder;
-  if (shift >= 0) {
-    scaled <<= static_cast<mp_bitcnt_t>(shift);
-  } else {
-    divisor <<= static_cast<mp_bitcnt_t>(-shift);
-  }
-  mpz_fdiv_qr(quotient.get_mpz_t(), remainder.get_mpz_t(), scaled.get_mpz_t(), divisor.get_mpz_t());
-  const long long bits = static_cast<long long>(mpz_sizeinbase(quotient.get_mpz_t(), 2));
-  // Bit j of Q weighs 2^(j - shift): keep 53 bits, and none below 2^-1074 (subnormals).
-  const long long drop = std::max(bits - 53, shift - 1074);
-  if (drop > bits) return sign * 0.0;
-  mpz_class kept = quotient >> static_cast<mp_bitcnt_t>(drop);
-  const bool half = mpz_tstbit(quotient.get_mpz_t(), static_cast<mp_bitcnt_t>(drop - 1)) != 0;
-  const bool sticky =
-      sgn(remainder) != 0 || mpz_scan1(quotient.get_mpz_t(), 0) < static_cast<mp_bitcnt_t>(drop - 1);
-  if (half && (sticky || mpz_odd_p(kept.get_mpz_t()))) ++kept;
-  return sign * std::ldexp(static_cast<double>(kept.get_ui()), static_cast<int>(drop - shift));
-}
-
 }  // namespace nucleolus::api
