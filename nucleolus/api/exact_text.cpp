@@ -1,6 +1,5 @@
 #include "api/exact_text.hpp"
 
-#include <cmath>
 #include <cstdlib>
 
 namespace nucleolus::api {
