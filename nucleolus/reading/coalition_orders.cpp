@@ -90,7 +90,7 @@ std::uint64_t CoalitionAtPlace(ValueOrder order, std::uint64_t place, int player
   return place == 1 ? Low(players) : LexCoalitionAt(place - 1, players);
 }
 
-std::uint64_t CoalitionAfter(ValueOrder order, std::uint64_t mask, int players) {
+std::uint64_t CoalitionAfterSlow(ValueOrder order, std::uint64_t mask, int players) {
   switch (order) {
     case ValueOrder::Binary: return mask + 1;
     case ValueOrder::Size: return NextSizeCoalition(mask, players);

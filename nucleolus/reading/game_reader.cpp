@@ -1,5 +1,7 @@
 #include "reading/game_reader.hpp"
 
+#include <omp.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -14,6 +16,7 @@ namespace {
 constexpr double kIntegerWeightLimit = 9007199254740992.0;  // 2^53
 
 constexpr char kNpyMagic[] = "\x93NUMPY";
+constexpr std::size_t kParallelZeroing = std::size_t{1} << 20;  // values
 
 // x(N) = v(N) with every x_i >= v({i}) needs sum v({i}) <= v(N), decided exactly.
 bool ImputationsExist(const Game& game) {
@@ -41,6 +44,25 @@ bool EndsWith(const std::string& path, const char* suffix) {
 }
 
 }  // namespace
+
+void AllocateValues(Game& game, int players) {
+  const std::size_t size = std::size_t{1} << players;
+  game.Values.clear();
+  game.Values.reserve(size);
+  if (size >= kParallelZeroing) {
+    // The first touch of each page costs more than its zeroing: on every core, the pages
+    // come in several times faster than in resize's one pass. The storage holds doubles
+    // from its allocation on, and resize then writes them once more.
+    double* data = game.Values.data();
+    const int threads = std::max(1, omp_get_max_threads());
+#pragma omp parallel for schedule(static) num_threads(threads)
+    for (int t = 0; t < threads; ++t) {
+      const std::size_t begin = size * t / threads, end = size * (t + 1) / threads;
+      std::memset(data + begin, 0, (end - begin) * sizeof(double));
+    }
+  }
+  game.Values.resize(size, 0.0);
+}
 
 void FinishGeneral(Game& game, const ExactShape& shape,
                    const std::function<void(std::vector<mpq_class>&)>& fill, const ReadOptions& options) {

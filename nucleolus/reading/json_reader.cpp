@@ -230,7 +230,7 @@ class JsonGameParser {
 
   void Place(std::uint64_t mask, double value, int places) {
     if (game_.Values.empty()) {
-      game_.Values.assign(std::size_t{1} << players_, 0.0);
+      AllocateValues(game_, players_);
       places_.assign(game_.Values.size(), 0);
       given_.assign(game_.Values.size(), false);
     }

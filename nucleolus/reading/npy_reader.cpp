@@ -202,7 +202,7 @@ Game ParseNpy(std::string_view bytes, const std::string& source, const ReadOptio
   game.Kind = GameKind::General;
   game.Source = source;
   game.Players = n;
-  game.Values.resize(header.Count + 1);
+  AllocateValues(game, n);
 
   // On every core: pieces of the array, each with its own shape and its first fault.
   const std::uint64_t count = header.Count;

@@ -264,12 +264,6 @@ mpq_class ExactNumberText(std::string_view token) {
   return value;
 }
 
-void ExactShape::Add(const NumberInfo& number) {
-  if (number.Places > kMaxDecimalPlaces) NeedsRationals = true;
-  if (number.Places != kNotDecimal) Places = std::max(Places, number.Places);
-  LargestAbs = std::max(LargestAbs, std::fabs(number.Value));
-}
-
 void ExactShape::Merge(const ExactShape& other) {
   Places = std::max(Places, other.Places);
   LargestAbs = std::max(LargestAbs, other.LargestAbs);

@@ -53,7 +53,12 @@ struct ExactShape {
   int Places = 0;
   double LargestAbs = 0;
   bool NeedsRationals = false;
-  void Add(const NumberInfo& number);
+  void Add(const NumberInfo& number) {
+    if (number.Places > kMaxDecimalPlaces) NeedsRationals = true;
+    if (number.Places != kNotDecimal && number.Places > Places) Places = number.Places;
+    const double magnitude = number.Value < 0 ? -number.Value : number.Value;
+    if (magnitude > LargestAbs) LargestAbs = magnitude;
+  }
   void Merge(const ExactShape& other);
   bool DoublesSuffice() const;
 };
@@ -117,12 +122,18 @@ class ByteSource {
   std::uint64_t consumed_ = 0;
 };
 
+// game.Values as 2^players zeros, a large table zeroed on every core.
+void AllocateValues(Game& game, int players);
+
 // A coalition as messages name it: {1,3,4}.
 std::string CoalitionName(std::uint64_t mask);
 
 // The place (1-based) of a coalition's value in a file of the given order, and back.
 std::uint64_t CoalitionAtPlace(ValueOrder order, std::uint64_t place, int players);
-std::uint64_t CoalitionAfter(ValueOrder order, std::uint64_t mask, int players);
+std::uint64_t CoalitionAfterSlow(ValueOrder order, std::uint64_t mask, int players);
+inline std::uint64_t CoalitionAfter(ValueOrder order, std::uint64_t mask, int players) {
+  return order == ValueOrder::Binary ? mask + 1 : CoalitionAfterSlow(order, mask, players);
+}
 
 // A general game whose Values are in place: sets the exact numbers (DecimalPlaces, or
 // Rationals, which fill(rationals) sets by mask, when the doubles do not suffice) and

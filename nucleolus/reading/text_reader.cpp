@@ -133,7 +133,7 @@ Game ParseGeneral(std::string_view text, const std::string& source, const ReadOp
   }
   const int n = std::countr_zero(size);
   game.Players = n;
-  game.Values.assign(size, 0.0);
+  AllocateValues(game, n);
   const ValueOrder order = options.Order.value_or(ValueOrder::Lex);
 
   std::vector<ExactShape> shapes(parts.size());
