@@ -128,29 +128,11 @@ bool ReadSolution(SequenceState& state, const LpEngine& lp) {
   return std::isfinite(state.Level);
 }
 
-}  // namespace
-
-Result Solve(const Game& game, const Options& options, Oracle& oracle) {
-  Result result;
-  const int n = game.Players;
-  const CoalitionValues values(game);
-  result.Fixed.Prenucleolus = options.Prenucleolus;
-
-  if (n == 1) {
-    result.Payoffs = {values.Grand()};
-    result.Fixed.Payoffs = result.Payoffs;
-    return result;
-  }
-
-  SequenceState state;
-  state.Players = n;
-  state.LevelColumn = n;
-  state.Scale = values.Scale();
-  state.LowerBounds.resize(n);
-  state.PlayerFixed.assign(n, 0);
-  state.Point.assign(n, 0.0);
-  for (int i = 0; i < n; ++i) state.LowerBounds[i] = values.Singleton(i) / state.Scale;
-
+// The LP's columns (x, then t), the grand coalition's row, and the seeds: the singletons
+// and their complements keep the first LP bounded.
+std::unique_ptr<LpEngine> SetUpSequence(SequenceState& state, const CoalitionValues& values,
+                                        const Options& options) {
+  const int n = state.Players;
   LpColumns columns;
   for (int i = 0; i < n; ++i) {
     columns.Lower.push_back(options.Prenucleolus ? -kLpInfinity : state.LowerBounds[i]);
@@ -174,7 +156,6 @@ Result Solve(const Game& game, const Options& options, Oracle& oracle) {
   AddRow(state.Fixed, grand);
   RefreshDirections(state.Fixed, state.Settled, state.Random, 2);
 
-  // The singletons and their complements keep the first LP bounded.
   std::vector<Coalition> seeds;
   for (int i = 0; i < n; ++i) {
     Coalition single(n), rest = grand;
@@ -184,116 +165,120 @@ Result Solve(const Game& game, const Options& options, Oracle& oracle) {
     seeds.push_back(rest);
   }
   AddOpenRows(state, *lp, values, seeds);
+  return lp;
+}
 
-  const int batch = options.OracleBatch > 0 ? options.OracleBatch
-                    : game.Kind == GameKind::Voting && game.IntegerWeights ? kOracleBatchWeightProgramme
-                                                                           : kOracleBatch;
-  const int lpLimit = 4 * n + 8;  // each LP raises the rank; this only guards a fault
-  while (Rank(state.Fixed) < n) {
-    if (result.LpCount >= lpLimit) {
+// Constraint generation for one LP: solve, ask the oracle for violated coalitions, add
+// them, until the oracle finds none. False when the LP library fails (result says why).
+bool GenerateConstraints(SequenceState& state, LpEngine& lp, const CoalitionValues& values,
+                         const Options& options, Oracle& oracle, int batch, Result& result) {
+  while (true) {
+    auto clock = std::chrono::steady_clock::now();
+    const LpOutcome outcome = lp.Solve();
+    result.LpSeconds += SecondsSince(clock);
+    ++result.Rounds;
+    if (outcome != LpOutcome::Optimal || !ReadSolution(state, lp)) {
       result.Status = SolveStatus::LpFailed;
-      result.Message = "the LP sequence made no progress";
-      return result;
+      result.Message = outcome == LpOutcome::Infeasible  ? "an LP was found infeasible"
+                       : outcome == LpOutcome::Unbounded ? "an LP was found unbounded"
+                                                         : "the LP library failed";
+      return false;
     }
-    // Constraint generation for this LP.
-    while (true) {
-      auto clock = std::chrono::steady_clock::now();
-      const LpOutcome outcome = lp->Solve();
-      result.LpSeconds += SecondsSince(clock);
-      ++result.Rounds;
-      if (outcome != LpOutcome::Optimal || !ReadSolution(state, *lp)) {
-        result.Status = SolveStatus::LpFailed;
-        result.Message = outcome == LpOutcome::Infeasible  ? "an LP was found infeasible"
-                         : outcome == LpOutcome::Unbounded ? "an LP was found unbounded"
-                                                           : "the LP library failed";
-        return result;
-      }
-      if (options.Progress) {
-        options.Progress({result.LpCount, result.Rounds, lp->RowCount(), Rank(state.Fixed),
-                          state.Level * state.Scale});
-      }
-      OracleQuery query;
-      query.Payoffs = state.Point;
-      query.Threshold = (state.Level + kViolationTolerance) * state.Scale;
-      query.MaxCount = batch;
-      query.Settled = &state.Settled;
-      std::vector<Coalition> fresh;
-      clock = std::chrono::steady_clock::now();
-      const std::int64_t cutShortBefore = oracle.Counters().CutShort;
-      std::vector<Violation> found = oracle.MostViolated(query);
-      result.OracleSeconds += SecondsSince(clock);
-      if (found.empty() && oracle.Counters().CutShort > cutShortBefore) result.OracleCutShort = true;
-      for (Violation& v : found) {
-        if (!state.OpenRows.contains(v.Members)) fresh.push_back(std::move(v.Members));
-      }
-      if (fresh.empty()) break;
-      DropSlackRows(state, *lp);
-      result.GeneratedRows += static_cast<long long>(fresh.size());
-      AddOpenRows(state, *lp, values, fresh);
+    if (options.Progress) {
+      options.Progress({result.LpCount, result.Rounds, lp.RowCount(), Rank(state.Fixed),
+                        state.Level * state.Scale});
     }
-
-    // Fixing: what is tight in every optimal solution, by the duals.
-    const double level = state.Level;
-    result.LpLevels.push_back(level * state.Scale);
-    result.Fixed.CoalitionsAtLevel.emplace_back();
-    std::vector<Coalition>& fixedNow = result.Fixed.CoalitionsAtLevel.back();
-    const std::vector<double> duals(lp->RowDuals().begin(), lp->RowDuals().end());
-    const std::vector<double> reduced(lp->ReducedCosts().begin(), lp->ReducedCosts().end());
-    const std::vector<double> y(lp->ColumnValues().begin(), lp->ColumnValues().end());
-
-    std::vector<int> doomed;
-    std::vector<LpRow> replacements;
-    std::vector<RowRecord> replacementRecords;
-    int best = -1;
-    for (std::size_t r = 0; r < state.Rows.size(); ++r) {
-      if (state.Rows[r].Kind != RowKind::Open) continue;
-      if (best < 0 || duals[r] > duals[best]) best = static_cast<int>(r);
+    OracleQuery query;
+    query.Payoffs = state.Point;
+    query.Threshold = (state.Level + kViolationTolerance) * state.Scale;
+    query.MaxCount = batch;
+    query.Settled = &state.Settled;
+    std::vector<Coalition> fresh;
+    clock = std::chrono::steady_clock::now();
+    const std::int64_t cutShortBefore = oracle.Counters().CutShort;
+    std::vector<Violation> found = oracle.MostViolated(query);
+    result.OracleSeconds += SecondsSince(clock);
+    if (found.empty() && oracle.Counters().CutShort > cutShortBefore) result.OracleCutShort = true;
+    for (Violation& v : found) {
+      if (!state.OpenRows.contains(v.Members)) fresh.push_back(std::move(v.Members));
     }
-    for (std::size_t r = 0; r < state.Rows.size(); ++r) {
-      RowRecord& row = state.Rows[r];
-      if (row.Kind != RowKind::Open) continue;
-      if (!(duals[r] > kFixingDualTolerance) && static_cast<int>(r) != best) continue;
-      fixedNow.push_back(row.Members);
-      doomed.push_back(static_cast<int>(r));
-      state.OpenRows.erase(row.Members);
-      if (AddRow(state.Fixed, row.Members)) {
-        const double rhs = row.Value - level;
-        replacements.push_back(CoalitionRow(state, row.Members, false, rhs, rhs, RowStart::AtBound));
-        replacementRecords.push_back({row.Members, RowKind::Fixed, rhs, 0});
-      }
-    }
-    if (!options.Prenucleolus) {
-      for (int i = 0; i < n; ++i) {
-        if (state.PlayerFixed[i]) continue;
-        if (reduced[i] > kFixingDualTolerance &&
-            y[i] - state.LowerBounds[i] <= kViolationTolerance) {
-          state.PlayerFixed[i] = 1;
-          result.Fixed.PlayersAtLowerBound.push_back(i);
-          AddPlayerRow(state.Fixed, i);
-          lp->SetColumnBounds(i, state.LowerBounds[i], state.LowerBounds[i]);
-        }
-      }
-    }
-    ++result.LpCount;
-    RefreshDirections(state.Fixed, state.Settled, state.Random, 2);
-    // Open rows that the fixed rows now settle have a constant excess: they leave. The
-    // random directions decide as the oracles do, at a fraction of the exact test's cost.
-    std::vector<char> leaving(state.Rows.size(), 0);
-    for (int r : doomed) leaving[r] = 1;
-    for (std::size_t r = 0; r < state.Rows.size(); ++r) {
-      RowRecord& row = state.Rows[r];
-      if (row.Kind != RowKind::Open || leaving[r]) continue;
-      if (state.Settled.IsSettled(row.Members)) {
-        state.OpenRows.erase(row.Members);
-        doomed.push_back(static_cast<int>(r));
-      }
-    }
-    std::sort(doomed.begin(), doomed.end());
-    DeleteRows(state, *lp, doomed);
-    lp->AddRows(replacements);
-    for (RowRecord& record : replacementRecords) state.Rows.push_back(std::move(record));
+    if (fresh.empty()) return true;
+    DropSlackRows(state, lp);
+    result.GeneratedRows += static_cast<long long>(fresh.size());
+    AddOpenRows(state, lp, values, fresh);
   }
+}
 
+// Fixing at the optimum of LP k: the open rows of positive dual (at least the one of the
+// largest dual) and the players at their bound of positive reduced cost are tight in every
+// optimal solution. Each fixed row becomes an equality at t_k when it raises the rank; open
+// rows that the fixed rows now settle have a constant excess and leave.
+void FixTightRows(SequenceState& state, LpEngine& lp, const Options& options, Result& result) {
+  const int n = state.Players;
+  const double level = state.Level;
+  result.LpLevels.push_back(level * state.Scale);
+  result.Fixed.CoalitionsAtLevel.emplace_back();
+  std::vector<Coalition>& fixedNow = result.Fixed.CoalitionsAtLevel.back();
+  const std::vector<double> duals(lp.RowDuals().begin(), lp.RowDuals().end());
+  const std::vector<double> reduced(lp.ReducedCosts().begin(), lp.ReducedCosts().end());
+  const std::vector<double> y(lp.ColumnValues().begin(), lp.ColumnValues().end());
+
+  std::vector<int> doomed;
+  std::vector<LpRow> replacements;
+  std::vector<RowRecord> replacementRecords;
+  int best = -1;
+  for (std::size_t r = 0; r < state.Rows.size(); ++r) {
+    if (state.Rows[r].Kind != RowKind::Open) continue;
+    if (best < 0 || duals[r] > duals[best]) best = static_cast<int>(r);
+  }
+  for (std::size_t r = 0; r < state.Rows.size(); ++r) {
+    RowRecord& row = state.Rows[r];
+    if (row.Kind != RowKind::Open) continue;
+    if (!(duals[r] > kFixingDualTolerance) && static_cast<int>(r) != best) continue;
+    fixedNow.push_back(row.Members);
+    doomed.push_back(static_cast<int>(r));
+    state.OpenRows.erase(row.Members);
+    if (AddRow(state.Fixed, row.Members)) {
+      const double rhs = row.Value - level;
+      replacements.push_back(CoalitionRow(state, row.Members, false, rhs, rhs, RowStart::AtBound));
+      replacementRecords.push_back({row.Members, RowKind::Fixed, rhs, 0});
+    }
+  }
+  if (!options.Prenucleolus) {
+    for (int i = 0; i < n; ++i) {
+      if (state.PlayerFixed[i]) continue;
+      if (reduced[i] > kFixingDualTolerance && y[i] - state.LowerBounds[i] <= kViolationTolerance) {
+        state.PlayerFixed[i] = 1;
+        result.Fixed.PlayersAtLowerBound.push_back(i);
+        AddPlayerRow(state.Fixed, i);
+        lp.SetColumnBounds(i, state.LowerBounds[i], state.LowerBounds[i]);
+      }
+    }
+  }
+  ++result.LpCount;
+  RefreshDirections(state.Fixed, state.Settled, state.Random, 2);
+  // The random directions decide as the oracles do, at a fraction of the exact test's cost.
+  std::vector<char> leaving(state.Rows.size(), 0);
+  for (int r : doomed) leaving[r] = 1;
+  for (std::size_t r = 0; r < state.Rows.size(); ++r) {
+    RowRecord& row = state.Rows[r];
+    if (row.Kind != RowKind::Open || leaving[r]) continue;
+    if (state.Settled.IsSettled(row.Members)) {
+      state.OpenRows.erase(row.Members);
+      doomed.push_back(static_cast<int>(r));
+    }
+  }
+  std::sort(doomed.begin(), doomed.end());
+  DeleteRows(state, lp, doomed);
+  lp.AddRows(replacements);
+  for (RowRecord& record : replacementRecords) state.Rows.push_back(std::move(record));
+}
+
+// The point and levels from the fixed equations when they agree with the LP's vertex (the
+// vertex carries the library's round-off), round-off around zero snapped to 0, and the
+// levels with equal consecutive ones merged.
+void FinishPoint(const SequenceState& state, const CoalitionValues& values, Result& result) {
+  const int n = state.Players;
   result.Payoffs = state.Point;
   std::vector<long double> polished;
   if (SolveFixedEquations(result.Fixed, values, state.Scale, state.LowerBounds, polished)) {
@@ -308,7 +293,7 @@ Result Solve(const Game& game, const Options& options, Oracle& oracle) {
         result.LpLevels[k] = static_cast<double>(polished[n + k] * state.Scale);
     }
   }
-  // Round-off around an exact zero is printed as 0 (and never as -0).
+  // Never printed as -0.
   for (double& x : result.Payoffs)
     if (std::fabs(x) <= kZeroSnap * state.Scale) x = 0;
   for (double& t : result.LpLevels)
@@ -320,6 +305,46 @@ Result Solve(const Game& game, const Options& options, Oracle& oracle) {
       result.Levels.push_back(t);
     }
   }
+}
+
+}  // namespace
+
+Result Solve(const Game& game, const Options& options, Oracle& oracle) {
+  Result result;
+  const int n = game.Players;
+  const CoalitionValues values(game);
+  result.Fixed.Prenucleolus = options.Prenucleolus;
+
+  if (n == 1) {
+    result.Payoffs = {values.Grand()};
+    result.Fixed.Payoffs = result.Payoffs;
+    return result;
+  }
+
+  SequenceState state;
+  state.Players = n;
+  state.LevelColumn = n;
+  state.Scale = values.Scale();
+  state.LowerBounds.resize(n);
+  state.PlayerFixed.assign(n, 0);
+  state.Point.assign(n, 0.0);
+  for (int i = 0; i < n; ++i) state.LowerBounds[i] = values.Singleton(i) / state.Scale;
+  std::unique_ptr<LpEngine> lp = SetUpSequence(state, values, options);
+
+  const int batch = options.OracleBatch > 0 ? options.OracleBatch
+                    : game.Kind == GameKind::Voting && game.IntegerWeights ? kOracleBatchWeightProgramme
+                                                                           : kOracleBatch;
+  const int lpLimit = 4 * n + 8;  // each LP raises the rank; this only guards a fault
+  while (Rank(state.Fixed) < n) {
+    if (result.LpCount >= lpLimit) {
+      result.Status = SolveStatus::LpFailed;
+      result.Message = "the LP sequence made no progress";
+      return result;
+    }
+    if (!GenerateConstraints(state, *lp, values, options, oracle, batch, result)) return result;
+    FixTightRows(state, *lp, options, result);
+  }
+  FinishPoint(state, values, result);
   result.Iterations = lp->Iterations();
   return result;
 }
