@@ -132,7 +132,9 @@ int ParseCommandLine(int argc, const char* const* argv, ProgramOptions& options,
                "the prenucleolus: no lower bounds x_i >= v({i})");
   // For measurements, so not in --help.
   bool cold = false;
-  app.add_option("--lp", library, "LP library")->check(CLI::IsMember({"clp", "glpk"}))->group("");
+  const std::vector<std::string> libraries =
+      kGlpkBuilt ? std::vector<std::string>{"clp", "glpk"} : std::vector<std::string>{"clp"};
+  app.add_option("--lp", library, "LP library")->check(CLI::IsMember(libraries))->group("");
   app.add_flag("--cold-lp", cold, "every LP solve from a fresh basis")->group("");
   app.add_option("--batch", options.OracleBatch, "coalitions per oracle round")
       ->check(CLI::Range(0, 100000))
