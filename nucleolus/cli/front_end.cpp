@@ -94,8 +94,16 @@ int ParseCommandLine(int argc, const char* const* argv, ProgramOptions& options,
   app.footer(
       "Game files: --general: v(N), then the values of the 2^n - 2 proper coalitions in the\n"
       "lexicographic order of their member lists ({1}, {1,2}, {1,2,3}, ..., {n}); with\n"
-      "--order binary: v({1}), v({2}), v({1,2}), v({3}), ..., v(N). --voting: the quota, then\n"
-      "one weight per player; a coalition wins (value 1) when its weight reaches the quota.\n"
+      "--order binary: v({1}), v({2}), v({1,2}), v({3}), ..., v(N); with --order size: by\n"
+      "size, then by member list: v({1}), ..., v({n}), v({1,2}), v({1,3}), ..., v(N).\n"
+      "--voting: the quota, then one weight per player; a coalition wins (value 1) when its\n"
+      "weight reaches the quota. Numbers are integers, decimals (1.5, 2e-3) or fractions (8/3).\n"
+      "JSON (--format json or a .json name): {\"players\": 3, \"values\": {\"1,2\": 60, ...,\n"
+      "\"1,2,3\": 100}} (coalitions not named have value 0) or {\"quota\": 51, \"weights\":\n"
+      "[...]}; numbers as JSON numbers or strings (\"8/3\"), read exactly. NumPy (--format npy\n"
+      "or a .npy name): a 1-D '<f8' or '<i8' array of the 2^n - 1 values, in bit order unless\n"
+      "--order says otherwise. Limits: 28 players in a general game, 10000 in a voting game,\n"
+      "4096 characters in a number; a file past them is refused as soon as that shows.\n"
       "\n"
       "Exit status: 0 solved (and certified), 1 a file it cannot use, 2 usage error,\n"
       "3 an answer not certified, 4 LP failure, 5 out of memory, 6 the output could not be\n"
@@ -106,14 +114,16 @@ int ParseCommandLine(int argc, const char* const* argv, ProgramOptions& options,
       "  nucleolus --voting examples/karvos-4-3-2-2.txt\n"
       "  nucleolus --json --order binary game1.txt game2.txt\n");
   bool voting = false, general = false, noCertify = false;
-  std::string order = "lex", library = "clp";
+  std::string order, format = "auto", library = "clp";
   CLI::Option* votingFlag = app.add_flag("--voting", voting, "voting games: quota and weights");
   CLI::Option* generalFlag =
       app.add_flag("--general", general, "general games: all coalition values (the default)");
   votingFlag->excludes(generalFlag);
   app.add_option("--order", order, "order of the coalition values of a general game")
-      ->check(CLI::IsMember({"lex", "binary"}))
+      ->check(CLI::IsMember({"lex", "binary", "size"}))
       ->excludes(votingFlag);
+  app.add_option("--format", format, "file format (default: by the extension, .json or .npy, else text)")
+      ->check(CLI::IsMember({"auto", "text", "json", "npy"}));
   app.add_flag("--json", options.Json, "one JSON object per game and line");
   CLI::Option* exactFlag =
       app.add_flag("--exact", options.Exact, "print the payoffs and levels as exact fractions");
@@ -138,7 +148,13 @@ int ParseCommandLine(int argc, const char* const* argv, ProgramOptions& options,
     return code == 0 ? kExitSolved : kExitUsage;
   }
   options.Read.Kind = voting ? GameKind::Voting : GameKind::General;
-  options.Read.Order = order == "binary" ? ValueOrder::Binary : ValueOrder::Lex;
+  if (!order.empty()) {
+    options.Read.Order = order == "binary" ? ValueOrder::Binary : order == "size" ? ValueOrder::Size : ValueOrder::Lex;
+  }
+  options.Read.Format = format == "text"   ? FileFormat::Text
+                        : format == "json" ? FileFormat::Json
+                        : format == "npy"  ? FileFormat::Npy
+                                           : FileFormat::Auto;
   options.Certify = !noCertify;
   options.Library = library == "glpk" ? LpLibrary::Glpk : LpLibrary::Clp;
   options.WarmStart = !cold;
