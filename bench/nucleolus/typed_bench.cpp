@@ -12,6 +12,7 @@
 
 #include "certify/certify.hpp"
 #include "sequence/solver.hpp"
+#include "sequence/typed_sequence.hpp"
 
 namespace {
 
@@ -44,7 +45,9 @@ void Row(int n, int kinds, bool typedPath) {
   nucleolus::Options options;
   options.TypedPlayers = typedPath;
   auto start = std::chrono::steady_clock::now();
-  const nucleolus::Result r = nucleolus::Solve(game, options);
+  // The typed row runs the typed sequence whether or not Solve would choose it.
+  const nucleolus::Result r = typedPath ? nucleolus::SolveTyped(game, options, *nucleolus::MakePlayerTypes(game))
+                                        : nucleolus::Solve(game, options);
   const double solve = Since(start);
   start = std::chrono::steady_clock::now();
   const nucleolus::Certificate c = nucleolus::Certify(game, r.Fixed);

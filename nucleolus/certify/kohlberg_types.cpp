@@ -11,7 +11,10 @@ namespace {
 
 // Count vectors listed at most, over all levels checked: past it the ties are too many to
 // list and the answer is left uncertified.
-constexpr std::int64_t kMaxListed = 2'000'000;
+constexpr std::int64_t kMaxListed = 200'000;
+// The per-player check that takes over from too many ties, up to this many players (its
+// cost grows with n times the quota, and its lattice with n).
+constexpr int kPerPlayerCheckUpTo = 300;
 
 mpq_class ExactValueOf(const PlayerTypes& types, const Counts& c) {
   if (types.Proper(c)) return types.Wins(c) ? 1 : 0;
@@ -159,7 +162,24 @@ std::vector<mpq_class> TypedExactPoint(const TypedStructure& typed, std::string&
   return y;
 }
 
+namespace {
+Certificate CheckByListing(const Game& game, const TypedStructure& typed, bool prenucleolus, bool& tooManyTies);
+}
+
+// Where the count vectors tie in numbers too large to list, the per-player check of the
+// same exact point (which needs no listing) decides instead.
 Certificate CertifyTyped(const Game& game, const TypedStructure& typed, bool prenucleolus) {
+  bool tooManyTies = false;
+  Certificate listed = CheckByListing(game, typed, prenucleolus, tooManyTies);
+  if (!tooManyTies || game.Players > kPerPlayerCheckUpTo) return listed;
+  Certificate perPlayer = CheckKohlberg(game, listed.Payoffs, prenucleolus);
+  if (!perPlayer.Certified)
+    perPlayer.Reason = listed.Reason + "; per player: " + perPlayer.Reason;
+  return perPlayer;
+}
+
+namespace {
+Certificate CheckByListing(const Game& game, const TypedStructure& typed, bool prenucleolus, bool& tooManyTies) {
   Certificate certificate;
   const PlayerTypes& types = typed.Types;
   const int T = types.Count();
@@ -224,6 +244,7 @@ Certificate CertifyTyped(const Game& game, const TypedStructure& typed, bool pre
       if (search.Solutions() > kMaxListed) {
         certificate.Reason = "more than " + std::to_string(kMaxListed) +
                              " count vectors lie at the levels to check; too many ties to list";
+        tooManyTies = true;
         return certificate;
       }
       if (excess != d) {
@@ -294,5 +315,7 @@ Certificate CertifyTyped(const Game& game, const TypedStructure& typed, bool pre
   }
   return certificate;
 }
+
+}  // namespace
 
 }  // namespace nucleolus
