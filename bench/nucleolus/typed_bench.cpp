@@ -63,6 +63,10 @@ void Row(int n, int kinds, bool typedPath) {
 int main(int argc, char** argv) {
   int perPlayerUpTo = 0;
   if (argc == 3 && std::strcmp(argv[1], "--per-player") == 0) perPlayerUpTo = std::atoi(argv[2]);
+  if (argc == 4 && std::strcmp(argv[1], "--one") == 0) {
+    Row(std::atoi(argv[2]), std::atoi(argv[3]), true);
+    return 0;
+  }
   std::printf("%6s %5s %-10s %4s %6s %8s %9s %9s %9s  %s\n", "n", "kinds", "path", "LPs", "rounds",
               "iters", "solve s", "certify s", "total s", "certificate");
   for (int n : {100, 500, 1000, 2000, 5000, 10000}) {
