@@ -454,7 +454,6 @@ std::vector<mpq_class> TypedExactPoint(const TypedStructure& typed, std::string&
 
 namespace {
 Certificate CheckByListing(const Game& game, const TypedStructure& typed, bool prenucleolus, bool& tooManyTies);
-Certificate CheckByCountDp(const Game& game, const TypedStructure& typed, bool prenucleolus);
 }
 
 // Where the count vectors tie in numbers too large to list, the per-player check of the
@@ -463,7 +462,7 @@ Certificate CertifyTyped(const Game& game, const TypedStructure& typed, bool pre
   bool tooManyTies = false;
   Certificate listed = CheckByListing(game, typed, prenucleolus, tooManyTies);
   if (!tooManyTies) return listed;
-  Certificate counted = CheckByCountDp(game, typed, prenucleolus);
+  Certificate counted = CertifyTypedByCounting(game, typed, prenucleolus);
   if (counted.Certified || game.Players > kPerPlayerCheckUpTo) return counted;
   Certificate perPlayer = CheckKohlberg(game, listed.Payoffs, prenucleolus);
   if (!perPlayer.Certified)
@@ -554,7 +553,9 @@ std::vector<Wide> Negated(std::vector<Wide> c) {
 // with no listing of the ties: per level d, the count vectors of excess d spanning them all
 // modulo V are found by cheapest ones under costs orthogonal to V (those above d cost 0),
 // and the cone test prices its columns by the same dynamic programming.
-Certificate CheckByCountDp(const Game& game, const TypedStructure& typed, bool prenucleolus) {
+}  // namespace
+
+Certificate CertifyTypedByCounting(const Game& game, const TypedStructure& typed, bool prenucleolus) {
   Certificate certificate;
   const PlayerTypes& types = typed.Types;
   const int T = types.Count();
@@ -726,6 +727,8 @@ Certificate CheckByCountDp(const Game& game, const TypedStructure& typed, bool p
   }
   return certificate;
 }
+
+namespace {
 
 Certificate CheckByListing(const Game& game, const TypedStructure& typed, bool prenucleolus, bool& tooManyTies) {
   Certificate certificate;
