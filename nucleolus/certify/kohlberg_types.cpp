@@ -11,10 +11,11 @@ namespace nucleolus {
 namespace {
 
 // Count vectors listed at most, over all levels checked: past it the ties are too many to
-// list and the answer is left uncertified.
-constexpr std::int64_t kMaxListed = 200'000;
-// The per-player check that takes over from too many ties, up to this many players (its
-// cost grows with n times the quota, and its lattice with n).
+// list and the counting check (no listing) decides; below it listing is the quicker.
+constexpr std::int64_t kMaxListed = 2'000;
+// The per-player check that takes over where the counting check fails (its costs outgrow
+// 128 bits), up to this many players (its cost grows with n times the quota, and its
+// lattice with n).
 constexpr int kPerPlayerCheckUpTo = 300;
 
 mpq_class ExactValueOf(const PlayerTypes& types, const Counts& c) {
@@ -322,21 +323,25 @@ class CountDp {
 
     // The empty (state 0, X = 0) and the grand count vector (X = D) are not proper.
     DpAnswer answer;
-    std::vector<Wide> all, proper;
+    std::vector<Wide> all, proper;  // the K largest distinct, largest first
+    auto keep = [K](std::vector<Wide>& list, Wide level) {
+      if (static_cast<int>(list.size()) == K && level <= list.back()) return;
+      const auto at = std::lower_bound(list.begin(), list.end(), level, std::greater<>());
+      if (at != list.end() && *at == level) return;
+      list.insert(at, level);
+      if (static_cast<int>(list.size()) > K) list.pop_back();
+    };
     auto levelOf = [&](std::int64_t s, Wide x) { return s == Q ? D_ - x : -x; };
     for (std::int64_t s = 0; s <= reach; ++s) {
       for (int e = 0; e < curLen_[s]; ++e) {
         const DpValue& v = cur_[curOff_[s] + e];
-        all.push_back(levelOf(s, v.X));
+        const Wide level = levelOf(s, v.X);
+        keep(all, level);
         std::uint32_t count = v.Count;
         if (s == 0 && v.X == 0 && count < kCountCap) --count;
         if (s == grandState_ && v.X == D_ && count < kCountCap) --count;
-        if (count > 0) proper.push_back(all.back());
+        if (count > 0) keep(proper, level);
       }
-    }
-    for (auto* list : {&all, &proper}) {
-      std::sort(list->begin(), list->end(), std::greater<>());
-      list->erase(std::unique(list->begin(), list->end()), list->end());
     }
     answer.Complete = static_cast<int>(all.size()) < K;
     const Wide cut = answer.Complete ? -(Wide{1} << 126) : all[K - 1];
@@ -456,8 +461,8 @@ namespace {
 Certificate CheckByListing(const Game& game, const TypedStructure& typed, bool prenucleolus, bool& tooManyTies);
 }
 
-// Where the count vectors tie in numbers too large to list, the per-player check of the
-// same exact point (which needs no listing) decides instead.
+// Where the count vectors tie in numbers too large to list, the counting check decides;
+// where its costs outgrow 128 bits, the per-player check of the same exact point.
 Certificate CertifyTyped(const Game& game, const TypedStructure& typed, bool prenucleolus) {
   bool tooManyTies = false;
   Certificate listed = CheckByListing(game, typed, prenucleolus, tooManyTies);
@@ -466,7 +471,7 @@ Certificate CertifyTyped(const Game& game, const TypedStructure& typed, bool pre
   if (counted.Certified || game.Players > kPerPlayerCheckUpTo) return counted;
   Certificate perPlayer = CheckKohlberg(game, listed.Payoffs, prenucleolus);
   if (!perPlayer.Certified)
-    perPlayer.Reason = listed.Reason + "; per player: " + perPlayer.Reason;
+    perPlayer.Reason = counted.Reason + "; per player: " + perPlayer.Reason;
   return perPlayer;
 }
 
