@@ -254,15 +254,15 @@ std::optional<PlayerTypes> TypesWorthUsing(const Game& game) {
   // Below this the per-player sequence takes well under a second and keeps its answers
   // (the same payoffs, often in more LPs) as they were.
   constexpr int kTypesFromPlayers = 40;
-  // The typed check lists the count vectors of the top levels, which tie in numbers past
-  // listing from a few types on; with one or two types it is cheap, and from this many
-  // players the per-player sequence is out of reach (tens of minutes) anyway.
-  constexpr int kFewTypes = 2;
-  constexpr int kTypesWhateverTheCheck = 1000;
+  // Measured (typed_bench --one): from 40 players the typed solve and check are quicker
+  // once the types are at most half the players (2-10 times at 150-500 players, weights
+  // 1..100), about even at 0.6 and slower beyond; from 1000 players the per-player
+  // sequence is out of reach (tens of minutes) whatever the types.
+  constexpr int kTypesWhateverTheShare = 1000;
   if (game.Players < kTypesFromPlayers) return std::nullopt;
   std::optional<PlayerTypes> types = MakePlayerTypes(game);
   if (!types || types->Count() >= game.Players) return std::nullopt;
-  if (types->Count() > kFewTypes && game.Players < kTypesWhateverTheCheck) return std::nullopt;
+  if (2 * types->Count() > game.Players && game.Players < kTypesWhateverTheShare) return std::nullopt;
   if (CountTableCells(*types) > kVotingMaxTableCells) return std::nullopt;
   return types;
 }
