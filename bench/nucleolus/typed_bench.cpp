@@ -72,7 +72,7 @@ int main(int argc, char** argv) {
   std::printf("%6s %5s %5s %-10s %4s %6s %8s %9s %9s %9s  %s\n", "n", "kinds", "types", "path", "LPs", "rounds",
               "iters", "solve s", "certify s", "total s", "certificate");
   for (int n : {100, 500, 1000, 2000, 5000, 10000}) {
-    for (int kinds : {1, 2, 5, 10, 20, 50}) {
+    for (int kinds : {1, 2, 5, 10, 20, 50, 100}) {
       Row(n, kinds, true);
       if (n <= perPlayerUpTo) Row(n, kinds, false);
     }

@@ -165,6 +165,7 @@ struct DpAnswer {
   bool Found = false;        // a proper count vector of excess >= threshold with cost < 0
   Wide BestCost = 0;
   Counts Best;
+  bool Short = false;        // the threshold lay below the K largest levels: no answer
 };
 
 class CountDp {
@@ -249,8 +250,11 @@ class CountDp {
         if (static_cast<std::int64_t>(front_.size()) < ring * K) front_.resize(ring * K);
         if (static_cast<std::int64_t>(frontLen_.size()) < ring) frontLen_.resize(ring);
         for (std::int64_t rho = 0; rho < w && rho <= lastOpen; ++rho) {
-          // Lp(j') = list of rho + j' w shifted by -j' (Y, c); out(j) = window + j (Y, c).
-          auto shiftedSource = [&](std::int64_t jp, DpEntry* into) { return source(rho + jp * w, -jp, 0, into); };
+          // Lp(j') = list of rho + j' w shifted by -(j' - o) (Y, c); out(j) = window +
+          // (j - o) (Y, c). The origin o moves to the window's start at each refill, which
+          // keeps every shift within 2m + 2 steps (and the costs within 128 bits).
+          std::int64_t origin = 0;
+          auto shiftedSource = [&](std::int64_t jp, DpEntry* into) { return source(rho + jp * w, origin - jp, 0, into); };
           std::int64_t lo = 0, mid = 0;
           int backLen = 0;
           std::vector<DpEntry>& back = b;
@@ -261,6 +265,7 @@ class CountDp {
             if (j - lo > m) {
               if (lo == mid) {
                 // Refill the front with suffix aggregates of [lo, j].
+                origin = lo;
                 int after = 0;
                 for (std::int64_t jp = j; jp >= lo; --jp) {
                   DpEntry* slot = &front_[(jp % ring) * K];
@@ -278,8 +283,8 @@ class CountDp {
             const int len = MergeLists(lo < mid ? &front_[(lo % ring) * K] : nullptr, fl, back.data(), backLen, agg.data(), K);
             const std::int64_t t = rho + j * w;
             for (int e = 0; e < len; ++e) {
-              agg[e].X += j * y;
-              agg[e].C += j * c;
+              agg[e].X += (j - origin) * y;
+              agg[e].C += (j - origin) * c;
               agg[e].Taken = static_cast<std::int32_t>((t - agg[e].From) / w);
             }
             emit(t, agg.data(), len);
@@ -347,7 +352,11 @@ class CountDp {
     const Wide cut = answer.Complete ? -(Wide{1} << 126) : all[K - 1];
     for (Wide level : proper)
       if (level >= cut) answer.Levels.push_back(level);
-    if (!costs || threshold < cut) return answer;
+    if (!costs) return answer;
+    if (threshold < cut) {
+      answer.Short = true;  // the lists may miss count vectors of this level
+      return answer;
+    }
     std::int64_t bestState = -1;
     int bestEntry = -1;
     for (std::int64_t s = 0; s <= reach; ++s) {
@@ -530,7 +539,8 @@ bool Prepare(const Game& game, const TypedStructure& typed, bool prenucleolus, C
 }
 
 // Costs divided by their gcd, as 128-bit integers; empty when they are all 0 or when some
-// count vector's cost would outgrow 125 bits (tooLarge).
+// count vector's cost would outgrow 122 bits (tooLarge; the dynamic programming's shifts
+// take up to m + 1 times a type's cost more).
 std::vector<Wide> CostsThatFit(std::vector<mpz_class> c, const PlayerTypes& types, bool& tooLarge) {
   tooLarge = false;
   mpz_class divisor = 0, norm = 0;
@@ -541,7 +551,7 @@ std::vector<Wide> CostsThatFit(std::vector<mpz_class> c, const PlayerTypes& type
     mpz_divexact(c[t].get_mpz_t(), c[t].get_mpz_t(), divisor.get_mpz_t());
     norm += abs(c[t]) * types.Size[t];
   }
-  if (mpz_sizeinbase(norm.get_mpz_t(), 2) >= 125) {
+  if (mpz_sizeinbase(norm.get_mpz_t(), 2) >= 122) {
     tooLarge = true;
     return {};
   }
@@ -617,12 +627,14 @@ Certificate CertifyTypedByCounting(const Game& game, const TypedStructure& typed
         if (excess(c) == d) join(c);
       // A count vector of excess >= d with z.c != 0 for a z of the basis is one of level d
       // outside V + span(G); none for every z, both signs, proves the span complete.
+      bool shortLists = false;
       auto cheapestOutside = [&](const std::vector<Wide>& c) {
         DpAnswer low = dp.Run(Kd, &c, d);
         if (!low.Found) {
           const std::vector<Wide> negated = Negated(c);
           low = dp.Run(Kd, &negated, d);
         }
+        shortLists = shortLists || low.Short;
         return low;
       };
       bool proven = withG.Basis.empty();
@@ -646,6 +658,7 @@ Certificate CertifyTypedByCounting(const Game& game, const TypedStructure& typed
           const std::vector<Wide> c = CostsThatFit(withG.Basis[j], types, tooLarge);
           if (tooLarge) return fail(tooLargeReason);
           const DpAnswer low = cheapestOutside(c);
+          if (shortLists) return fail("the dynamic programming kept too few levels");
           if (low.Found) {
             proven = false;
             join(low.Best);
@@ -691,13 +704,13 @@ Certificate CertifyTypedByCounting(const Game& game, const TypedStructure& typed
           bool tooLarge = false;
           std::vector<Wide> c = CostsThatFit(exact, types, tooLarge);
           if (tooLarge) {
-            // Exact duals can need hundreds of bits. Costs rounded to 120 bits still find
+            // Exact duals can need hundreds of bits. Costs rounded to 116 bits still find
             // an improving column where one stands out; each is checked exactly below,
             // and only a cone found reached is taken, so rounding can cost a certificate,
             // never make a wrong one.
             mpz_class norm = 0;
             for (int t = 0; t < T; ++t) norm += abs(exact[t]) * types.Size[t];
-            const std::size_t shift = mpz_sizeinbase(norm.get_mpz_t(), 2) - 118;
+            const std::size_t shift = mpz_sizeinbase(norm.get_mpz_t(), 2) - 116;
             for (mpz_class& e : exact) mpz_fdiv_q_2exp(e.get_mpz_t(), e.get_mpz_t(), shift);
             c = CostsThatFit(std::move(exact), types, tooLarge);
           }

@@ -178,8 +178,12 @@ bool Generate(TypedState& state, LpEngine& lp, const Options& options, CountOrac
       options.Progress({result.LpCount, result.Rounds, lp.RowCount(), state.Fixed.Rank(), state.Level});
     clock = std::chrono::steady_clock::now();
     bool cutShort = false;
+    // The first LP (the least core) takes every count vector: those proportional to m lie
+    // in the span of the grand row but are proper coalitions all the same (with one type,
+    // every one), and their excess bounds the level.
+    const CountSpace* settled = result.LpCount == 0 ? nullptr : &state.Fixed;
     std::vector<CountViolation> found =
-        oracle.MostViolated(state.Point, state.Level + kViolationTolerance, batch, &state.Fixed, cutShort);
+        oracle.MostViolated(state.Point, state.Level + kViolationTolerance, batch, settled, cutShort);
     result.OracleSeconds += SecondsSince(clock);
     if (found.empty() && cutShort) result.OracleCutShort = true;
     std::vector<Counts> fresh;

@@ -144,6 +144,9 @@ TEST(TypedSequence, EqualWeightsGiveEqualShares) {
   ASSERT_TRUE(c.Certified) << c.Reason;
   for (const mpq_class& x : c.Payoffs) EXPECT_EQ(x, mpq_class(1, 500));
   EXPECT_EQ(result.Payoffs[0], 1.0 / 500);
+  // The least core's level is that of the least winning coalitions, 1 - 251/500, though
+  // every count vector lies in the span of the grand coalition's.
+  EXPECT_EQ(c.Levels, (std::vector<mpq_class>{mpq_class(249, 500)}));
 }
 
 TEST(TypedSequence, DecimalWeightsFormTypesExactly) {
