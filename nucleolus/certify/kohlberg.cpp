@@ -21,6 +21,8 @@ constexpr int kParallelFrom = 22;  // players from which the pass runs on every 
 constexpr int kEnumerateVotingUpTo = 26;  // voting games listed coalition by coalition
 constexpr int kListVotingUpTo = 20;        // beyond, integer weights go to the weight DP
 constexpr int kEnumerateGeneralUpTo = 30;
+constexpr double kSearchFromTableCells = 1 << 24;  // quota times players of the weight tables
+constexpr std::int64_t kLargestTableQuota = std::int64_t{1} << 25;  // past it they outgrow memory
 
 // Integer types of the excess pass.
 template <class T> T FromMpz(const mpz_class& v);
@@ -394,7 +396,19 @@ KohlbergOutcome CheckKohlbergExact(const Game& game, const ExactVotingData* voti
   if (game.Kind == GameKind::Voting) {
     bool dp = game.IntegerWeights && game.IntegerQuota >= 1;
     for (std::int64_t w : game.IntegerWeightValues) dp = dp && w >= 0;
-    if (dp && n > kListVotingUpTo) return CheckKohlbergVotingDp(game, payoffs, p.AtBound, floor, hints);
+    // Past small weight tables the search over the players goes first; the tables and the
+    // listing remain for the games it gives up on.
+    const bool smallTables = dp && static_cast<double>(game.IntegerQuota) * n <= kSearchFromTableCells;
+    if (n > kListVotingUpTo && !smallTables) {
+      if (std::optional<KohlbergOutcome> found = CheckKohlbergVotingSearch(game, payoffs, p.AtBound, floor, hints))
+        return *found;
+    }
+    if (dp && n > kListVotingUpTo && game.IntegerQuota <= kLargestTableQuota)
+      return CheckKohlbergVotingDp(game, payoffs, p.AtBound, floor, hints);
+    if (n > kEnumerateVotingUpTo && n > kListVotingUpTo && !smallTables) {
+      outcome.Reason = "the search over the players passed its limit, and the weights are too large for the tables";
+      return outcome;
+    }
     if (n > kEnumerateVotingUpTo) {
       outcome.Reason = "a voting game of more than " + std::to_string(kEnumerateVotingUpTo) +
                        " players needs integer weights >= 0 and a quota >= 1 for the check";

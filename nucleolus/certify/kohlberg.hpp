@@ -66,4 +66,12 @@ KohlbergOutcome CheckKohlbergVotingDp(const Game& game, const std::vector<mpq_cl
                                       std::vector<int> atBound, const std::optional<mpq_class>& floor,
                                       const std::vector<Coalition>* hints = nullptr);
 
+// The same by exact searches over the players, whose work does not grow with the weights
+// (exact weights >= 0, decimals and fractions scaled, quota > 0). nullopt when a search
+// passed its node limit or a number outgrew its type: then the check is left undecided.
+std::optional<KohlbergOutcome> CheckKohlbergVotingSearch(const Game& game, const std::vector<mpq_class>& payoffs,
+                                                         std::vector<int> atBound,
+                                                         const std::optional<mpq_class>& floor,
+                                                         const std::vector<Coalition>* hints = nullptr);
+
 }  // namespace nucleolus
