@@ -4,14 +4,13 @@
 // which the reference's own Kohlberg test accepts.
 #include <gtest/gtest.h>
 
-#include <bit>
 #include <cstdio>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "certify/certify.hpp"
 #include "certify/exact_sequence.hpp"
+#include "hard_games.hpp"
 #include "reading/game_reader.hpp"
 #include "reference.hpp"
 #include "sequence/solver.hpp"
@@ -19,80 +18,11 @@
 namespace nucleolus {
 namespace {
 
-struct HardGame {
-  std::string Name;
-  std::string Text;  // binary order: v({1}), v({2}), v({1,2}), ..., v(N)
-  int Players = 0;
-  ValueOrder Order = ValueOrder::Binary;
-};
+using hard_games::HardGame;
 
-std::string Digits(std::mt19937_64& random, int count) {
-  std::string s;
-  for (int i = 0; i < count; ++i) s.push_back(static_cast<char>('0' + random() % 10));
-  return s;
-}
-
-// v(S) = |S| + k 10^-e, k in 0..99; the singletons get k = 0, so that imputations exist.
-std::vector<HardGame> NearTies(int e, int count) {
-  std::mt19937_64 random(1000 + e);
-  std::vector<HardGame> games;
-  for (int g = 0; g < count; ++g) {
-    const int n = 4 + g % 4;
-    HardGame game{"near ties e=" + std::to_string(e) + " #" + std::to_string(g), "", n};
-    const std::uint64_t grand = (std::uint64_t{1} << n) - 1;
-    for (std::uint64_t s = 1; s <= grand; ++s) {
-      const long long k = std::popcount(s) == 1 ? 0 : static_cast<long long>(random() % 100);
-      const std::string digits = std::to_string(k);
-      game.Text.append(std::to_string(std::popcount(s))).append(".");
-      game.Text.append(static_cast<std::size_t>(e) - digits.size(), '0').append(digits).append(" ");
-    }
-    games.push_back(game);
-  }
-  return games;
-}
-
-// One value of each game between 1e-6 and 1e8 in magnitude, three digits each; v(N) the
-// largest, so that imputations exist.
-std::vector<HardGame> WideMagnitudes(int count) {
-  std::mt19937_64 random(77);
-  std::vector<HardGame> games;
-  for (int g = 0; g < count; ++g) {
-    const int n = 3 + g % 4;
-    HardGame game{"wide magnitudes #" + std::to_string(g), "", n};
-    const std::uint64_t grand = (std::uint64_t{1} << n) - 1;
-    for (std::uint64_t s = 1; s < grand; ++s) {
-      const int exponent = static_cast<int>(random() % 15) - 6;
-      game.Text.append(std::to_string(1 + random() % 9)).append(".").append(Digits(random, 2));
-      game.Text.append("e").append(std::to_string(exponent)).append(" ");
-    }
-    game.Text += "1e10";
-    games.push_back(game);
-  }
-  return games;
-}
-
-// Values with 14 significant digits around 1..1000.
-std::vector<HardGame> LongDecimals(int count) {
-  std::mt19937_64 random(14);
-  std::vector<HardGame> games;
-  for (int g = 0; g < count; ++g) {
-    const int n = 3 + g % 4;
-    HardGame game{"long decimals #" + std::to_string(g), "", n};
-    const std::uint64_t grand = (std::uint64_t{1} << n) - 1;
-    for (std::uint64_t s = 1; s <= grand; ++s) {
-      const int whole = 1 + static_cast<int>(random() % 3);
-      if (s == grand) game.Text.append("9999");
-      game.Text.append(std::to_string(1 + random() % 9)).append(Digits(random, whole - 1));
-      game.Text.append(".").append(Digits(random, 14 - whole)).append(" ");
-    }
-    games.push_back(game);
-  }
-  return games;
-}
-
-Game Read(const HardGame& hard) {
+Game Read(const HardGame& hard, ValueOrder order = ValueOrder::Binary) {
   ReadOptions options;
-  options.Order = hard.Order;
+  options.Order = order;
   return ParseGame(hard.Text, hard.Name, options);
 }
 
@@ -146,9 +76,9 @@ TEST(ExactPath, HardNumberFamiliesAreCertifiedExactly) {
     std::vector<HardGame> Games;
   };
   const std::vector<Family> families = {
-      {"near ties e=7", NearTies(7, 40)}, {"near ties e=8", NearTies(8, 40)},
-      {"near ties e=9", NearTies(9, 40)}, {"wide magnitudes", WideMagnitudes(40)},
-      {"long decimals", LongDecimals(40)}};
+      {"near ties e=7", hard_games::NearTies(7, 40)}, {"near ties e=8", hard_games::NearTies(8, 40)},
+      {"near ties e=9", hard_games::NearTies(9, 40)}, {"wide magnitudes", hard_games::WideMagnitudes(40)},
+      {"long decimals", hard_games::LongDecimals(40)}};
   for (const Family& family : families) {
     Tally tally;
     for (const HardGame& hard : family.Games) ExpectCertifiedAndExact(hard, tally);
@@ -160,20 +90,21 @@ TEST(ExactPath, HardNumberFamiliesAreCertifiedExactly) {
 TEST(ExactPath, ReportedGames) {
   struct Case {
     HardGame Game;
+    ValueOrder Order;
     std::vector<mpq_class> Expected;
   };
   const std::vector<Case> cases = {
-      {{"binary 1", "0 0 0.00074 0 4500000 0.0009 20000", 3, ValueOrder::Binary},
+      {{"binary 1", "0 0 0.00074 0 4500000 0.0009 20000", 3}, ValueOrder::Binary,
        {mpq_class("124999999/12500"), 0, mpq_class("125000001/12500")}},
-      {{"binary 2", "0 0 57000000 0 0.008 0.00071 1", 3, ValueOrder::Binary},
+      {{"binary 2", "0 0 57000000 0 0.008 0.00071 1", 3}, ValueOrder::Binary,
        {mpq_class("100729/200000"), mpq_class("99271/200000"), 0}},
-      {{"lex 1e10", "3 0 0 0 0 1e10 0", 3, ValueOrder::Lex}, {0, mpq_class(3, 2), mpq_class(3, 2)}},
-      {{"lex 1e9", "3 0 0 0 0 1e9 0", 3, ValueOrder::Lex}, {0, mpq_class(3, 2), mpq_class(3, 2)}},
-      {{"only imputation", "3 1 0 0 1 1e20 1", 3, ValueOrder::Lex}, {1, 1, 1}},
+      {{"lex 1e10", "3 0 0 0 0 1e10 0", 3}, ValueOrder::Lex, {0, mpq_class(3, 2), mpq_class(3, 2)}},
+      {{"lex 1e9", "3 0 0 0 0 1e9 0", 3}, ValueOrder::Lex, {0, mpq_class(3, 2), mpq_class(3, 2)}},
+      {{"only imputation", "3 1 0 0 1 1e20 1", 3}, ValueOrder::Lex, {1, 1, 1}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Game.Name);
-    const Game game = Read(c.Game);
+    const Game game = Read(c.Game, c.Order);
     const Result solved = Solve(game, Options{});
     ASSERT_EQ(solved.Status, SolveStatus::Solved) << solved.Message;
     const Certificate certificate = Certify(game, solved.Fixed);
@@ -184,7 +115,7 @@ TEST(ExactPath, ReportedGames) {
 
 // The exact sequence alone, from an empty hint, finds what the certification certifies.
 TEST(ExactPath, SequenceWithoutHintsFindsTheNucleolus) {
-  for (const HardGame& hard : NearTies(9, 8)) {
+  for (const HardGame& hard : hard_games::NearTies(9, 8)) {
     SCOPED_TRACE(hard.Name);
     const Game game = Read(hard);
     FixedStructure none;
