@@ -65,7 +65,7 @@ Certificate Certify(const Game& game, const FixedStructure& fixed) {
                                                      2 * DistinctCount(sequence.Levels) + 2, &hints),
                                   sequence.Payoffs);
   exact.ExactPath = true;
-  if (!exact.Certified) exact.Reason = "the exact LP sequence's point: " + exact.Reason;
+  exact.Reason = exact.Certified ? first.Reason : "the exact LP sequence's point: " + exact.Reason;
   return exact;
 }
 

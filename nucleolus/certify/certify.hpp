@@ -23,7 +23,8 @@ struct FixedStructure {
 
 struct Certificate {
   bool Certified = false;
-  std::string Reason;                // why not, when not certified
+  std::string Reason;                // why not, when not certified; with ExactPath, why the
+                                     // floating-point structure did not certify
   std::vector<mpq_class> Payoffs;    // the exact point, [0..n-1] (empty if none was found)
   std::vector<mpq_class> Levels;     // its distinct excess levels, largest first
   // The floating-point run's structure did not certify, and the point came from the LP

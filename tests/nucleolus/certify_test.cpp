@@ -326,7 +326,8 @@ TEST(Certify, ExactConeLp) {
 
 // A point with the levels of the nucleolus in the wrong order: the fixed structure with
 // its first two levels' coalitions exchanged gives a point whose top level is wrong.
-TEST(Certify, LevelsInTheWrongOrderAreRefused) {
+// A wrong structure is refused, and the exact LP sequence then finds the nucleolus.
+TEST(Certify, LevelsInTheWrongOrderAreRefusedAndRecovered) {
   int tried = 0;
   for (const fam::GameCase& c : fam::RandomGeneralGames()) {
     const reference::Game ref = fam::ToGame(c);
@@ -337,12 +338,14 @@ TEST(Certify, LevelsInTheWrongOrderAreRefused) {
     std::swap(fixed.CoalitionsAtLevel[0].front(), fixed.CoalitionsAtLevel[1].front());
     const Certificate certificate = Certify(FromReference(ref), fixed);
     ++tried;
-    EXPECT_FALSE(certificate.Certified) << c.name;
+    EXPECT_TRUE(certificate.ExactPath) << c.name;
+    EXPECT_TRUE(certificate.Certified) << c.name << ": " << certificate.Reason;
+    EXPECT_EQ(certificate.Payoffs, x) << c.name;
   }
   EXPECT_GT(tried, 10);
 }
 
-TEST(Certify, FixedStructuresThatFixNoSinglePointAreRefused) {
+TEST(Certify, FixedStructuresThatFixNoSinglePointAreRefusedAndRecovered) {
   reference::Game ref;
   ref.playerCount = 4;
   ref.values.assign(16, 0);
@@ -372,8 +375,10 @@ TEST(Certify, FixedStructuresThatFixNoSinglePointAreRefused) {
     fixed.CoalitionsAtLevel = c.levels;
     fixed.PlayersAtLowerBound = c.atBound;
     const Certificate certificate = Certify(game, fixed);
-    EXPECT_FALSE(certificate.Certified) << c.name;
+    EXPECT_TRUE(certificate.ExactPath) << c.name;
     EXPECT_NE(certificate.Reason.find(c.reason), std::string::npos) << c.name << ": " << certificate.Reason;
+    EXPECT_TRUE(certificate.Certified) << c.name;
+    EXPECT_EQ(certificate.Payoffs, ExactAnswer(ref, false)) << c.name;
   }
 }
 
