@@ -184,8 +184,8 @@ std::vector<std::uint64_t> PassIn(const Problem& pb, const mpz_class& factor, co
           std::pop_heap(heap.begin(), heap.end(), before);
           heap.pop_back();
         }
-        // Ties at the cut must still be offered: the smaller mask wins them.
-        if (static_cast<int>(heap.size()) == kColumnsPerPass) cut = heap.front().first - T(1);
+        // A thread's masks increase, so a later tie with the worst loses to it.
+        if (static_cast<int>(heap.size()) == kColumnsPerPass) cut = heap.front().first;
       }
     }
 #pragma omp critical
@@ -381,16 +381,22 @@ struct LevelSolution {
   std::vector<int> TightPlayers;     // players of positive mu
 };
 
-LevelSolution SolveLevel(const Problem& pb, const Parametrisation& par, const std::vector<std::uint64_t>& pool,
+// pool: the coalitions to start from; the ones the passes bring are added to it, for the
+// next levels.
+LevelSolution SolveLevel(const Problem& pb, const Parametrisation& par, std::vector<std::uint64_t>& pool,
                          std::mt19937_64& random, ExactSequence& stats) {
   LevelSolution out;
   DualSimplex lp(par.m + 1);
   std::unordered_set<std::uint64_t> inPool;
+  std::vector<std::uint64_t> unsettled;  // the settled ones leave the pool for good
   for (std::uint64_t mask : pool) {
     if (!inPool.insert(mask).second) continue;
     Column c = CoalitionColumn(pb, par, mask);
-    if (!c.A.empty()) lp.cols.push_back(std::move(c));
+    if (c.A.empty()) continue;
+    lp.cols.push_back(std::move(c));
+    unsettled.push_back(mask);
   }
+  pool = std::move(unsettled);
   if (!pb.prenucleolus) {
     for (int i = 0; i < pb.n; ++i) {
       Column c = BoundColumn(pb, par, i);
@@ -422,6 +428,7 @@ LevelSolution SolveLevel(const Problem& pb, const Parametrisation& par, const st
     std::size_t added = 0;
     for (std::uint64_t mask : found) {
       if (!inPool.insert(mask).second) continue;
+      pool.push_back(mask);
       Column c = CoalitionColumn(pb, par, mask);
       if (c.A.empty()) continue;
       lp.cols.push_back(std::move(c));
@@ -512,10 +519,7 @@ ExactSequence SolveExactSequence(const Game& game, const ExactVotingData* voting
     ++result.Lps;
     result.Levels.push_back(level.Level);
     const int rank = fixed.Rank();
-    for (std::uint64_t mask : level.Tight) {
-      fixed.Add(Indicator(n, mask), ValueOf(pb, mask) - level.Level);
-      pool.push_back(mask);
-    }
+    for (std::uint64_t mask : level.Tight) fixed.Add(Indicator(n, mask), ValueOf(pb, mask) - level.Level);
     for (int i : level.TightPlayers) {
       std::vector<int> unit(n, 0);
       unit[i] = 1;

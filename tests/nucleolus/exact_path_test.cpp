@@ -126,5 +126,36 @@ TEST(ExactPath, SequenceWithoutHintsFindsTheNucleolus) {
   }
 }
 
+// Voting weights that need more than 64 bits at a common denominator: certified, the
+// reference's nucleolus, and the exact sequence alone finds it too.
+TEST(ExactPath, VotingWeightsBeyond64Bits) {
+  const std::vector<std::string> games = {
+      "9223372036854775809 9223372036854775808 9223372036854775808 1 1",
+      "18446744073709551617 9223372036854775808 9223372036854775809 9223372036854775807 3",
+      "0.50000000000000000000000001 0.25000000000000000000000001 0.25 0.25 0.25",
+      "2e-300 1e-300 1e-300 1e-300 1e-300",
+      "3e-300 2e-300 1e-300 1e-300 1e-300 1.00000000000000000000000001e-300",
+      "170141183460469231731687303715884105729 170141183460469231731687303715884105728 1 1 "
+      "170141183460469231731687303715884105728 5",
+  };
+  ReadOptions options;
+  options.Kind = GameKind::Voting;
+  for (const std::string& text : games) {
+    SCOPED_TRACE(text);
+    const Game game = ParseGame(text, "test", options);
+    const ExactVotingData voting = ExactVotingNumbers(game);
+    const std::vector<mpq_class> expected =
+        reference::ExactNucleolus(reference::VotingGame(voting.Quota, voting.Weights)).payoffs;
+    const Result solved = Solve(game, Options{});
+    ASSERT_EQ(solved.Status, SolveStatus::Solved) << solved.Message;
+    const Certificate c = Certify(game, solved.Fixed);
+    EXPECT_TRUE(c.Certified) << c.Reason;
+    EXPECT_EQ(c.Payoffs, expected);
+    const ExactSequence sequence = SolveExactSequence(game, &voting, FixedStructure{});
+    ASSERT_TRUE(sequence.Solved) << sequence.Reason;
+    EXPECT_EQ(sequence.Payoffs, expected);
+  }
+}
+
 }  // namespace
 }  // namespace nucleolus
