@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <bit>
+#include <memory>
+#include <type_traits>
 #include <random>
 #include <unordered_set>
 
@@ -92,10 +94,33 @@ struct Column {
   mpq_class Cost;
 };
 
+// The values in each integer type, made when a pass first needs that type.
+struct ValueCache {
+  std::unique_ptr<ValueBlocks<std::int64_t>> Narrow;
+  std::unique_ptr<ValueBlocks<__int128>> Wide;
+  std::unique_ptr<ValueBlocks<mpz_class>> Big;
+
+  template <class T>
+  const ValueBlocks<T>& For(const ScaledGame& game, const mpz_class& factor) {
+    std::unique_ptr<ValueBlocks<T>>* slot;
+    if constexpr (std::is_same_v<T, std::int64_t>) {
+      slot = &Narrow;
+    } else if constexpr (std::is_same_v<T, __int128>) {
+      slot = &Wide;
+    } else {
+      slot = &Big;
+    }
+    if (!*slot) *slot = std::make_unique<ValueBlocks<T>>(game, factor);
+    (*slot)->SetFactor(factor);
+    return **slot;
+  }
+};
+
 struct Problem {
   const Game* game = nullptr;
   const ExactVotingData* voting = nullptr;
   const ScaledGame* scaled = nullptr;
+  ValueCache* values = nullptr;
   int n = 0;
   bool prenucleolus = false;
   std::vector<mpq_class> bounds;  // v({i})
@@ -141,7 +166,7 @@ template <class T>
 std::vector<std::uint64_t> PassIn(const Problem& pb, const mpz_class& factor, const std::vector<mpz_class>& X,
                                   const mpz_class& threshold, const std::vector<std::uint64_t>& w) {
   const int n = pb.n;
-  const ValueBlocks<T> values(*pb.scaled, factor);
+  const ValueBlocks<T>& values = pb.values->For<T>(*pb.scaled, factor);
   const int lowBits = std::min(n, kValueBlockBits);
   const std::size_t blockSize = std::size_t{1} << lowBits;
   const std::size_t blocks = std::size_t{1} << (n - lowBits);
@@ -470,7 +495,9 @@ ExactSequence SolveExactSequence(const Game& game, const ExactVotingData* voting
     return result;
   }
   const ScaledGame scaled = ScaledGame::Make(game, voting);
+  ValueCache values;
   Problem pb;
+  pb.values = &values;
   pb.game = &game;
   pb.voting = voting;
   pb.scaled = &scaled;

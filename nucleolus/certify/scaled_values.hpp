@@ -83,12 +83,13 @@ struct ScaledGame {
 };
 
 // Factor * Scaled(S) in the type T, a block of masks at a time (blocks start at a multiple
-// of 2^kValueBlockBits and hold at most that many masks).
+// of 2^kValueBlockBits and hold at most that many masks). Stored values (a game of
+// rationals) are converted once; the factor can change between passes.
 template <class T>
 class ValueBlocks {
  public:
-  ValueBlocks(const ScaledGame& game, const mpz_class& factor)
-      : game_(&game), factor_(FromMpz<T>(factor)), one_(factor_) {
+  ValueBlocks(const ScaledGame& game, const mpz_class& factor) : game_(&game) {
+    SetFactor(factor);
     const int n = game.Players;
     lowBits_ = std::min(n, kValueBlockBits);
     if (game.Kind == GameKind::Voting) {
@@ -108,14 +109,25 @@ class ValueBlocks {
       stored_.resize(exact.Rationals.size());
       for (std::size_t s = 0; s < stored_.size(); ++s) {
         const mpq_class& v = exact.Rationals[s];
-        stored_[s] = FromMpz<T>(v.get_num() * (game.Denominator / v.get_den())) * factor_;
+        stored_[s] = FromMpz<T>(v.get_num() * (game.Denominator / v.get_den()));
       }
     }
   }
 
+  // The caller keeps Factor * Largest, and the sums it adds, within T.
+  void SetFactor(const mpz_class& factor) {
+    factor_ = FromMpz<T>(factor);
+    one_ = factor_;
+    unit_ = factor == 1;
+  }
+
   const T* Block(std::size_t first, std::size_t count, std::vector<T>& scratch) const {
-    if (!stored_.empty()) return stored_.data() + first;
+    if (!stored_.empty() && unit_) return stored_.data() + first;
     scratch.resize(count);
+    if (!stored_.empty()) {
+      for (std::size_t l = 0; l < count; ++l) scratch[l] = stored_[first + l] * factor_;
+      return scratch.data();
+    }
     if (game_->Kind == GameKind::Voting) {
       if (!low64_.empty()) {
         Wins(first, count, low64_, high64_, quota64_, scratch);
@@ -164,8 +176,9 @@ class ValueBlocks {
   }
 
   const ScaledGame* game_;
-  T factor_;
-  T one_;  // Factor * v(N) of a voting game
+  T factor_ = T(1);
+  T one_ = T(1);  // Factor * v(N) of a voting game
+  bool unit_ = true;
   int lowBits_ = 0;
   std::vector<T> stored_;
   std::vector<std::int64_t> low64_, high64_;

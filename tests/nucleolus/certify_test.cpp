@@ -12,6 +12,7 @@
 #include "certify/certify.hpp"
 #include "certify/exact_lattice.hpp"
 #include "certify/exact_lp.hpp"
+#include "certify/exact_sequence.hpp"
 #include "families.hpp"
 #include "reading/game_reader.hpp"
 #include "certify/kohlberg.hpp"
@@ -146,6 +147,28 @@ TEST(Certify, ExactNucleoliOfTheFamiliesAreCertified) {
         EXPECT_TRUE(certified.Certified) << certified.Reason;
         EXPECT_EQ(certified.Payoffs, x);
         EXPECT_EQ(certified.Levels.front(), checked.Levels.front());
+      }
+    }
+  }
+}
+
+// The exact LP sequence alone (no hint from a floating-point run) finds the reference's
+// nucleolus and prenucleolus.
+TEST(Certify, TheExactSequenceFindsTheReferenceNucleoli) {
+  for (bool voting : {false, true}) {
+    for (const fam::GameCase& c : Cases(voting)) {
+      const reference::Game ref = fam::ToGame(c);
+      const Game game = GameOf(c, ref);
+      ExactVotingData numbers;
+      if (voting) numbers = ExactVotingNumbers(game);
+      for (bool prenucleolus : {false, true}) {
+        if (!prenucleolus && !HasImputations(ref)) continue;
+        SCOPED_TRACE(c.name + (prenucleolus ? " (prenucleolus)" : ""));
+        FixedStructure none;
+        none.Prenucleolus = prenucleolus;
+        const ExactSequence sequence = SolveExactSequence(game, voting ? &numbers : nullptr, none);
+        ASSERT_TRUE(sequence.Solved) << sequence.Reason;
+        EXPECT_EQ(sequence.Payoffs, ExactAnswer(ref, prenucleolus));
       }
     }
   }
