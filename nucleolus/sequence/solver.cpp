@@ -169,10 +169,16 @@ std::unique_ptr<LpEngine> SetUpSequence(SequenceState& state, const CoalitionVal
 }
 
 // Constraint generation for one LP: solve, ask the oracle for violated coalitions, add
-// them, until the oracle finds none. False when the LP library fails (result says why).
+// them, until the oracle finds none. False when the LP library fails or the caller
+// cancels (result says why).
 bool GenerateConstraints(SequenceState& state, LpEngine& lp, const CoalitionValues& values,
                          const Options& options, Oracle& oracle, int batch, Result& result) {
   while (true) {
+    if (options.Cancelled && options.Cancelled()) {
+      result.Status = SolveStatus::Cancelled;
+      result.Message = "cancelled";
+      return false;
+    }
     auto clock = std::chrono::steady_clock::now();
     const LpOutcome outcome = lp.Solve();
     result.LpSeconds += SecondsSince(clock);

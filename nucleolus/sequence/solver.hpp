@@ -39,9 +39,11 @@ struct Options {
   bool WarmStart = true;              // false only to measure what warm starts save
   int OracleBatch = 0;                // coalitions asked per round; 0: by the kind of oracle
   std::function<void(const SolveProgress&)> Progress;  // after every round, if set
+  // Polled once per round, if set: true ends the solve with SolveStatus::Cancelled.
+  std::function<bool()> Cancelled;
 };
 
-enum class SolveStatus { Solved, LpFailed };
+enum class SolveStatus { Solved, LpFailed, Cancelled };
 
 struct Result {
   SolveStatus Status = SolveStatus::Solved;
