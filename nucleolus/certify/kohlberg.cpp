@@ -20,8 +20,7 @@ constexpr int kFirstLevelsPerPass = 8;   // distinct levels gathered by the firs
 constexpr int kMaxLevelsPerPass = 1024;  // later passes double up to this
 constexpr int kLowBits = kValueBlockBits;  // masks per block of the blocked sums
 constexpr int kParallelFrom = 22;  // players from which the pass runs on every core
-// Games listed coalition by coalition, in blocks; beyond, voting games of integer weights
-// go to the weight DP.
+// Games listed coalition by coalition, in blocks; beyond, voting games go to the weight DP.
 constexpr int kEnumerateUpTo = 30;
 
 // The K largest distinct excesses below a cut, and the coalitions that have them.
@@ -308,14 +307,8 @@ KohlbergOutcome CheckKohlbergExact(const Game& game, const ExactVotingData* voti
     outcome.Holds = true;  // no proper coalition: the point is the only one
     return outcome;
   }
-  if (game.Kind == GameKind::Voting && n > kEnumerateUpTo) {
-    bool dp = game.IntegerWeights && game.IntegerQuota >= 1;
-    for (std::int64_t w : game.IntegerWeightValues) dp = dp && w >= 0;
-    if (dp) return CheckKohlbergVotingDp(game, payoffs, p.AtBound, floor, hints);
-    outcome.Reason = "a voting game of more than " + std::to_string(kEnumerateUpTo) +
-                     " players needs integer weights >= 0 and a quota >= 1 for the check";
-    return outcome;
-  }
+  if (game.Kind == GameKind::Voting && n > kEnumerateUpTo)
+    return CheckKohlbergVotingDp(game, payoffs, p.AtBound, floor, hints);
   if (n > kEnumerateUpTo) {
     outcome.Reason = "general games of more than " + std::to_string(kEnumerateUpTo) +
                      " players are not checked";

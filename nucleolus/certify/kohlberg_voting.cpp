@@ -1,4 +1,5 @@
-// Kohlberg's criterion for a voting game with integer weights, without listing coalitions.
+// Kohlberg's criterion for a voting game of weights >= 0 (scaled to integers), without
+// listing coalitions.
 //
 // Scaled by the payoffs' common denominator D, a proper coalition's excess is
 // E(S) = D - X(S) when it wins and -X(S) when it loses, so the largest levels are the
@@ -306,23 +307,44 @@ std::vector<Cost> Negated(std::vector<Cost> c) {
   return c;
 }
 
-// The DP's data: weights and quota reduced by the weights' common divisor, payoffs scaled
-// by their common denominator D; false (with the reason) when they need more than 62 bits.
+// The DP's data: the exact weights and quota at their common denominator, reduced by the
+// weights' common divisor (in GMP, so that weights of any size that reduce to 62 bits
+// qualify), payoffs scaled by their common denominator D; false (with the reason) when
+// the weights are negative, the quota is not positive or either needs more than 62 bits.
 bool MakeWeightDp(const Game& game, const std::vector<mpq_class>& payoffs, WeightDp& dp, mpz_class& D,
                   std::string& reason) {
   const int n = game.Players;
   dp.Players = n;
-  std::int64_t divisor = 0;
-  for (std::int64_t w : game.IntegerWeightValues) divisor = std::gcd(divisor, w);
-  if (divisor == 0) divisor = 1;
-  // w(S) >= q  iff  w(S)/g >= ceil(q/g) for a common divisor g of the weights.
-  dp.Quota = (game.IntegerQuota + divisor - 1) / divisor;
-  std::int64_t total = 0;
-  for (std::int64_t w : game.IntegerWeightValues) {
-    dp.Weights.push_back(w / divisor);
-    total += w / divisor;
+  const ExactVotingData voting = ExactVotingNumbers(game);
+  mpz_class den = voting.Quota.get_den();
+  for (const mpq_class& w : voting.Weights) mpz_lcm(den.get_mpz_t(), den.get_mpz_t(), w.get_den_mpz_t());
+  std::vector<mpz_class> weights;
+  mpz_class divisor = 0;
+  for (const mpq_class& w : voting.Weights) {
+    weights.push_back(w.get_num() * (den / w.get_den()));
+    mpz_gcd(divisor.get_mpz_t(), divisor.get_mpz_t(), weights.back().get_mpz_t());
   }
-  dp.GrandState = std::min(total, dp.Quota);
+  if (divisor == 0) divisor = 1;
+  const mpz_class quota = voting.Quota.get_num() * (den / voting.Quota.get_den());
+  // w(S) >= q  iff  w(S)/g >= ceil(q/g) for a common divisor g of the weights.
+  mpz_class reducedQuota, total = 0;
+  mpz_cdiv_q(reducedQuota.get_mpz_t(), quota.get_mpz_t(), divisor.get_mpz_t());
+  for (mpz_class& w : weights) {
+    mpz_divexact(w.get_mpz_t(), w.get_mpz_t(), divisor.get_mpz_t());
+    total += w;
+  }
+  if (std::any_of(weights.begin(), weights.end(), [](const mpz_class& w) { return sgn(w) < 0; }) ||
+      sgn(reducedQuota) <= 0) {
+    reason = "the weight DP of the check needs weights >= 0 and a quota > 0";
+    return false;
+  }
+  if (total >= (mpz_class(1) << 62) || reducedQuota >= (mpz_class(1) << 62)) {
+    reason = "the weights need more than 62 bits after their common divisor";
+    return false;
+  }
+  dp.Quota = reducedQuota.get_si();
+  for (const mpz_class& w : weights) dp.Weights.push_back(w.get_si());
+  dp.GrandState = std::min(total.get_si(), dp.Quota);
   D = 1;
   for (const mpq_class& x : payoffs) mpz_lcm(D.get_mpz_t(), D.get_mpz_t(), x.get_den_mpz_t());
   mpz_class bound = D;

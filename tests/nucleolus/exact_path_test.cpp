@@ -10,6 +10,7 @@
 
 #include "certify/certify.hpp"
 #include "certify/exact_sequence.hpp"
+#include "certify/kohlberg.hpp"
 #include "hard_games.hpp"
 #include "reading/game_reader.hpp"
 #include "reference.hpp"
@@ -154,6 +155,29 @@ TEST(ExactPath, VotingWeightsBeyond64Bits) {
     const ExactSequence sequence = SolveExactSequence(game, &voting, FixedStructure{});
     ASSERT_TRUE(sequence.Solved) << sequence.Reason;
     EXPECT_EQ(sequence.Payoffs, expected);
+  }
+}
+
+// The weight DP (the check beyond 30 players) takes weights of any size that their common
+// divisor reduces to 62 bits, and decides as the listing does.
+TEST(ExactPath, WeightDpTakesScaledWeights) {
+  ReadOptions options;
+  options.Kind = GameKind::Voting;
+  const std::vector<long long> weights = {7, 5, 5, 3, 2, 2, 1};
+  for (const std::string scale : {"", "e-200", "00000000000000000000000000"}) {
+    std::string text = "13" + scale;
+    for (long long w : weights) text.append(" ").append(std::to_string(w)).append(scale);
+    SCOPED_TRACE(text);
+    const Game game = ParseGame(text, "test", options);
+    const Certificate listed = Certify(game, Solve(game, Options{}).Fixed);
+    ASSERT_TRUE(listed.Certified) << listed.Reason;
+    const KohlbergOutcome dp = CheckKohlbergVotingDp(game, listed.Payoffs, {}, std::nullopt);
+    EXPECT_TRUE(dp.Holds) << dp.Reason;
+    EXPECT_EQ(dp.Levels, listed.Levels);
+    std::vector<mpq_class> moved = listed.Payoffs;
+    moved[0] += mpq_class(1, 1000);
+    moved[1] -= mpq_class(1, 1000);
+    EXPECT_FALSE(CheckKohlbergVotingDp(game, moved, {}, std::nullopt).Holds);
   }
 }
 
