@@ -130,7 +130,7 @@ mpq_class ValueOf(const Problem& pb, std::uint64_t mask) {
   return ExactValue(*pb.game, pb.voting, Coalition::FromMask(pb.n, mask));
 }
 
-// nullopt-like: an empty A when the coalition is settled.
+// A coalition's column; A is empty when the coalition is settled.
 Column CoalitionColumn(const Problem& pb, const Parametrisation& par, std::uint64_t mask) {
   Column c;
   c.Mask = mask;
@@ -493,6 +493,11 @@ ExactSequence SolveExactSequence(const Game& game, const ExactVotingData* voting
     result.Reason = "the exact sequence lists coalitions, which stops at " + std::to_string(kMaxPlayers) +
                     " players";
     return result;
+  }
+  ExactVotingData ownVoting;
+  if (game.Kind == GameKind::Voting && !voting) {
+    ownVoting = ExactVotingNumbers(game);
+    voting = &ownVoting;
   }
   const ScaledGame scaled = ScaledGame::Make(game, voting);
   ValueCache values;
