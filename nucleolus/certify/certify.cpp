@@ -5,6 +5,7 @@
 #include "certify/exact_point.hpp"
 #include "certify/exact_sequence.hpp"
 #include "certify/kohlberg.hpp"
+#include "certify/kohlberg_types.hpp"
 
 namespace nucleolus {
 namespace {
@@ -50,7 +51,8 @@ Certificate Certify(const Game& game, const FixedStructure& fixed) {
   const ExactVotingData* v = game.Kind == GameKind::Voting ? &voting : nullptr;
   std::vector<Coalition> hints;
   for (const auto& level : fixed.CoalitionsAtLevel) hints.insert(hints.end(), level.begin(), level.end());
-  Certificate first = CertifyStructure(game, v, fixed, hints);
+  Certificate first = fixed.Typed ? CertifyTyped(game, *fixed.Typed, fixed.Prenucleolus)
+                                  : CertifyStructure(game, v, fixed, hints);
   if (first.Certified) return first;
 
   // Levels closer than the LPs' tolerance were merged (or a point was off): the sequence

@@ -4,6 +4,7 @@
 
 #include <gmpxx.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,8 @@
 
 namespace nucleolus {
 
+struct TypedStructure;  // kohlberg_types.hpp
+
 // What the LP sequence hands over: the coalitions fixed at each level, the players
 // held at their lower bound, and the floating point it found.
 struct FixedStructure {
@@ -19,6 +22,8 @@ struct FixedStructure {
   std::vector<int> PlayersAtLowerBound;                   // 0-based players with x_i = v({i})
   std::vector<double> Payoffs;                            // the floating point, [0..n-1]
   bool Prenucleolus = false;                              // no lower bounds at all
+  // Set when the sequence ran over player types: its count vectors replace the coalitions.
+  std::shared_ptr<const TypedStructure> Typed;
 };
 
 struct Certificate {

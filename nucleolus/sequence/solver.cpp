@@ -11,6 +11,7 @@
 #include "oracles/general_oracle.hpp"
 #include "sequence/settled_space.hpp"
 #include "oracles/voting_oracle.hpp"
+#include "sequence/typed_sequence.hpp"
 
 namespace nucleolus {
 namespace {
@@ -356,6 +357,9 @@ Result Solve(const Game& game, const Options& options, Oracle& oracle) {
 }
 
 Result Solve(const Game& game, const Options& options) {
+  if (game.Kind == GameKind::Voting && options.TypedPlayers) {
+    if (const std::optional<PlayerTypes> types = TypesWorthUsing(game)) return SolveTyped(game, options, *types);
+  }
   std::unique_ptr<Oracle> oracle =
       game.Kind == GameKind::Voting ? MakeVotingOracle(game) : MakeGeneralOracle(game);
   return Solve(game, options, *oracle);

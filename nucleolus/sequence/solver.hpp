@@ -37,6 +37,7 @@ struct Options {
   bool Prenucleolus = false;          // no lower bounds x_i >= v({i})
   LpLibrary Library = LpLibrary::Clp;
   bool WarmStart = true;              // false only to measure what warm starts save
+  bool TypedPlayers = true;           // voting: players of equal weight as one type, when that pays
   int OracleBatch = 0;                // coalitions asked per round; 0: by the kind of oracle
   std::function<void(const SolveProgress&)> Progress;  // after every round, if set
   // Polled once per round, if set: true ends the solve with SolveStatus::Cancelled.
