@@ -131,6 +131,19 @@ std::vector<nlohmann::json> JsonLines(const std::string& out) {
   return lines;
 }
 
+// Levels closer than the LP's tolerance: the float structure is refused, the exact path
+// certifies, and the line says which path gave the answer.
+TEST(ProgramOutput, JsonNamesTheExactPath) {
+  const ShellRun run = RunShell({"--json", "--order", "binary", "-"},
+                                "0 0 0.00074 0 4500000 0.0009 20000", Output::Captured);
+  ASSERT_EQ(run.Status, 0) << run.Err;
+  const nlohmann::json j = nlohmann::json::parse(run.Out);
+  EXPECT_EQ(j["certified"], true);
+  EXPECT_EQ(j["exact_path"], true);
+  EXPECT_EQ(j["fractions"], nlohmann::json::parse(R"(["124999999/12500", 0, "125000001/12500"])"));
+  EXPECT_EQ(j["nucleolus"], nlohmann::json::parse("[9999.99992, 0.0, 10000.00008]"));
+}
+
 // A script reading the lines can tell which file failed, how, and with which status.
 TEST(ProgramOutput, OneJsonLinePerFile) {
   const std::string good = testsupport::WriteTempFile("good.txt", "1 0 0");
