@@ -84,7 +84,7 @@ TEST(TypedSequence, CountingCheckAgreesWithThePerPlayerCheck) {
   std::mt19937_64 random(23);
   int wrongPoints = 0;
   for (int trial = 0; trial < 40; ++trial) {
-    const int n = 10 + static_cast<int>(random() % 24);
+    const int n = 8 + static_cast<int>(random() % 13);  // the per-player check may list 2^n
     const int kinds = 2 + static_cast<int>(random() % 4);
     std::vector<std::int64_t> values(kinds);
     for (auto& v : values) v = static_cast<std::int64_t>(random() % 21);
