@@ -258,15 +258,15 @@ std::optional<PlayerTypes> TypesWorthUsing(const Game& game) {
   // Below this the per-player sequence takes well under a second and keeps its answers
   // (the same payoffs, often in more LPs) as they were.
   constexpr int kTypesFromPlayers = 40;
-  // Measured (typed_bench --one): from 40 players the typed solve and check are quicker
-  // once the types are at most half the players (2-10 times at 150-500 players, weights
-  // 1..100), about even at 0.6 and slower beyond; from 1000 players the per-player
-  // sequence is out of reach (tens of minutes) whatever the types.
+  // Measured (typed_bench --one, weights 1..100): from 40 players the typed solve and
+  // check are quicker once the types are at most a third of the players (1.3-8 times at
+  // 100-400 players), about even at 0.4 and slower beyond; from 1000 players the
+  // per-player sequence is out of reach whatever the types.
   constexpr int kTypesWhateverTheShare = 1000;
   if (game.Players < kTypesFromPlayers) return std::nullopt;
   std::optional<PlayerTypes> types = MakePlayerTypes(game);
   if (!types || types->Count() >= game.Players) return std::nullopt;
-  if (2 * types->Count() > game.Players && game.Players < kTypesWhateverTheShare) return std::nullopt;
+  if (3 * types->Count() > game.Players && game.Players < kTypesWhateverTheShare) return std::nullopt;
   if (CountTableCells(*types) > kVotingMaxTableCells) return std::nullopt;
   return types;
 }

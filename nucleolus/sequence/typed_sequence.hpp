@@ -16,7 +16,7 @@ namespace nucleolus {
 
 // The types when the typed path pays for this game: a voting game of nonnegative weights
 // of at least 40 players, fewer types than players, count tables within kVotingMaxTableCells,
-// and either at most half as many types as players or at least 1000 players (see
+// and either at most a third as many types as players or at least 1000 players (see
 // typed_sequence.cpp).
 std::optional<PlayerTypes> TypesWorthUsing(const Game& game);
 
