@@ -9,7 +9,11 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <functional>
+#include <memory>
 #include <utility>
+
+#include "game/voting_rule.hpp"
 
 namespace nucleolus {
 namespace {
@@ -66,17 +70,29 @@ struct TopLevels {
   }
 };
 
-// V(S) = D v(S) by mask: held in full, or (a general game of decimal values) made block by
-// block from the doubles, which saves a pass over memory.
+// V(S) = D v(S) by mask: held in full, or made block by block (a general game of decimal
+// values from the doubles, a game of several rules from its rules), which saves a pass over
+// memory, and for the rules a table of 2^n values.
 template <class T>
 struct ValueSource {
   std::vector<T> Stored;             // all 2^n values, or empty
   const double* Doubles = nullptr;   // else: round(Doubles[S] * Scale) * Factor
   double Scale = 1;
   T Factor = T(1);
+  std::shared_ptr<const FlatRule> Rule;  // else, when set: Factor for a coalition that passes
 
   const T* Block(std::size_t first, std::size_t count, std::vector<T>& scratch) const {
     if (!Stored.empty()) return Stored.data() + first;
+    if (Rule) {
+      thread_local std::vector<std::uint8_t> pass;
+      pass.resize(count);
+      Rule->PassBlock(first, count, pass.data());
+      scratch.resize(count);
+      for (std::size_t l = 0; l < count; ++l) scratch[l] = pass[l] ? Factor : T(0);
+      if (first == 0) scratch[0] = T(0);
+      if (first + count == std::size_t{1} << Rule->Players()) scratch[count - 1] = Factor;
+      return scratch.data();
+    }
     // |token| 10^d < 2^50: the double product is within 1/4 of the integer it stands for
     // (1/8 from the token's rounding, 1/8 from the product's), so rounding it in double
     // recovers that integer. Adding and subtracting 1.5 * 2^52 rounds to the nearest
@@ -312,6 +328,11 @@ ValueSource<T> ScaledValues(const Game& game, const ExactVotingData* voting, con
     return source;
   }
   (void)voting;
+  if (game.Rule) {
+    source.Rule = std::make_shared<const FlatRule>(*game.Rule);
+    source.Factor = FromMpz<T>(D);
+    return source;
+  }
   // Voting: weights as int64 (checked by the caller), blocked sums of weight.
   std::vector<std::int64_t> w;
   for (const mpz_class& wi : scaledWeights) w.push_back(wi.get_si());
@@ -391,7 +412,14 @@ KohlbergOutcome CheckKohlbergExact(const Game& game, const ExactVotingData* voti
   std::vector<mpz_class> scaledWeights;
   mpz_class scaledQuota;
   mpz_class maxValue = 0;
-  if (game.Kind == GameKind::Voting) {
+  if (game.Kind == GameKind::Voting && game.Rule) {
+    if (n > kEnumerateGeneralUpTo) {
+      outcome.Reason = "a voting game of several rules is checked up to " + std::to_string(kEnumerateGeneralUpTo) +
+                       " players, by listing every coalition";
+      return outcome;
+    }
+    maxValue = D;
+  } else if (game.Kind == GameKind::Voting) {
     bool dp = game.IntegerWeights && game.IntegerQuota >= 1;
     for (std::int64_t w : game.IntegerWeightValues) dp = dp && w >= 0;
     if (dp && n > kListVotingUpTo) return CheckKohlbergVotingDp(game, payoffs, p.AtBound, floor, hints);
