@@ -80,43 +80,94 @@ bool FlatRule::Passes(const std::int64_t* leafSums) const {
   return Evaluate(root_, p);
 }
 
-void FlatRule::PassBlock(std::uint64_t first, std::size_t count, std::uint8_t* out) const {
-  // Leaf by leaf, then node by node (children come before their node), over the whole
-  // block: loops of byte operations that vectorise.
-  const std::size_t lowMask = (std::size_t{1} << lowBits_) - 1;
-  std::vector<std::vector<std::uint8_t>> leaf(Leaves(), std::vector<std::uint8_t>(count));
-  for (int l = 0; l < Leaves(); ++l) {
-    const std::int64_t q = quotas_[l];
-    const std::int64_t* low = low_[l].data();
-    const std::vector<std::int64_t>& high = high_[l];
-    std::uint8_t* pass = leaf[l].data();
-    for (std::size_t k = 0; k < count; ++k) {
-      const std::uint64_t mask = first + k;
-      pass[k] = low[mask & lowMask] + high[mask >> lowBits_] >= q;
-    }
+int FlatRule::Decided(int code, const std::int8_t* leafState) const {
+  if (code >= 0) return leafState[code];
+  const Node& node = nodes_[-1 - code];
+  // All: one failing part decides; Any: one passing part. Otherwise undecided unless every
+  // part is decided the other way.
+  const int decisive = node.All ? 0 : 1;
+  bool open = false;
+  for (int child : node.Children) {
+    const int d = Decided(child, leafState);
+    if (d == decisive) return decisive;
+    if (d < 0) open = true;
   }
-  if (root_ >= 0) {
-    std::copy(leaf[root_].begin(), leaf[root_].end(), out);
+  return open ? -1 : 1 - decisive;
+}
+
+void FlatRule::PassBlock(std::uint64_t first, std::size_t count, std::uint8_t* out) const {
+  const std::size_t lowMask = (std::size_t{1} << lowBits_) - 1;
+  if ((first & lowMask) != 0 || count > lowMask + 1) {
+    for (std::size_t k = 0; k < count; ++k) {
+      std::int64_t sums[64];
+      std::vector<std::int64_t> many;
+      std::int64_t* s = sums;
+      if (Leaves() > 64) {
+        many.resize(Leaves());
+        s = many.data();
+      }
+      const std::uint64_t mask = first + k;
+      for (int l = 0; l < Leaves(); ++l) s[l] = low_[l][mask & lowMask] + high_[l][mask >> lowBits_];
+      out[k] = Passes(s);
+    }
     return;
   }
-  std::vector<std::vector<std::uint8_t>> node(nodes_.size());
+  // One block: its high bits are constant, so each leaf passes where its low part reaches
+  // what the high part still needs. A leaf that passes everywhere or nowhere in the block
+  // decides without a pass, and often decides the whole rule.
+  thread_local std::vector<std::int64_t> need;
+  thread_local std::vector<std::int8_t> state;
+  need.resize(Leaves());
+  state.resize(Leaves());
+  for (int l = 0; l < Leaves(); ++l) {
+    need[l] = quotas_[l] - high_[l][first >> lowBits_];
+    state[l] = need[l] <= 0 ? 1 : count == lowMask + 1 && need[l] > low_[l][lowMask] ? 0 : -1;
+  }
+  const int whole = Decided(root_, state.data());
+  if (whole >= 0) {
+    std::fill(out, out + count, static_cast<std::uint8_t>(whole));
+    return;
+  }
+  // Leaf by leaf, then node by node (children come before their node), over the block:
+  // loops of byte operations that vectorise.
+  thread_local std::vector<std::vector<std::uint8_t>> leaf, node;
+  leaf.resize(Leaves());
+  for (int l = 0; l < Leaves(); ++l) {
+    std::vector<std::uint8_t>& pass = leaf[l];
+    pass.resize(count);
+    if (state[l] >= 0) {
+      std::fill(pass.begin(), pass.end(), static_cast<std::uint8_t>(state[l]));
+      continue;
+    }
+    const std::int64_t* low = low_[l].data();
+    const std::int64_t q = need[l];
+    std::uint8_t* p = pass.data();
+#pragma omp simd
+    for (std::size_t k = 0; k < count; ++k) p[k] = low[k] >= q;
+  }
+  node.resize(nodes_.size());
   for (std::size_t j = 0; j < nodes_.size(); ++j) {
     std::vector<std::uint8_t>& r = node[j];
     const Node& nd = nodes_[j];
     auto child = [&](int code) -> const std::vector<std::uint8_t>& {
       return code >= 0 ? leaf[code] : node[-1 - code];
     };
-    r = child(nd.Children.front());
+    const std::vector<std::uint8_t>& front = child(nd.Children.front());
+    r.assign(front.begin(), front.begin() + static_cast<std::ptrdiff_t>(count));
+    std::uint8_t* rp = r.data();
     for (std::size_t c = 1; c < nd.Children.size(); ++c) {
       const std::uint8_t* other = child(nd.Children[c]).data();
       if (nd.All) {
-        for (std::size_t k = 0; k < count; ++k) r[k] &= other[k];
+#pragma omp simd
+        for (std::size_t k = 0; k < count; ++k) rp[k] &= other[k];
       } else {
-        for (std::size_t k = 0; k < count; ++k) r[k] |= other[k];
+#pragma omp simd
+        for (std::size_t k = 0; k < count; ++k) rp[k] |= other[k];
       }
     }
   }
-  std::copy(node[-1 - root_].begin(), node[-1 - root_].end(), out);
+  const std::vector<std::uint8_t>& result = root_ >= 0 ? leaf[root_] : node[-1 - root_];
+  std::copy(result.begin(), result.begin() + static_cast<std::ptrdiff_t>(count), out);
 }
 
 }  // namespace nucleolus

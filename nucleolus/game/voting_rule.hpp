@@ -54,6 +54,8 @@ class FlatRule {
   };
   int Flatten(const VotingRule& rule);  // returns the child code
   bool Evaluate(int code, const std::uint8_t* leafPass) const;
+  // 1 passes, 0 fails, -1 undecided, from the leaves' states in the same code.
+  int Decided(int code, const std::int8_t* leafState) const;
 
   int players_ = 0;
   int root_ = 0;

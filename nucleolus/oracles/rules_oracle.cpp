@@ -1,4 +1,6 @@
-// Depth first over the players in increasing order of payoff: a node is a coalition S of
+// Up to kRulesEnumerateUpTo players every query lists all coalitions on every core, the
+// rules deciding a block of masks at a time: cheaper there than any search. Beyond,
+// depth first over the players in increasing order of payoff: a node is a coalition S of
 // players taken so far, its children add one later player each. A child's subtree holds
 // S + later players only, so its best excess is at most
 //     1 - x(S) - (the least payoff that makes S pass)   if S with every later player passes,
@@ -20,6 +22,7 @@
 #include <vector>
 
 #include "game/voting_rule.hpp"
+#include "oracles/mask_pass.hpp"
 
 namespace nucleolus {
 namespace {
@@ -222,9 +225,97 @@ class RulesOracle final : public Oracle {
   OracleCounters counters_;
 };
 
+// The rule with its players renumbered: position p weighs player order[p].
+VotingRule Permuted(const VotingRule& rule, const std::vector<int>& order) {
+  VotingRule r;
+  r.Kind = rule.Kind;
+  if (rule.Kind == VotingRule::Op::Weighted) {
+    r.ScaledQuota = rule.ScaledQuota;
+    for (int i : order) r.ScaledWeights.push_back(rule.ScaledWeights[i]);
+    r.Weights.resize(order.size());  // only the count matters here
+    return r;
+  }
+  for (const VotingRule& part : rule.Parts) r.Parts.push_back(Permuted(part, order));
+  return r;
+}
+
+// Players renumbered by increasing payoff for each query, so that the high bits of a mask,
+// constant over a block, hold the dearest players: a block whose high part alone costs more
+// than any excess above the cut allows is passed over without deciding the rules.
+class RulesEnumerationOracle final : public Oracle {
+ public:
+  explicit RulesEnumerationOracle(const Game& game) : n_(game.Players), rule_(*game.Rule) {}
+
+  OracleCounters Counters() const override { return counters_; }
+
+  std::vector<Violation> MostViolated(const OracleQuery& query) override {
+    const int n = n_;
+    if (query.MaxCount <= 0 || n < 2) return {};
+    std::vector<int> order(n);
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return query.Payoffs[a] < query.Payoffs[b]; });
+    const FlatRule flat(Permuted(rule_, order));
+    std::vector<double> x(n);
+    for (int p = 0; p < n; ++p) x[p] = query.Payoffs[order[p]];
+    SettledSpace settled;
+    OracleQuery q = query;
+    q.Payoffs = x;
+    if (query.Settled) {
+      settled.Players = n;
+      for (const std::vector<std::uint64_t>& d : query.Settled->Directions) {
+        std::vector<std::uint64_t> e(n);
+        for (int p = 0; p < n; ++p) e[p] = d[order[p]];
+        settled.Directions.push_back(std::move(e));
+      }
+      q.Settled = &settled;
+    }
+    const int k = std::min(n, mask_pass::kLowBits);
+    const std::vector<double> low = mask_pass::LowSums<double>(x, k);
+    const double lowest = *std::min_element(low.begin(), low.end());
+    const std::vector<std::vector<std::uint64_t>> lowDirections = mask_pass::LowDirections(q.Settled, k);
+    const std::size_t size = std::size_t{1} << k;
+    std::vector<Violation> found = mask_pass::Run(
+        n, k, q,
+        [&](std::uint64_t block, mask_pass::ThreadBest& best) {
+          mask_pass::BlockCandidates candidates(q, lowDirections, n, k, block, best);
+          const double high = mask_pass::HighSum<double>(x, candidates.Base(), k, n);
+          if (!(1 - (high + lowest) > candidates.Cut)) return;
+          thread_local std::vector<std::uint8_t> pass;
+          pass.resize(size);
+          flat.PassBlock(candidates.Base(), size, pass.data());
+          best.BlockExcess.resize(size);
+          double* excess = best.BlockExcess.data();
+          double largest = -kInfinity;
+          for (std::size_t j = 0; j < size; ++j) {
+            const double e = (pass[j] ? 1.0 : 0.0) - (high + low[j]);
+            excess[j] = e;
+            largest = e > largest ? e : largest;
+          }
+          if (!(largest > candidates.Cut)) return;
+          for (std::size_t j = 0; j < size; ++j)
+            if (excess[j] > candidates.Cut) candidates.Offer(j, excess[j]);
+        },
+        counters_.SettledPassedOver);
+    for (Violation& v : found) {
+      Coalition c(n);
+      for (int p = 0; p < n; ++p)
+        if (v.Members.Has(p)) c.Add(order[p]);
+      v.Members = std::move(c);
+    }
+    return found;
+  }
+
+ private:
+  int n_;
+  const VotingRule& rule_;
+  OracleCounters counters_;
+};
+
 }  // namespace
 
 std::unique_ptr<Oracle> MakeRulesOracle(const Game& game, std::int64_t maxNodes) {
+  if (game.Players <= kRulesEnumerateUpTo && maxNodes == kRulesMaxNodes)
+    return std::make_unique<RulesEnumerationOracle>(game);
   return std::make_unique<RulesOracle>(game, maxNodes);
 }
 
