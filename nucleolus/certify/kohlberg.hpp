@@ -60,8 +60,9 @@ struct LevelState {
 // Why the level failed, for a cone test that did not reach 0.
 std::string LevelFailure(const ConeResult& cone, const mpq_class& level);
 
-// A voting game by its weight dynamic programming (integer weights >= 0, quota >= 1),
-// with no listing of coalitions; the point is checked to be feasible, Z = atBound.
+// A voting game by its weight dynamic programming (weights >= 0 and quota > 0, exact, of
+// any size that the weights' common divisor brings within 62 bits), with no listing of
+// coalitions; the point is checked to be feasible, Z = atBound.
 KohlbergOutcome CheckKohlbergVotingDp(const Game& game, const std::vector<mpq_class>& payoffs,
                                       std::vector<int> atBound, const std::optional<mpq_class>& floor,
                                       const std::vector<Coalition>* hints = nullptr);
