@@ -6,8 +6,9 @@
 //     1 - x(S) - (the least payoff that makes S pass)   if S with every later player passes,
 //     -x(S) - (the negative payoffs among the later players)   for its losing coalitions.
 // The least payoff to pass is bounded per weighted rule from below (a rule of equal weights
-// needs the next k cheapest players, any other the missing weight at the best payoff per
-// weight among the later players), the largest of them for "all", the least for "any".
+// needs the next k cheapest players, any other its missing weight as a fractional knapsack
+// over the later players, cheapest per weight first), the largest of them for "all", the
+// least for "any".
 // Payoffs increase along the order, so once a child fails the plain payoff bound (or can no
 // longer pass) every later child fails it too. The K best coalitions found so far raise the
 // cut; coalitions the settled space holds are passed over, with their mod-p sums kept along
@@ -49,24 +50,34 @@ class RulesOracle final : public Oracle {
 
   std::vector<Violation> MostViolated(const OracleQuery& query) override {
     const int n = n_, L = flat_.Leaves();
+    if (query.MaxCount <= 0 || n < 2) return {};
+    if (query.Settled != nullptr && query.Settled->Directions.empty()) return {};
     const std::span<const double> x = query.Payoffs;
     std::vector<int> order(n);
     std::iota(order.begin(), order.end(), 0);
     std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return x[a] < x[b]; });
     const bool nonNegative = n == 0 || x[order.front()] >= 0;
 
-    // Along the order: suffix weights per leaf, payoff prefix sums, negative payoffs
-    // after j, and the least payoff per unit of weight after j.
+    // Along the order: suffix weights per leaf, payoff prefix sums, negative payoffs after j.
     std::vector<std::int64_t> suffix(static_cast<std::size_t>(L) * (n + 1), 0);
-    std::vector<double> ratio(static_cast<std::size_t>(L) * (n + 1), kInfinity);
     for (int l = 0; l < L; ++l) {
       const std::vector<std::int64_t>& w = flat_.Weights(l);
       for (int j = n - 1; j >= 0; --j) {
         const int i = order[j];
         suffix[l * (n + 1) + j] = suffix[l * (n + 1) + j + 1] + w[i];
-        const double r = w[i] > 0 ? x[i] / static_cast<double>(w[i]) : kInfinity;
-        ratio[l * (n + 1) + j] = std::min(ratio[l * (n + 1) + j + 1], r);
       }
+    }
+    // Per leaf of unequal weights, the order positions of its weighted players by payoff per
+    // weight, for the fractional knapsack bound.
+    std::vector<std::vector<int>> byRatio(L);
+    for (int l = 0; l < L; ++l) {
+      if (equalWeight_[l] > 0) continue;
+      const std::vector<std::int64_t>& w = flat_.Weights(l);
+      for (int j = 0; j < n; ++j)
+        if (w[order[j]] > 0) byRatio[l].push_back(j);
+      std::stable_sort(byRatio[l].begin(), byRatio[l].end(), [&](int a, int b) {
+        return x[order[a]] * static_cast<double>(w[order[b]]) < x[order[b]] * static_cast<double>(w[order[a]]);
+      });
     }
     std::vector<double> prefix(n + 1, 0), negative(n + 1, 0);
     for (int j = 0; j < n; ++j) prefix[j + 1] = prefix[j] + x[order[j]];
@@ -106,7 +117,21 @@ class RulesOracle final : public Oracle {
             const std::int64_t k = (missing + equalWeight_[l] - 1) / equalWeight_[l];
             c = (prefix[from + k] - prefix[from]) * kBoundShave;
           } else {
-            c = static_cast<double>(missing) * ratio[l * (n + 1) + from] * kBoundShave;
+            // The least payoff of the missing weight from order[from..] with players taken
+            // in part: the cheapest per weight first.
+            const std::vector<std::int64_t>& w = flat_.Weights(l);
+            std::int64_t got = 0;
+            for (int j : byRatio[l]) {
+              if (j < from) continue;
+              const std::int64_t wi = w[order[j]];
+              if (got + wi >= missing) {
+                c += x[order[j]] * (static_cast<double>(missing - got) / static_cast<double>(wi));
+                break;
+              }
+              got += wi;
+              c += x[order[j]];
+            }
+            c *= kBoundShave;
           }
         }
         leafCost[l] = c;
@@ -251,6 +276,8 @@ class RulesEnumerationOracle final : public Oracle {
   std::vector<Violation> MostViolated(const OracleQuery& query) override {
     const int n = n_;
     if (query.MaxCount <= 0 || n < 2) return {};
+    // No direction left: the fixed rows span everything, every coalition is settled.
+    if (query.Settled != nullptr && query.Settled->Directions.empty()) return {};
     std::vector<int> order(n);
     std::iota(order.begin(), order.end(), 0);
     std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return query.Payoffs[a] < query.Payoffs[b]; });
