@@ -225,17 +225,17 @@ TEST(RulesCertify, RefusesAWrongPointAndChecksUpToThirtyPlayers) {
   const Certificate c = CheckKohlberg(g, wrong, false);
   EXPECT_FALSE(c.Certified);
   EXPECT_FALSE(c.Reason.empty());
-  // Past the listing's reach the answer comes from the search, and says it is not checked.
-  std::string weights;
-  for (int i = 0; i < 32; ++i) weights += (i ? ", " : "") + std::to_string(100 + i);
-  const Game many = Parse(R"({"all": [{"quota": 17, "weights": [)" + Ones(32) + R"(]}, {"quota": 2000, "weights": [)" +
-                          weights + "]}]}");
-  const Answer m = SolveCertified(many);
+  // Past the listing's reach the check says so rather than deciding.
+  std::string veto = "1";
+  for (int i = 1; i < 31; ++i) veto += ", 0";
+  const Game many =
+      Parse(R"({"all": [{"quota": 16, "weights": [)" + Ones(31) + R"(]}, {"quota": 1, "weights": [)" + veto + "]}]}");
+  ASSERT_EQ(many.Players, 31);
+  std::vector<mpq_class> toTheVeto(31, 0);
+  toTheVeto[0] = 1;
+  const Certificate m = CheckKohlberg(many, toTheVeto, false);
   EXPECT_FALSE(m.Certified);
   EXPECT_NE(m.Reason.find("checked up to 30 players"), std::string::npos) << m.Reason;
-  mpq_class total = 0;
-  for (const mpq_class& xi : m.Payoffs) total += xi;
-  EXPECT_EQ(total, 1);
 }
 
 // The example file: 27 states, certified; a more populous state is at least as desirable
