@@ -122,6 +122,7 @@ class RulesOracle final : public Oracle {
             const std::vector<std::int64_t>& w = flat_.Weights(l);
             std::int64_t got = 0;
             for (int j : byRatio[l]) {
+              ++nodes;  // the work limit counts these steps too
               if (j < from) continue;
               const std::int64_t wi = w[order[j]];
               if (got + wi >= missing) {

@@ -12,8 +12,8 @@
 
 namespace nucleolus {
 
-// Nodes one query visits at most; past them it returns what it has and counts the query
-// in OracleCounters::CutShort.
+// Nodes one query visits (and steps of its bounds) at most; past them it returns what it
+// has and counts the query in OracleCounters::CutShort.
 inline constexpr std::int64_t kRulesMaxNodes = std::int64_t{1} << 27;
 
 inline constexpr int kRulesEnumerateUpTo = 30;
