@@ -37,13 +37,15 @@ Certificate Certify(const Game& game, const FixedStructure& fixed) {
   std::vector<Coalition> hints;
   for (const auto& level : fixed.CoalitionsAtLevel) hints.insert(hints.end(), level.begin(), level.end());
   return FromOutcome(CheckKohlbergExact(game, v, point.Payoffs, fixed.Prenucleolus, floor,
-                                        2 * static_cast<int>(distinct.size()) + 2, &hints),
+                                        2 * static_cast<int>(distinct.size()) + 2, &hints,
+                                        fixed.PerCapita),
                      point.Payoffs);
 }
 
 Certificate CheckKohlberg(const Game& game, const std::vector<mpq_class>& payoffs,
-                          bool prenucleolus) {
-  return FromOutcome(CheckKohlbergExact(game, nullptr, payoffs, prenucleolus, std::nullopt),
+                          bool prenucleolus, bool perCapita) {
+  return FromOutcome(CheckKohlbergExact(game, nullptr, payoffs, prenucleolus, std::nullopt, 0,
+                                        nullptr, perCapita),
                      payoffs);
 }
 

@@ -96,9 +96,11 @@ struct ExcessPass {
   std::vector<T> LowSums;                  // X of the low kLowBits bits, by those bits
   std::vector<T> HighSums;                 // X of the remaining bits, by those bits
   int LowBits = 0;
+  std::vector<T> SizeFactor;               // per-capita: M / |S| by |S|, M = lcm(1..n); else empty
 
-  ExcessPass(int n, const ValueSource<T>& values, const std::vector<T>& scaledPayoffs)
-      : Players(n), Values(&values), LowBits(std::min(n, kLowBits)) {
+  ExcessPass(int n, const ValueSource<T>& values, const std::vector<T>& scaledPayoffs,
+             std::vector<T> sizeFactor)
+      : Players(n), Values(&values), LowBits(std::min(n, kLowBits)), SizeFactor(std::move(sizeFactor)) {
     LowSums.assign(std::size_t{1} << LowBits, T(0));
     for (std::size_t s = 1; s < LowSums.size(); ++s)
       LowSums[s] = LowSums[s & (s - 1)] + scaledPayoffs[std::countr_zero(s)];
@@ -126,8 +128,11 @@ struct ExcessPass {
         const T* v = Values->Block(h * blockSize, blockSize, scratch);
         bool full = mine.Full();
         T cut = full ? mine.Top.back() : T(0);
+        const bool perCapita = !SizeFactor.empty();
+        const int highCount = std::popcount(h);
         for (std::size_t l = 0; l < blockSize; ++l) {
-          const T e = v[l] - LowSums[l] - base;
+          T e = v[l] - LowSums[l] - base;
+          if (perCapita) e *= SizeFactor[highCount + std::popcount(l)];
           if (full && e < cut) continue;
           if (below && !(e < *below)) continue;
           const std::uint64_t mask = (h << LowBits) | l;
@@ -204,15 +209,19 @@ Preamble CheckPoint(const Game& game, const ExactVotingData* voting,
   return p;
 }
 
-// Runs the level checks on the levels the pass lists; T holds D times any excess.
+// Runs the level checks on the levels the pass lists; T holds D times any excess (times
+// M / |S| per capita, where D below is then D M).
 template <class T>
 KohlbergOutcome RunLevels(int n, const ValueSource<T>& values, const std::vector<mpz_class>& scaledX,
                           const mpz_class& D, std::vector<int> atBound,
-                          const std::optional<mpq_class>& floor, int firstPassLevels) {
+                          const std::optional<mpq_class>& floor, int firstPassLevels,
+                          const std::vector<mpz_class>& sizeFactor) {
   KohlbergOutcome outcome;
   std::vector<T> X;
   for (const mpz_class& xi : scaledX) X.push_back(FromMpz<T>(xi));
-  const ExcessPass<T> pass(n, values, X);
+  std::vector<T> factors;
+  for (const mpz_class& f : sizeFactor) factors.push_back(FromMpz<T>(f));
+  const ExcessPass<T> pass(n, values, X, std::move(factors));
   std::optional<T> floorScaled;
   if (floor) {
     const mpq_class f = *floor * D;
@@ -370,7 +379,7 @@ bool LevelState::Extend(const std::vector<Coalition>& candidates) {
 KohlbergOutcome CheckKohlbergExact(const Game& game, const ExactVotingData* voting,
                                    const std::vector<mpq_class>& payoffs, bool prenucleolus,
                                    const std::optional<mpq_class>& floor, int firstPassLevels,
-                                   const std::vector<Coalition>* hints) {
+                                   const std::vector<Coalition>* hints, bool perCapita) {
   KohlbergOutcome outcome;
   const int n = game.Players;
   ExactVotingData ownVoting;
@@ -394,7 +403,8 @@ KohlbergOutcome CheckKohlbergExact(const Game& game, const ExactVotingData* voti
   if (game.Kind == GameKind::Voting) {
     bool dp = game.IntegerWeights && game.IntegerQuota >= 1;
     for (std::int64_t w : game.IntegerWeightValues) dp = dp && w >= 0;
-    if (dp && n > kListVotingUpTo) return CheckKohlbergVotingDp(game, payoffs, p.AtBound, floor, hints);
+    if (dp && n > kListVotingUpTo && !perCapita)
+      return CheckKohlbergVotingDp(game, payoffs, p.AtBound, floor, hints);
     if (n > kEnumerateVotingUpTo) {
       outcome.Reason = "a voting game of more than " + std::to_string(kEnumerateVotingUpTo) +
                        " players needs integer weights >= 0 and a quota >= 1 for the check";
@@ -442,16 +452,27 @@ KohlbergOutcome CheckKohlbergExact(const Game& game, const ExactVotingData* voti
     scaledX.push_back(xi.get_num() * (D / xi.get_den()));
     bound += abs(scaledX.back());
   }
+  // Per capita, each excess is scaled by M / |S| on top, so the levels' unit is 1 / (D M).
+  std::vector<mpz_class> sizeFactor;
+  mpz_class levelUnit = D;
+  if (perCapita) {
+    mpz_class M = 1;
+    for (int s = 2; s <= n; ++s) M = Lcm(M, s);
+    sizeFactor.assign(n + 1, mpz_class(0));
+    for (int s = 1; s <= n; ++s) sizeFactor[s] = M / s;
+    bound *= M;
+    levelUnit = D * M;
+  }
   if (bound < (mpz_class(1) << 62)) {
     return RunLevels<std::int64_t>(n, ScaledValues<std::int64_t>(game, voting, D, scaledWeights, scaledQuota),
-                                   scaledX, D, p.AtBound, floor, firstPassLevels);
+                                   scaledX, levelUnit, p.AtBound, floor, firstPassLevels, sizeFactor);
   }
   if (bound < (mpz_class(1) << 125)) {
     return RunLevels<__int128>(n, ScaledValues<__int128>(game, voting, D, scaledWeights, scaledQuota),
-                               scaledX, D, p.AtBound, floor, firstPassLevels);
+                               scaledX, levelUnit, p.AtBound, floor, firstPassLevels, sizeFactor);
   }
   return RunLevels<mpz_class>(n, ScaledValues<mpz_class>(game, voting, D, scaledWeights, scaledQuota),
-                              scaledX, D, p.AtBound, floor, firstPassLevels);
+                              scaledX, levelUnit, p.AtBound, floor, firstPassLevels, sizeFactor);
 }
 
 }  // namespace nucleolus

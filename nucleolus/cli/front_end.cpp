@@ -10,6 +10,8 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "concepts/concept_output.hpp"
+#include "concepts/value_table.hpp"
 #include "game_file.hpp"
 
 namespace nucleolus {
@@ -32,6 +34,10 @@ double SecondsSince(Clock::time_point start) {
 }
 
 const char* KindName(GameKind kind) { return kind == GameKind::Voting ? "voting" : "general"; }
+
+LeastCoreValue LeastCoreOf(const GameReport& report) {
+  return LeastCoreFrom(report.Solution, report.Checked ? &report.Check : nullptr);
+}
 
 }  // namespace
 
@@ -66,8 +72,16 @@ int ParseCommandLine(int argc, const char* const* argv, ProgramOptions& options,
   CLI::Option* exactFlag =
       app.add_flag("--exact", options.Exact, "print the payoffs and levels as exact fractions");
   app.add_flag("--no-certify", noCertify, "skip the exact certification")->excludes(exactFlag);
-  app.add_flag("--prenucleolus", options.Read.Prenucleolus,
-               "the prenucleolus: no lower bounds x_i >= v({i})");
+  CLI::Option* prenucleolusFlag = app.add_flag("--prenucleolus", options.Read.Prenucleolus,
+                                               "the prenucleolus: no lower bounds x_i >= v({i})");
+  std::string conceptName = "nucleolus";
+  CLI::Option* conceptOption =
+      app.add_option("--concept", conceptName,
+                     "what to compute: nucleolus (the default), prenucleolus (as --prenucleolus), "
+                     "per-capita (the per-capita nucleolus; voting games up to 28 players), "
+                     "least-core (its value and the prenucleolus as its point), shapley, banzhaf "
+                     "(exact values; voting games: the swings and the normalised Banzhaf index too)")
+          ->check(CLI::IsMember(ConceptNames()));
   // For measurements, so not in --help.
   bool cold = false;
   app.add_option("--lp", library, "LP library")->check(CLI::IsMember({"clp", "glpk"}))->group("");
@@ -83,6 +97,19 @@ int ParseCommandLine(int argc, const char* const* argv, ProgramOptions& options,
     const int code = app.exit(e, out, err);
     return code == 0 ? kExitSolved : kExitUsage;
   }
+  if (conceptOption->count() > 0) {
+    options.Computed = *ConceptByName(conceptName);
+    options.ConceptGiven = true;
+    if (prenucleolusFlag->count() > 0 && options.Computed != Concept::Prenucleolus) {
+      err << "--prenucleolus is the concept prenucleolus, not " << conceptName << "\n"
+          << "Run with --help for more information.\n";
+      return kExitUsage;
+    }
+  } else if (options.Read.Prenucleolus) {
+    options.Computed = Concept::Prenucleolus;
+  }
+  // Only the concepts on the imputations refuse a game without imputations.
+  options.Read.Prenucleolus = !NeedsImputations(options.Computed);
   options.Read.Kind = voting ? GameKind::Voting : GameKind::General;
   options.Read.Order = order == "binary" ? ValueOrder::Binary : ValueOrder::Lex;
   options.Certify = !noCertify;
@@ -92,7 +119,14 @@ int ParseCommandLine(int argc, const char* const* argv, ProgramOptions& options,
 }
 
 void WriteText(std::ostream& out, const GameReport& report, bool exact) {
+  if (report.NameConcept) out << "concept: " << ConceptName(report.Computed) << '\n';
+  if (report.Computed == Concept::Shapley || report.Computed == Concept::Banzhaf) {
+    WritePowerText(out, report.Power, exact);
+    return;
+  }
   const Result& r = report.Solution;
+  if (report.Computed == Concept::LeastCore)
+    WriteLeastCoreText(out, LeastCoreOf(report), exact && report.Checked);
   const bool fractions = exact && report.Checked && !report.Check.Payoffs.empty();
   for (std::size_t i = 0; i < r.Payoffs.size(); ++i) {
     out << "x_" << i + 1 << " = "
@@ -120,7 +154,16 @@ std::string JsonLine(const GameReport& report, const std::string& file) {
   j["file"] = file;
   j["kind"] = KindName(report.Solved->Kind);
   j["players"] = report.Solved->Players;
+  j["concept"] = ConceptName(report.Computed);
+  if (report.Computed == Concept::Shapley || report.Computed == Concept::Banzhaf) {
+    AddPowerJson(j, report.Power);
+    j["seconds"] = report.Seconds;
+    return j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  }
+  if (report.Computed == Concept::LeastCore) AddLeastCoreJson(j, LeastCoreOf(report));
   j["nucleolus"] = r.Payoffs;
+  j["payoffs"] = report.Checked && !report.Check.Payoffs.empty() ? NearestDoubles(report.Check.Payoffs)
+                                                                 : r.Payoffs;
   j["levels"] = r.Levels;
   j["lps"] = r.LpCount;
   j["seconds"] = report.Seconds;
@@ -133,17 +176,7 @@ std::string JsonLine(const GameReport& report, const std::string& file) {
   if (report.Checked) {
     j["certified"] = report.Check.Certified;
     if (!report.Check.Certified) j["reason"] = report.Check.Reason;
-    if (!report.Check.Payoffs.empty()) {
-      nlohmann::ordered_json fractions = nlohmann::ordered_json::array();
-      for (const mpq_class& x : report.Check.Payoffs) {
-        if (x.get_den() == 1 && x.get_num().fits_slong_p()) {
-          fractions.push_back(x.get_num().get_si());
-        } else {
-          fractions.push_back(x.get_str());
-        }
-      }
-      j["fractions"] = fractions;
-    }
+    if (!report.Check.Payoffs.empty()) j["fractions"] = ExactArray(report.Check.Payoffs);
     j["certify_seconds"] = report.CertifySeconds;
   }
   // A path is any bytes: those that are no UTF-8 are replaced rather than refused.
@@ -160,8 +193,30 @@ int RunFiles(const ProgramOptions& options, std::ostream& out, std::ostream& err
       const Game game = ReadGameFile(file, options.Read);
       GameReport report;
       report.Solved = &game;
+      report.Computed = options.Computed;
+      report.NameConcept = options.ConceptGiven;
+      if (options.Computed == Concept::Shapley || options.Computed == Concept::Banzhaf) {
+        const Clock::time_point start = Clock::now();
+        report.Power = options.Computed == Concept::Shapley ? ShapleyValue(game) : BanzhafValue(game);
+        report.Seconds = SecondsSince(start);
+        if (options.Json) {
+          out << JsonLine(report, file) << '\n';
+        } else {
+          if (headers) out << "==> " << shown << " <==\n";
+          WriteText(out, report, options.Exact);
+        }
+        out << std::flush;
+        continue;
+      }
+      // The per-capita nucleolus of a voting game runs on its table of values.
+      std::optional<Game> table;
+      if (options.Computed == Concept::PerCapita && game.Kind == GameKind::Voting)
+        table = VotingAsGeneral(game);
+      const Game& solved = table ? *table : game;
       Options solve;
-      solve.Prenucleolus = options.Read.Prenucleolus;
+      solve.Prenucleolus =
+          options.Computed == Concept::Prenucleolus || options.Computed == Concept::LeastCore;
+      solve.PerCapita = options.Computed == Concept::PerCapita;
       solve.Library = options.Library;
       solve.WarmStart = options.WarmStart;
       solve.OracleBatch = options.OracleBatch;
@@ -181,7 +236,7 @@ int RunFiles(const ProgramOptions& options, std::ostream& out, std::ostream& err
               << std::flush;
         };
       }
-      report.Solution = Solve(game, solve);
+      report.Solution = Solve(solved, solve);
       report.Seconds = SecondsSince(start);
       if (progressShown) err << "\r\x1b[K" << std::flush;
       if (report.Solution.Status != SolveStatus::Solved) {
@@ -195,7 +250,7 @@ int RunFiles(const ProgramOptions& options, std::ostream& out, std::ostream& err
       }
       if (options.Certify) {
         const Clock::time_point certifyStart = Clock::now();
-        report.Check = Certify(game, report.Solution.Fixed);
+        report.Check = Certify(solved, report.Solution.Fixed);
         report.CertifySeconds = SecondsSince(certifyStart);
         report.Checked = true;
         if (!report.Check.Certified) status = std::max(status, kExitNotCertified);
