@@ -10,6 +10,7 @@
 #include <bit>
 #include <cmath>
 #include <limits>
+#include <nlohmann/json.hpp>
 #include <numeric>
 #include <random>
 #include <sstream>
@@ -21,6 +22,7 @@
 #include "concepts/value_table.hpp"
 #include "exact_simplex.hpp"
 #include "reference.hpp"
+#include "run_program.hpp"
 #include "reading/game_reader.hpp"
 #include "sequence/solver.hpp"
 
@@ -531,6 +533,97 @@ TEST(NucleolusConcepts, ClosedFormsAndVotingTables) {
   EXPECT_FALSE(nucleolus::CheckKohlberg(voting, plain.Payoffs, false, true).Certified);
   EXPECT_FALSE(nucleolus::CheckKohlberg(voting, perCapita.Payoffs, false, false).Certified);
   EXPECT_TRUE(nucleolus::CheckKohlberg(voting, perCapita.Payoffs, false, true).Certified);
+}
+
+// ---- The program -------------------------------------------------------------------
+
+testsupport::ProgramRun RunWith(const std::vector<std::string>& args, const std::string& input) {
+  return testsupport::RunProgram(NUCLEOLUS_BINARY, args, input);
+}
+
+TEST(ConceptsProgram, TextNamesTheConceptFirst) {
+  const std::string game = "12 5 4 3 3 2 2 1\n";
+  struct Case {
+    const char* name;
+    std::vector<std::string> lines;  // expected among the output's lines, in order
+  };
+  const std::vector<Case> cases = {
+      {"nucleolus", {"concept: nucleolus", "x_1 = 1/4", "levels: 2/5", "certified"}},
+      {"prenucleolus", {"concept: prenucleolus", "x_1 = 1/4", "certified"}},
+      {"per-capita", {"concept: per-capita", "x_1 = 10/31", "x_7 = 0", "certified"}},
+      {"least-core", {"concept: least-core", "epsilon: 2/5", "core: empty", "x_1 = 1/4", "certified"}},
+      {"shapley", {"concept: shapley", "x_1 = 23/84", "swings: 31 25 17 17 11 11 5", "exact, by the weight table"}},
+      {"banzhaf", {"concept: banzhaf", "x_1 = 31/64", "normalised Banzhaf index: 31/117 25/117 17/117 17/117 11/117 11/117 5/117"}},
+  };
+  for (const Case& c : cases) {
+    const testsupport::ProgramRun run = RunWith({"--voting", "--exact", "--concept", c.name, "-"}, game);
+    EXPECT_EQ(run.exitStatus, 0) << c.name;
+    std::size_t at = 0;
+    EXPECT_EQ(run.output.rfind(c.lines.front() + "\n", 0), 0u) << run.output;
+    for (const std::string& line : c.lines) {
+      const std::size_t found = run.output.find(line + "\n", at);
+      EXPECT_NE(found, std::string::npos) << c.name << ": " << line << "\n" << run.output;
+      if (found != std::string::npos) at = found;
+    }
+  }
+  // Without --concept the nucleolus' lines stay as they were, --prenucleolus too.
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"--voting", "-"},
+                                               std::vector<std::string>{"--voting", "--prenucleolus", "-"}})
+    EXPECT_EQ(RunWith(args, game).output.rfind("x_1 = 0.25\n", 0), 0u);
+  // Floats: the nearest double, 10 digits.
+  EXPECT_EQ(RunWith({"--voting", "--concept", "shapley", "-"}, "2 1 1 1\n").output,
+            "concept: shapley\nx_1 = 0.3333333333\nx_2 = 0.3333333333\nx_3 = 0.3333333333\n"
+            "swings: 2 2 2\nnormalised Banzhaf index: 0.3333333333 0.3333333333 0.3333333333\n"
+            "exact, by the weight table\n");
+}
+
+TEST(ConceptsProgram, JsonCarriesTheExactNumbers) {
+  // General games of three players in bit order: long decimals, and values that differ
+  // from round ones in their last digit, where an LP cannot tell the levels apart: there
+  // a nucleolus concept may say "not certified" (exit 3) but never certify a wrong point.
+  const std::string decimals = "0.123456789 0.2 0.7654321 0.3 0.5 0.6 1.2345678912345\n";
+  const std::string ties = "0.1 0.2 0.7000000000000001 0.3 0.5 0.6 1.0000000000000003\n";
+  for (const std::string& game : {decimals, ties})
+  for (const char* name : {"nucleolus", "per-capita", "least-core", "shapley", "banzhaf"}) {
+    const testsupport::ProgramRun run = RunWith({"--json", "--order", "binary", "--concept", name, "-"}, game);
+    const nlohmann::json j = nlohmann::json::parse(run.output);
+    if (game == decimals || run.exitStatus != 3) {
+      ASSERT_EQ(run.exitStatus, 0) << name << run.output;
+    } else {
+      EXPECT_FALSE(j["certified"].get<bool>());
+      continue;
+    }
+    EXPECT_EQ(j["concept"], name);
+    const bool power = std::string(name) == "shapley" || std::string(name) == "banzhaf";
+    EXPECT_EQ(j.contains("nucleolus"), !power) << name;
+    ASSERT_EQ(j["fractions"].size(), 3u);
+    for (int i = 0; i < 3; ++i) {
+      const nlohmann::json& f = j["fractions"][i];
+      const mpq_class exact = f.is_string() ? mpq_class(f.get<std::string>()) : mpq_class(f.get<long>());
+      EXPECT_EQ(j["payoffs"][i].get<double>(), nucleolus::concepts::NearestDouble(exact)) << name;
+    }
+    if (std::string(name) == "least-core") {
+      const mpq_class epsilon(j["epsilon_exact"].get<std::string>());
+      EXPECT_EQ(j["epsilon"].get<double>(), nucleolus::concepts::NearestDouble(epsilon));
+      EXPECT_EQ(j["core_empty"].get<bool>(), sgn(epsilon) > 0);
+    }
+  }
+  const nlohmann::json voting =
+      nlohmann::json::parse(RunWith({"--json", "--voting", "--concept", "banzhaf", "-"}, "3 2 1 1\n").output);
+  EXPECT_EQ(voting["swings"], nlohmann::json::parse("[3, 1, 1]"));
+  EXPECT_EQ(voting["normalised_banzhaf_fractions"], nlohmann::json::parse(R"(["3/5", "1/5", "1/5"])"));
+}
+
+TEST(ConceptsProgram, RefusalsAndUsageErrors) {
+  EXPECT_EQ(RunWith({"--prenucleolus", "--concept", "banzhaf", "-"}, "1\n").exitStatus, 2);
+  EXPECT_EQ(RunWith({"--concept", "core", "-"}, "1\n").exitStatus, 2);
+  std::string many = "15";
+  for (int i = 0; i < 29; ++i) many += " 1";
+  EXPECT_EQ(RunWith({"--voting", "--concept", "per-capita", "-"}, many).exitStatus, 1);
+  // No imputation: refused by the concepts on the imputations only.
+  EXPECT_EQ(RunWith({"--voting", "--concept", "per-capita", "-"}, "2 5 5 1").exitStatus, 1);
+  EXPECT_EQ(RunWith({"--voting", "--concept", "least-core", "-"}, "2 5 5 1").exitStatus, 0);
+  EXPECT_EQ(RunWith({"--voting", "--concept", "shapley", "-"}, "2 5 5 1").exitStatus, 0);
 }
 
 // ---- Correct rounding ------------------------------------------------------------------
