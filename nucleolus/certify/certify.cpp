@@ -4,6 +4,7 @@
 
 #include "certify/exact_point.hpp"
 #include "certify/kohlberg.hpp"
+#include "certify/kohlberg_types.hpp"
 
 namespace nucleolus {
 namespace {
@@ -20,6 +21,7 @@ Certificate FromOutcome(KohlbergOutcome outcome, std::vector<mpq_class> payoffs)
 }  // namespace
 
 Certificate Certify(const Game& game, const FixedStructure& fixed) {
+  if (fixed.Typed) return CertifyTyped(game, *fixed.Typed, fixed.Prenucleolus);
   ExactVotingData voting;
   if (game.Kind == GameKind::Voting) voting = ExactVotingNumbers(game);
   const ExactVotingData* v = game.Kind == GameKind::Voting ? &voting : nullptr;

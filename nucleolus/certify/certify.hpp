@@ -4,6 +4,7 @@
 
 #include <gmpxx.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,8 @@
 #include "game/game.hpp"
 
 namespace nucleolus {
+
+struct TypedStructure;  // kohlberg_types.hpp
 
 // What the LP sequence hands over: the coalitions fixed at each level, the players
 // held at their lower bound, and the floating point it found.
@@ -21,6 +24,8 @@ struct FixedStructure {
   bool Prenucleolus = false;                              // no lower bounds at all
   // The per-capita nucleolus: excesses (v(S) - x(S)) / |S|, rows x(S) + |S| t_k = v(S).
   bool PerCapita = false;
+  // Set when the sequence ran over player types: its count vectors replace the coalitions.
+  std::shared_ptr<const TypedStructure> Typed;
 };
 
 struct Certificate {

@@ -3,15 +3,23 @@
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <new>
+#include <optional>
 #include <nlohmann/json.hpp>
 #include <sstream>
+#include <stdexcept>
+#include <system_error>
 
 #include "concepts/concept_output.hpp"
 #include "concepts/value_table.hpp"
+#include "game/rounding.hpp"
 #include "game_file.hpp"
 
 namespace nucleolus {
@@ -23,21 +31,67 @@ constexpr const char* kVersion = "nucleolus 1.0";
 constexpr double kProgressDelaySeconds = 1.0;
 constexpr double kProgressIntervalSeconds = 0.2;
 
-std::string Significant(double value) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.10g", value == 0 ? 0.0 : value);
-  return text;
+std::string Significant(double value) { return DecimalText(value, 10); }
+
+// A certified answer is printed from its fractions, so the doubles shown are theirs.
+bool PrintsCertified(const GameReport& report) {
+  return report.Checked && report.Check.Certified &&
+         report.Check.Payoffs.size() == report.Solution.Payoffs.size();
 }
+
+std::vector<double> Nearest(const std::vector<mpq_class>& exact) {
+  std::vector<double> out;
+  out.reserve(exact.size());
+  for (const mpq_class& q : exact) out.push_back(NearestDouble(q));
+  return out;
+}
+
+nlohmann::ordered_json Fractions(const std::vector<mpq_class>& exact) {
+  nlohmann::ordered_json fractions = nlohmann::ordered_json::array();
+  for (const mpq_class& x : exact) {
+    if (x.get_den() == 1 && x.get_num().fits_slong_p()) {
+      fractions.push_back(x.get_num().get_si());
+    } else {
+      fractions.push_back(x.get_str());
+    }
+  }
+  return fractions;
+}
+
+LeastCoreValue LeastCoreOf(const GameReport& report) {
+  return LeastCoreFrom(report.Solution, report.Checked ? &report.Check : nullptr);
+}
+
+bool IsPowerConcept(Concept c) { return c == Concept::Shapley || c == Concept::Banzhaf; }
+
+std::string Dump(const nlohmann::ordered_json& j) {
+  // A path is any bytes: those that are no UTF-8 are replaced rather than refused.
+  return j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+std::string JsonErrorLine(const std::string& file, const std::string& message, int status) {
+  nlohmann::ordered_json j;
+  j["file"] = file;
+  j["error"] = message;
+  j["status"] = status;
+  return Dump(j);
+}
+
+// The run in progress, for a failure that cannot unwind to RunFiles.
+struct RunInProgress {
+  const ProgramOptions* Options = nullptr;
+  std::ostream* Out = nullptr;
+  std::ostream* Err = nullptr;
+  std::size_t File = 0;  // index of the file being run
+  int Status = kExitSolved;
+};
+RunInProgress* running = nullptr;
 
 double SecondsSince(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
 const char* KindName(GameKind kind) { return kind == GameKind::Voting ? "voting" : "general"; }
-
-LeastCoreValue LeastCoreOf(const GameReport& report) {
-  return LeastCoreFrom(report.Solution, report.Checked ? &report.Check : nullptr);
-}
 
 }  // namespace
 
@@ -49,8 +103,16 @@ int ParseCommandLine(int argc, const char* const* argv, ProgramOptions& options,
   app.footer(
       "Game files: --general: v(N), then the values of the 2^n - 2 proper coalitions in the\n"
       "lexicographic order of their member lists ({1}, {1,2}, {1,2,3}, ..., {n}); with\n"
-      "--order binary: v({1}), v({2}), v({1,2}), v({3}), ..., v(N). --voting: the quota, then\n"
-      "one weight per player; a coalition wins (value 1) when its weight reaches the quota.\n"
+      "--order binary: v({1}), v({2}), v({1,2}), v({3}), ..., v(N); with --order size: by\n"
+      "size, then by member list: v({1}), ..., v({n}), v({1,2}), v({1,3}), ..., v(N).\n"
+      "--voting: the quota, then one weight per player; a coalition wins (value 1) when its\n"
+      "weight reaches the quota. Numbers are integers, decimals (1.5, 2e-3) or fractions (8/3).\n"
+      "JSON (--format json or a .json name): {\"players\": 3, \"values\": {\"1,2\": 60, ...,\n"
+      "\"1,2,3\": 100}} (coalitions not named have value 0) or {\"quota\": 51, \"weights\":\n"
+      "[...]}; numbers as JSON numbers or strings (\"8/3\"), read exactly. NumPy (--format npy\n"
+      "or a .npy name): a 1-D '<f8' or '<i8' array of the 2^n - 1 values, in bit order unless\n"
+      "--order says otherwise. Limits: 28 players in a general game, 10000 in a voting game,\n"
+      "4096 characters in a number; a file past them is refused as soon as that shows.\n"
       "\n"
       "Concepts (--concept): the LP-based ones (nucleolus, prenucleolus, per-capita, least-core)\n"
       "are certified as the nucleolus is; per-capita reads voting games of up to 28 players\n"
@@ -59,21 +121,24 @@ int ParseCommandLine(int argc, const char* const* argv, ProgramOptions& options,
       "else at most 28 players.\n"
       "\n"
       "Exit status: 0 solved (and certified), 1 a file it cannot use, 2 usage error,\n"
-      "3 an answer not certified, 4 LP failure, 5 out of memory; with several files the\n"
-      "largest of theirs.\n"
+      "3 an answer not certified, 4 LP failure, 5 out of memory, 6 the output could not be\n"
+      "written; with several files the largest of theirs. With --json every file has its\n"
+      "line; one that failed has {\"file\", \"error\", \"status\"}.\n"
       "\n"
       "Example:\n"
       "  nucleolus --voting examples/karvos-4-3-2-2.txt\n"
       "  nucleolus --json --order binary game1.txt game2.txt\n");
   bool voting = false, general = false, noCertify = false;
-  std::string order = "lex", library = "clp";
+  std::string order, format = "auto", library = "clp";
   CLI::Option* votingFlag = app.add_flag("--voting", voting, "voting games: quota and weights");
   CLI::Option* generalFlag =
       app.add_flag("--general", general, "general games: all coalition values (the default)");
   votingFlag->excludes(generalFlag);
   app.add_option("--order", order, "order of the coalition values of a general game")
-      ->check(CLI::IsMember({"lex", "binary"}))
+      ->check(CLI::IsMember({"lex", "binary", "size"}))
       ->excludes(votingFlag);
+  app.add_option("--format", format, "file format (default: by the extension, .json or .npy, else text)")
+      ->check(CLI::IsMember({"auto", "text", "json", "npy"}));
   app.add_flag("--json", options.Json, "one JSON object per game and line");
   CLI::Option* exactFlag =
       app.add_flag("--exact", options.Exact, "print the payoffs and levels as exact fractions");
@@ -90,7 +155,9 @@ int ParseCommandLine(int argc, const char* const* argv, ProgramOptions& options,
           ->check(CLI::IsMember(ConceptNames()));
   // For measurements, so not in --help.
   bool cold = false;
-  app.add_option("--lp", library, "LP library")->check(CLI::IsMember({"clp", "glpk"}))->group("");
+  const std::vector<std::string> libraries =
+      kGlpkBuilt ? std::vector<std::string>{"clp", "glpk"} : std::vector<std::string>{"clp"};
+  app.add_option("--lp", library, "LP library")->check(CLI::IsMember(libraries))->group("");
   app.add_flag("--cold-lp", cold, "every LP solve from a fresh basis")->group("");
   app.add_option("--batch", options.OracleBatch, "coalitions per oracle round")
       ->check(CLI::Range(0, 100000))
@@ -117,7 +184,13 @@ int ParseCommandLine(int argc, const char* const* argv, ProgramOptions& options,
   // Only the concepts on the imputations refuse a game without imputations.
   options.Read.Prenucleolus = !NeedsImputations(options.Computed);
   options.Read.Kind = voting ? GameKind::Voting : GameKind::General;
-  options.Read.Order = order == "binary" ? ValueOrder::Binary : ValueOrder::Lex;
+  if (!order.empty()) {
+    options.Read.Order = order == "binary" ? ValueOrder::Binary : order == "size" ? ValueOrder::Size : ValueOrder::Lex;
+  }
+  options.Read.Format = format == "text"   ? FileFormat::Text
+                        : format == "json" ? FileFormat::Json
+                        : format == "npy"  ? FileFormat::Npy
+                                           : FileFormat::Auto;
   options.Certify = !noCertify;
   options.Library = library == "glpk" ? LpLibrary::Glpk : LpLibrary::Clp;
   options.WarmStart = !cold;
@@ -126,7 +199,7 @@ int ParseCommandLine(int argc, const char* const* argv, ProgramOptions& options,
 
 void WriteText(std::ostream& out, const GameReport& report, bool exact) {
   if (report.NameConcept) out << "concept: " << ConceptName(report.Computed) << '\n';
-  if (report.Computed == Concept::Shapley || report.Computed == Concept::Banzhaf) {
+  if (IsPowerConcept(report.Computed)) {
     WritePowerText(out, report.Power, exact);
     return;
   }
@@ -134,13 +207,19 @@ void WriteText(std::ostream& out, const GameReport& report, bool exact) {
   if (report.Computed == Concept::LeastCore)
     WriteLeastCoreText(out, LeastCoreOf(report), exact && report.Checked);
   const bool fractions = exact && report.Checked && !report.Check.Payoffs.empty();
+  const bool certified = PrintsCertified(report);
   for (std::size_t i = 0; i < r.Payoffs.size(); ++i) {
-    out << "x_" << i + 1 << " = "
-        << (fractions ? report.Check.Payoffs[i].get_str() : Significant(r.Payoffs[i])) << '\n';
+    out << "x_" << i + 1 << " = ";
+    if (fractions) out << report.Check.Payoffs[i].get_str();
+    else if (certified) out << Significant(NearestDouble(report.Check.Payoffs[i]));
+    else out << Significant(r.Payoffs[i]);
+    out << '\n';
   }
   out << "levels:";
   if (fractions && !report.Check.Levels.empty()) {
     for (const mpq_class& t : report.Check.Levels) out << ' ' << t.get_str();
+  } else if (certified) {
+    for (const mpq_class& t : report.Check.Levels) out << ' ' << Significant(NearestDouble(t));
   } else {
     for (double t : r.Levels) out << ' ' << Significant(t);
   }
@@ -161,16 +240,16 @@ std::string JsonLine(const GameReport& report, const std::string& file) {
   j["kind"] = KindName(report.Solved->Kind);
   j["players"] = report.Solved->Players;
   j["concept"] = ConceptName(report.Computed);
-  if (report.Computed == Concept::Shapley || report.Computed == Concept::Banzhaf) {
+  if (IsPowerConcept(report.Computed)) {
     AddPowerJson(j, report.Power);
     j["seconds"] = report.Seconds;
-    return j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    return Dump(j);
   }
   if (report.Computed == Concept::LeastCore) AddLeastCoreJson(j, LeastCoreOf(report));
-  j["nucleolus"] = r.Payoffs;
-  j["payoffs"] = report.Checked && !report.Check.Payoffs.empty() ? NearestDoubles(report.Check.Payoffs)
-                                                                 : r.Payoffs;
-  j["levels"] = r.Levels;
+  const bool certified = PrintsCertified(report);
+  j["nucleolus"] = certified ? Nearest(report.Check.Payoffs) : r.Payoffs;
+  j["payoffs"] = j["nucleolus"];
+  j["levels"] = certified ? Nearest(report.Check.Levels) : r.Levels;
   j["lps"] = r.LpCount;
   j["seconds"] = report.Seconds;
   j["rounds"] = r.Rounds;
@@ -182,107 +261,186 @@ std::string JsonLine(const GameReport& report, const std::string& file) {
   if (report.Checked) {
     j["certified"] = report.Check.Certified;
     if (!report.Check.Certified) j["reason"] = report.Check.Reason;
-    if (!report.Check.Payoffs.empty()) j["fractions"] = ExactArray(report.Check.Payoffs);
+    if (!report.Check.Payoffs.empty()) j["fractions"] = Fractions(report.Check.Payoffs);
+    if (certified) j["level_fractions"] = Fractions(report.Check.Levels);
     j["certify_seconds"] = report.CertifySeconds;
   }
-  // A path is any bytes: those that are no UTF-8 are replaced rather than refused.
-  return j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  return Dump(j);
 }
 
-int RunFiles(const ProgramOptions& options, std::ostream& out, std::ostream& err, bool progress) {
-  int status = kExitSolved;
-  const bool headers = options.Files.size() > 1 && !options.Json;
-  for (const std::string& file : options.Files) {
-    // No byte of a path reaches the terminal raw.
-    const std::string shown = common::EscapeForMessage(file);
-    try {
-      const Game game = ReadGameFile(file, options.Read);
-      GameReport report;
-      report.Solved = &game;
-      report.Computed = options.Computed;
-      report.NameConcept = options.ConceptGiven;
-      if (options.Computed == Concept::Shapley || options.Computed == Concept::Banzhaf) {
-        const Clock::time_point start = Clock::now();
-        report.Power = options.Computed == Concept::Shapley ? ShapleyValue(game) : BanzhafValue(game);
-        report.Seconds = SecondsSince(start);
-        if (options.Json) {
-          out << JsonLine(report, file) << '\n';
-        } else {
-          if (headers) out << "==> " << shown << " <==\n";
-          WriteText(out, report, options.Exact);
-        }
-        out << std::flush;
-        continue;
-      }
-      // The per-capita nucleolus of a voting game runs on its table of values.
-      std::optional<Game> table;
-      if (options.Computed == Concept::PerCapita && game.Kind == GameKind::Voting)
-        table = VotingAsGeneral(game);
-      const Game& solved = table ? *table : game;
-      Options solve;
-      solve.Prenucleolus =
-          options.Computed == Concept::Prenucleolus || options.Computed == Concept::LeastCore;
-      solve.PerCapita = options.Computed == Concept::PerCapita;
-      solve.Library = options.Library;
-      solve.WarmStart = options.WarmStart;
-      solve.OracleBatch = options.OracleBatch;
+namespace {
+
+// The part of a reader's message after the file's name, which the JSON line has apart.
+std::string WithoutSource(const std::string& message, const std::string& shown) {
+  const std::string prefix = shown + ": ";
+  return message.compare(0, prefix.size(), prefix) == 0 ? message.substr(prefix.size()) : message;
+}
+
+std::string WriteFailure(int error) {
+  return std::string("nucleolus: cannot write the output") +
+         (error != 0 ? std::string(": ") + std::strerror(error) : std::string()) + '\n';
+}
+
+// One game from reading to its printed answer; returns its exit status.
+int RunFile(const ProgramOptions& options, const std::string& file, std::ostream& out,
+            std::ostream& err, bool progress) {
+  // No byte of a path reaches the terminal raw.
+  const std::string shown = common::EscapeForMessage(file);
+  const auto failed = [&](const std::string& message, int status) {
+    err << "nucleolus: " << shown << ": " << message << '\n';
+    if (options.Json) out << JsonErrorLine(file, message, status) << '\n';
+    return status;
+  };
+  try {
+    const Game game = ReadGameFile(file, options.Read);
+    GameReport report;
+    report.Solved = &game;
+    report.Computed = options.Computed;
+    report.NameConcept = options.ConceptGiven;
+    if (IsPowerConcept(options.Computed)) {
       const Clock::time_point start = Clock::now();
-      Clock::time_point lastProgress = start;
-      bool progressShown = false;
-      if (progress) {
-        solve.Progress = [&](const SolveProgress& p) {
-          const Clock::time_point now = Clock::now();
-          if (std::chrono::duration<double>(now - start).count() < kProgressDelaySeconds) return;
-          if (std::chrono::duration<double>(now - lastProgress).count() < kProgressIntervalSeconds)
-            return;
-          lastProgress = now;
-          progressShown = true;
-          err << "\r\x1b[K" << shown << ": LP " << p.Lp + 1 << ", rank " << p.Rank << "/"
-              << game.Players << ", " << p.Rows << " rows, level " << Significant(p.Level)
-              << std::flush;
-        };
-      }
-      report.Solution = Solve(solved, solve);
+      report.Power = options.Computed == Concept::Shapley ? ShapleyValue(game) : BanzhafValue(game);
       report.Seconds = SecondsSince(start);
-      if (progressShown) err << "\r\x1b[K" << std::flush;
-      if (report.Solution.Status != SolveStatus::Solved) {
-        err << "nucleolus: " << shown << ": " << report.Solution.Message << '\n';
-        status = std::max(status, kExitLpFailed);
-        continue;
-      }
-      if (report.Solution.OracleCutShort && !options.Certify) {
-        err << "nucleolus: " << shown
-            << ": warning: the oracle stopped at its work limit, so the answer is not proven\n";
-      }
-      if (options.Certify) {
-        const Clock::time_point certifyStart = Clock::now();
-        report.Check = Certify(solved, report.Solution.Fixed);
-        report.CertifySeconds = SecondsSince(certifyStart);
-        report.Checked = true;
-        if (!report.Check.Certified) status = std::max(status, kExitNotCertified);
-      }
       if (options.Json) {
         out << JsonLine(report, file) << '\n';
       } else {
-        if (headers) out << "==> " << shown << " <==\n";
+        if (options.Files.size() > 1) out << "==> " << shown << " <==\n";
         WriteText(out, report, options.Exact);
       }
-      out << std::flush;
-    } catch (const GameReadError& e) {
-      err << "nucleolus: " << e.what() << '\n';
-      status = std::max(status, kExitBadFile);
-    } catch (const std::bad_alloc&) {
-      err << "nucleolus: " << shown << ": out of memory\n";
-      status = std::max(status, kExitOutOfMemory);
+      return kExitSolved;
+    }
+    // The per-capita nucleolus of a voting game runs on its table of values.
+    std::optional<Game> table;
+    if (options.Computed == Concept::PerCapita && game.Kind == GameKind::Voting)
+      table = VotingAsGeneral(game);
+    const Game& solved = table ? *table : game;
+    Options solve;
+    solve.Prenucleolus =
+        options.Computed == Concept::Prenucleolus || options.Computed == Concept::LeastCore;
+    solve.PerCapita = options.Computed == Concept::PerCapita;
+    solve.Library = options.Library;
+    solve.WarmStart = options.WarmStart;
+    solve.OracleBatch = options.OracleBatch;
+    const Clock::time_point start = Clock::now();
+    Clock::time_point lastProgress = start;
+    bool progressShown = false;
+    if (progress) {
+      solve.Progress = [&](const SolveProgress& p) {
+        const Clock::time_point now = Clock::now();
+        if (std::chrono::duration<double>(now - start).count() < kProgressDelaySeconds) return;
+        if (std::chrono::duration<double>(now - lastProgress).count() < kProgressIntervalSeconds)
+          return;
+        lastProgress = now;
+        progressShown = true;
+        err << "\r\x1b[K" << shown << ": LP " << p.Lp + 1 << ", rank " << p.Rank << "/"
+            << game.Players << ", " << p.Rows << " rows, level " << Significant(p.Level)
+            << std::flush;
+      };
+    }
+    report.Solution = Solve(solved, solve);
+    report.Seconds = SecondsSince(start);
+    if (progressShown) err << "\r\x1b[K" << std::flush;
+    if (report.Solution.Status != SolveStatus::Solved)
+      return failed(report.Solution.Message, kExitLpFailed);
+    if (report.Solution.OracleCutShort && !options.Certify) {
+      err << "nucleolus: " << shown
+          << ": warning: the oracle stopped at its work limit, so the answer is not proven\n";
+    }
+    int status = kExitSolved;
+    if (options.Certify) {
+      const Clock::time_point certifyStart = Clock::now();
+      report.Check = Certify(solved, report.Solution.Fixed);
+      report.CertifySeconds = SecondsSince(certifyStart);
+      report.Checked = true;
+      if (!report.Check.Certified) status = kExitNotCertified;
+    }
+    if (options.Json) {
+      out << JsonLine(report, file) << '\n';
+    } else {
+      if (options.Files.size() > 1) out << "==> " << shown << " <==\n";
+      WriteText(out, report, options.Exact);
+    }
+    return status;
+  } catch (const GameReadError& e) {
+    return failed(WithoutSource(e.what(), shown), kExitBadFile);
+  } catch (const std::bad_alloc&) {
+    return failed("out of memory", kExitOutOfMemory);
+  } catch (const std::length_error& e) {  // a container past its largest size
+    return failed(std::string("out of memory (") + e.what() + ")", kExitOutOfMemory);
+  } catch (const std::system_error& e) {  // a thread or another resource refused
+    return failed(std::string("out of resources (") + e.what() + ")", kExitOutOfMemory);
+  }
+}
+
+}  // namespace
+
+int RunFiles(const ProgramOptions& options, std::ostream& out, std::ostream& err, bool progress) {
+  RunInProgress run;
+  run.Options = &options;
+  run.Out = &out;
+  run.Err = &err;
+  running = &run;
+  for (run.File = 0; run.File < options.Files.size(); ++run.File) {
+    errno = 0;
+    run.Status = std::max(run.Status, RunFile(options, options.Files[run.File], out, err, progress));
+    out << std::flush;
+    if (!out) {
+      // Nothing more can reach the reader, so the other files are not run.
+      err << WriteFailure(errno);
+      run.Status = std::max(run.Status, kExitWriteFailed);
+      break;
     }
   }
-  return status;
+  running = nullptr;
+  return run.Status;
+}
+
+void ThreadStartFailed(int error) {
+  // The solve is inside an OpenMP region that cannot go on; only this thread may still
+  // write. Nothing here may throw.
+  try {
+    if (running == nullptr) {
+      std::fputs("nucleolus: out of memory: a thread could not start\n", stderr);
+      std::_Exit(kExitOutOfMemory);
+    }
+    const ProgramOptions& options = *running->Options;
+    std::ostream& out = *running->Out;
+    std::ostream& err = *running->Err;
+    const std::string message = std::string("out of memory: a thread could not start (") +
+                                std::strerror(error) + "); fewer threads (OMP_NUM_THREADS) need less memory";
+    err << "nucleolus: " << common::EscapeForMessage(options.Files[running->File]) << ": " << message
+        << '\n';
+    if (options.Json) {
+      out << JsonErrorLine(options.Files[running->File], message, kExitOutOfMemory) << '\n';
+      for (std::size_t f = running->File + 1; f < options.Files.size(); ++f) {
+        out << JsonErrorLine(options.Files[f], "not run: the run ended at an earlier file",
+                             kExitOutOfMemory)
+            << '\n';
+      }
+    }
+    out << std::flush;
+    if (!out) {
+      err << WriteFailure(errno);
+      std::_Exit(kExitWriteFailed);
+    }
+    err << std::flush;
+  } catch (...) {
+  }
+  std::_Exit(std::max(running != nullptr ? running->Status : 0, kExitOutOfMemory));
 }
 
 int RunProgram(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
   ProgramOptions options;
+  errno = 0;
   const int parsed = ParseCommandLine(argc, argv, options, out, err);
-  if (parsed >= 0) return parsed;
+  if (parsed >= 0) {
+    out << std::flush;  // --help and --version
+    if (!out) {
+      err << WriteFailure(errno);
+      return kExitWriteFailed;
+    }
+    return parsed;
+  }
   return RunFiles(options, out, err, isatty(STDERR_FILENO) == 1);
 }
 

@@ -21,7 +21,8 @@ inline constexpr int kExitBadFile = 1;       // a file it cannot use
 inline constexpr int kExitUsage = 2;         // a usage error
 inline constexpr int kExitNotCertified = 3;  // an answer failed the certification
 inline constexpr int kExitLpFailed = 4;      // the LP library failed
-inline constexpr int kExitOutOfMemory = 5;   // out of memory
+inline constexpr int kExitOutOfMemory = 5;   // out of memory (or a thread could not start)
+inline constexpr int kExitWriteFailed = 6;   // the output could not be written
 
 struct ProgramOptions {
   std::vector<std::string> Files;  // "-" is standard input
@@ -60,6 +61,10 @@ std::string JsonLine(const GameReport& report, const std::string& file);
 // Reads, solves, certifies and prints every file; returns the exit status. progress:
 // write a progress line on err while a game takes more than a second.
 int RunFiles(const ProgramOptions& options, std::ostream& out, std::ostream& err, bool progress);
+
+// A thread of the OpenMP runtime could not start (error: its errno): reports it for the
+// file being run, with its JSON lines, and ends the process with kExitOutOfMemory.
+[[noreturn]] void ThreadStartFailed(int error);
 
 // The whole program.
 int RunProgram(int argc, const char* const* argv, std::ostream& out, std::ostream& err);

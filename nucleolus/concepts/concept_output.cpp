@@ -2,15 +2,11 @@
 
 #include <cstdio>
 
-#include "concepts/exact_double.hpp"
+#include "game/rounding.hpp"
 
 namespace nucleolus {
 
-std::string SignificantDigits(double value) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.10g", value == 0 ? 0.0 : value);
-  return text;
-}
+std::string SignificantDigits(double value) { return DecimalText(value, 10); }
 
 nlohmann::ordered_json ExactArray(const std::vector<mpq_class>& values) {
   nlohmann::ordered_json array = nlohmann::ordered_json::array();
@@ -36,14 +32,14 @@ nlohmann::ordered_json ExactIntegers(const std::vector<mpz_class>& values) {
 std::vector<double> NearestDoubles(const std::vector<mpq_class>& values) {
   std::vector<double> doubles;
   doubles.reserve(values.size());
-  for (const mpq_class& x : values) doubles.push_back(concepts::NearestDouble(x));
+  for (const mpq_class& x : values) doubles.push_back(NearestDouble(x));
   return doubles;
 }
 
 void WritePowerText(std::ostream& out, const PowerValues& values, bool exact) {
   for (std::size_t i = 0; i < values.Values.size(); ++i) {
     out << "x_" << i + 1 << " = "
-        << (exact ? values.Values[i].get_str() : SignificantDigits(concepts::NearestDouble(values.Values[i])))
+        << (exact ? values.Values[i].get_str() : SignificantDigits(NearestDouble(values.Values[i])))
         << '\n';
   }
   if (!values.Swings.empty()) {
@@ -51,7 +47,7 @@ void WritePowerText(std::ostream& out, const PowerValues& values, bool exact) {
     for (const mpz_class& s : values.Swings) out << ' ' << s.get_str();
     out << "\nnormalised Banzhaf index:";
     for (const mpq_class& b : values.Normalised)
-      out << ' ' << (exact ? b.get_str() : SignificantDigits(concepts::NearestDouble(b)));
+      out << ' ' << (exact ? b.get_str() : SignificantDigits(NearestDouble(b)));
     out << '\n';
   }
   out << "exact, by the " << values.Method << '\n';
@@ -74,7 +70,7 @@ LeastCoreValue LeastCoreFrom(const Result& prenucleolus, const Certificate* chec
     // The prenucleolus lies in the least core: its largest excess is the least core's value.
     value.Known = true;
     value.Exact = check->Levels.front();
-    value.Epsilon = concepts::NearestDouble(*value.Exact);
+    value.Epsilon = NearestDouble(*value.Exact);
   } else if (!prenucleolus.LpLevels.empty()) {
     value.Known = true;
     value.Epsilon = prenucleolus.LpLevels.front();

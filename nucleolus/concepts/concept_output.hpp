@@ -18,7 +18,7 @@
 
 namespace nucleolus {
 
-// 10 significant digits, as the nucleolus' lines print, never -0.
+// 10 significant digits as the nucleolus' lines print them (game/rounding.hpp).
 std::string SignificantDigits(double value);
 
 // Exact numbers in JSON: an integer that fits a long as a number, else "p/q" (or "p").

@@ -89,13 +89,13 @@ struct PassTables {
 class EnumerationOracle : public Oracle {
  public:
   explicit EnumerationOracle(const Game& game) : game_(game), scaled_(ScaleWeights(game)) {
-    if (game.Players < 2 || game.Players > kVotingMaxEnumerationPlayers)
+    if (game.Players < 1 || game.Players > kVotingMaxEnumerationPlayers)
       throw std::length_error("too many players for the coalition enumeration");
   }
 
   std::vector<Violation> MostViolated(const OracleQuery& query) override {
     const int n = game_.Players;
-    if (query.MaxCount <= 0) return {};
+    if (query.MaxCount <= 0 || n < 2) return {};  // one player: no proper coalition
     if (query.Settled != nullptr && query.Settled->Directions.empty()) return {};
     const PassTables tables = MakeTables(query);
     // Settled candidates are not counted: this oracle reports no counters.

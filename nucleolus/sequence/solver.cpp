@@ -11,6 +11,7 @@
 #include "oracles/general_oracle.hpp"
 #include "sequence/settled_space.hpp"
 #include "oracles/voting_oracle.hpp"
+#include "sequence/typed_sequence.hpp"
 
 namespace nucleolus {
 namespace {
@@ -170,10 +171,16 @@ std::unique_ptr<LpEngine> SetUpSequence(SequenceState& state, const CoalitionVal
 }
 
 // Constraint generation for one LP: solve, ask the oracle for violated coalitions, add
-// them, until the oracle finds none. False when the LP library fails (result says why).
+// them, until the oracle finds none. False when the LP library fails or the caller
+// cancels (result says why).
 bool GenerateConstraints(SequenceState& state, LpEngine& lp, const CoalitionValues& values,
                          const Options& options, Oracle& oracle, int batch, Result& result) {
   while (true) {
+    if (options.Cancelled && options.Cancelled()) {
+      result.Status = SolveStatus::Cancelled;
+      result.Message = "cancelled";
+      return false;
+    }
     auto clock = std::chrono::steady_clock::now();
     const LpOutcome outcome = lp.Solve();
     result.LpSeconds += SecondsSince(clock);
@@ -359,6 +366,9 @@ Result Solve(const Game& game, const Options& options, Oracle& oracle) {
 }
 
 Result Solve(const Game& game, const Options& options) {
+  if (game.Kind == GameKind::Voting && options.TypedPlayers) {
+    if (const std::optional<PlayerTypes> types = TypesWorthUsing(game)) return SolveTyped(game, options, *types);
+  }
   std::unique_ptr<Oracle> oracle =
       game.Kind == GameKind::Voting ? MakeVotingOracle(game) : MakeGeneralOracle(game);
   return Solve(game, options, *oracle);

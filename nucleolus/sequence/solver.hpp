@@ -39,11 +39,14 @@ struct Options {
   bool PerCapita = false;             // per-capita excesses; general games (value tables) only
   LpLibrary Library = LpLibrary::Clp;
   bool WarmStart = true;              // false only to measure what warm starts save
+  bool TypedPlayers = true;           // voting: players of equal weight as one type, when that pays
   int OracleBatch = 0;                // coalitions asked per round; 0: by the kind of oracle
   std::function<void(const SolveProgress&)> Progress;  // after every round, if set
+  // Polled once per round, if set: true ends the solve with SolveStatus::Cancelled.
+  std::function<bool()> Cancelled;
 };
 
-enum class SolveStatus { Solved, LpFailed };
+enum class SolveStatus { Solved, LpFailed, Cancelled };
 
 struct Result {
   SolveStatus Status = SolveStatus::Solved;

@@ -17,7 +17,7 @@
 
 #include "certify/certify.hpp"
 #include "concepts/concept_output.hpp"
-#include "concepts/exact_double.hpp"
+#include "game/rounding.hpp"
 #include "concepts/power_values.hpp"
 #include "concepts/value_table.hpp"
 #include "exact_simplex.hpp"
@@ -600,11 +600,11 @@ TEST(ConceptsProgram, JsonCarriesTheExactNumbers) {
     for (int i = 0; i < 3; ++i) {
       const nlohmann::json& f = j["fractions"][i];
       const mpq_class exact = f.is_string() ? mpq_class(f.get<std::string>()) : mpq_class(f.get<long>());
-      EXPECT_EQ(j["payoffs"][i].get<double>(), nucleolus::concepts::NearestDouble(exact)) << name;
+      EXPECT_EQ(j["payoffs"][i].get<double>(), nucleolus::NearestDouble(exact)) << name;
     }
     if (std::string(name) == "least-core") {
       const mpq_class epsilon(j["epsilon_exact"].get<std::string>());
-      EXPECT_EQ(j["epsilon"].get<double>(), nucleolus::concepts::NearestDouble(epsilon));
+      EXPECT_EQ(j["epsilon"].get<double>(), nucleolus::NearestDouble(epsilon));
       EXPECT_EQ(j["core_empty"].get<bool>(), sgn(epsilon) > 0);
     }
   }
@@ -624,38 +624,6 @@ TEST(ConceptsProgram, RefusalsAndUsageErrors) {
   EXPECT_EQ(RunWith({"--voting", "--concept", "per-capita", "-"}, "2 5 5 1").exitStatus, 1);
   EXPECT_EQ(RunWith({"--voting", "--concept", "least-core", "-"}, "2 5 5 1").exitStatus, 0);
   EXPECT_EQ(RunWith({"--voting", "--concept", "shapley", "-"}, "2 5 5 1").exitStatus, 0);
-}
-
-// ---- Correct rounding ------------------------------------------------------------------
-
-TEST(NearestDouble, RoundsToNearestTiesToEven) {
-  using nucleolus::concepts::NearestDouble;
-  EXPECT_EQ(NearestDouble(mpq_class(1, 10)), 0.1);
-  EXPECT_EQ(NearestDouble(mpq_class(-2, 3)), -2.0 / 3.0);
-  EXPECT_EQ(NearestDouble(mpq_class(0)), 0.0);
-  const mpz_class two53 = mpz_class(1) << 53;
-  EXPECT_EQ(NearestDouble(mpq_class(two53 + 1)), 9007199254740992.0);  // tie: to even
-  EXPECT_EQ(NearestDouble(mpq_class(two53 + 3)), 9007199254740996.0);  // tie: to even, up
-  EXPECT_EQ(NearestDouble(mpq_class(mpz_class(1) << 1100)), HUGE_VAL);
-  std::mt19937_64 random(3);
-  for (int round = 0; round < 2000; ++round) {
-    // A double, its neighbour above, their midpoint and points just off it.
-    const double d = std::ldexp(static_cast<double>(random() >> 11) + 1, static_cast<int>(random() % 2020) - 1100);
-    const double up = std::nextafter(d, HUGE_VAL);
-    if (d == 0 || !std::isfinite(up)) continue;
-    const mpq_class a(d), b(up), mid = (a + b) / 2, tiny = (b - a) / 1000000;
-    EXPECT_EQ(NearestDouble(a), d);
-    EXPECT_EQ(NearestDouble(-a), -d);
-    const bool evenLow = (std::bit_cast<std::uint64_t>(d) & 1) == 0;
-    EXPECT_EQ(NearestDouble(mid), evenLow ? d : up) << d;
-    EXPECT_EQ(NearestDouble(mid - tiny), d);
-    EXPECT_EQ(NearestDouble(mid + tiny), up);
-  }
-  // Subnormals: the smallest one and half of it (a tie, to even: 0).
-  const mpq_class smallest = mpq_class(1, mpz_class(1) << 1074);
-  EXPECT_EQ(NearestDouble(smallest), std::numeric_limits<double>::denorm_min());
-  EXPECT_EQ(NearestDouble(smallest / 2), 0.0);
-  EXPECT_EQ(NearestDouble(smallest * 3 / 4), std::numeric_limits<double>::denorm_min());
 }
 
 }  // namespace

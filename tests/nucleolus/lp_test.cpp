@@ -81,7 +81,13 @@ TEST_P(LpEngineTest, ReducedCostOfAColumnAtItsBoundIsPositive) {
   EXPECT_NEAR(lp->ColumnValues()[0], 1.0, 1e-12);
 }
 
-INSTANTIATE_TEST_SUITE_P(Libraries, LpEngineTest, ::testing::Values(LpLibrary::Clp, LpLibrary::Glpk),
+// GLPK only where the build has it (NUCLEOLUS_GLPK).
+std::vector<LpLibrary> Libraries() {
+  if (kGlpkBuilt) return {LpLibrary::Clp, LpLibrary::Glpk};
+  return {LpLibrary::Clp};
+}
+
+INSTANTIATE_TEST_SUITE_P(Libraries, LpEngineTest, ::testing::ValuesIn(Libraries()),
                          [](const auto& info) { return info.param == LpLibrary::Clp ? "Clp" : "Glpk"; });
 
 }  // namespace

@@ -178,7 +178,9 @@ TEST(Solver, GlpkAndColdStartsGiveTheSameNucleolus) {
     Options glpk, cold;
     glpk.Library = LpLibrary::Glpk;
     cold.WarmStart = false;
-    for (const Options& options : {glpk, cold}) {
+    std::vector<Options> others = {cold};
+    if (kGlpkBuilt) others.push_back(glpk);
+    for (const Options& options : others) {
       const Result other = Solve(game, options);
       ASSERT_EQ(other.Status, SolveStatus::Solved) << c.name;
       for (int i = 0; i < game.Players; ++i) EXPECT_NEAR(other.Payoffs[i], clp.Payoffs[i], 1e-7) << c.name;

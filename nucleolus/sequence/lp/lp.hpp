@@ -60,7 +60,13 @@ struct LpColumns {
   std::vector<double> Lower, Upper, Cost;  // one entry per column
 };
 
+// GLPK serves measurements only and is built on request (NUCLEOLUS_GLPK).
 enum class LpLibrary { Clp, Glpk };
+#ifdef NUCLEOLUS_WITH_GLPK
+inline constexpr bool kGlpkBuilt = true;
+#else
+inline constexpr bool kGlpkBuilt = false;
+#endif
 
 // Tolerances as in tolerances.hpp. warmStart false: every solve from a fresh basis (for
 // measurements only).

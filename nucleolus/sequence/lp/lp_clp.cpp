@@ -3,6 +3,7 @@
 #include <ClpSimplex.hpp>
 #include <CoinError.hpp>
 #include <CoinHelperFunctions.hpp>
+#include <stdexcept>
 
 #include "sequence/lp/lp.hpp"
 #include "sequence/tolerances.hpp"
@@ -146,7 +147,13 @@ std::unique_ptr<LpEngine> MakeClpEngine(const LpColumns& columns, bool warmStart
 
 std::unique_ptr<LpEngine> MakeLpEngine(LpLibrary library, const LpColumns& columns,
                                        bool warmStart) {
-  if (library == LpLibrary::Glpk) return MakeGlpkEngine(columns, warmStart);
+  if (library == LpLibrary::Glpk) {
+#ifdef NUCLEOLUS_WITH_GLPK
+    return MakeGlpkEngine(columns, warmStart);
+#else
+    throw std::invalid_argument("the GLPK back end is not built (NUCLEOLUS_GLPK=ON builds it)");
+#endif
+  }
   return MakeClpEngine(columns, warmStart);
 }
 

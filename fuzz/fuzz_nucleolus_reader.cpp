@@ -1,0 +1,64 @@
+// The nucleolus program's readers on any bytes: the first byte picks the format, the kind
+// and the order; the rest is the file. Each input ends in a game that keeps the readers'
+// promises or in one GameReadError whose message is short and fit for a terminal.
+#include <bit>
+#include <cstdint>
+#include <cstdlib>
+#include <new>
+#include <string_view>
+
+#include "fuzz_source.hpp"
+#include "reading/game_reader.hpp"
+
+namespace {
+
+void CheckGame(const nucleolus::Game& game) {
+  using nucleolus::GameKind;
+  if (game.Kind == GameKind::General) {
+    if (game.Players < 1 || game.Players > nucleolus::kMaxGeneralPlayers) std::abort();
+    if (game.Values.size() != std::size_t{1} << game.Players || game.Values[0] != 0) std::abort();
+    if (!game.ExactValues.Rationals.empty() && game.ExactValues.Rationals.size() != game.Values.size()) std::abort();
+    for (std::size_t m = 1; m < game.ExactValues.Rationals.size(); ++m) {
+      // The double is the rational rounded, so their signs agree.
+      if (sgn(game.ExactValues.Rationals[m]) != (game.Values[m] > 0) - (game.Values[m] < 0) && game.Values[m] != 0) {
+        std::abort();
+      }
+    }
+    return;
+  }
+  if (game.Players < 1 || game.Players > nucleolus::kMaxVotingPlayers) std::abort();
+  if (game.Weights.size() != static_cast<std::size_t>(game.Players) || !(game.Quota > 0)) std::abort();
+  for (double w : game.Weights)
+    if (!(w >= 0)) std::abort();
+  if (!game.ExactVoting.Rationals.empty() && game.ExactVoting.Rationals.size() != game.Weights.size() + 1) std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size == 0) return 0;
+  const std::uint8_t selector = data[0];
+  const std::string_view bytes(reinterpret_cast<const char*>(data) + 1, size - 1);
+  nucleolus::ReadOptions options;
+  static const nucleolus::FileFormat kFormats[] = {nucleolus::FileFormat::Auto, nucleolus::FileFormat::Text,
+                                                   nucleolus::FileFormat::Json, nucleolus::FileFormat::Npy};
+  options.Format = kFormats[selector & 3];
+  options.Kind = selector & 4 ? nucleolus::GameKind::Voting : nucleolus::GameKind::General;
+  switch ((selector >> 3) & 3) {
+    case 1: options.Order = nucleolus::ValueOrder::Lex; break;
+    case 2: options.Order = nucleolus::ValueOrder::Binary; break;
+    case 3: options.Order = nucleolus::ValueOrder::Size; break;
+    default: break;
+  }
+  options.Prenucleolus = selector & 32;
+  try {
+    CheckGame(nucleolus::ParseGame(bytes, "fuzz", options));
+  } catch (const nucleolus::GameReadError& error) {
+    const std::string_view message = error.what();
+    fuzz::CheckPrintable(message);
+    if (message.size() > 600) std::abort();
+  } catch (const std::bad_alloc&) {
+    // A header may announce more than the fuzzer's memory; the program reports that.
+  }
+  return 0;
+}

@@ -1,0 +1,291 @@
+// NumPy .npy files: a 1-D little-endian float64 or int64 array of the 2^n - 1 coalition
+// values, as numpy.save writes it. A float64 value stands for the shortest decimal that
+// rounds to it (what NumPy prints), so that 0.1 is one tenth, as in a text file.
+#include <omp.h>
+
+#include <bit>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+
+#include "reading/reader_parts.hpp"
+
+namespace nucleolus::reading {
+namespace {
+
+constexpr std::size_t kMaxHeaderLength = std::size_t{1} << 20;
+constexpr double kExactIntegerLimit = 9007199254740992.0;  // 2^53
+
+enum class DType { Float64, Int64 };
+
+struct NpyHeader {
+  std::size_t DataOffset = 0;
+  std::uint64_t Count = 0;
+  DType Type = DType::Float64;
+};
+
+[[noreturn]] void Fail(const std::string& source, const std::string& what) {
+  throw GameReadError(Shown(source) + ": " + what);
+}
+
+std::uint32_t LittleEndian(std::string_view bytes, std::size_t at, int width) {
+  std::uint32_t value = 0;
+  for (int k = width - 1; k >= 0; --k) value = value << 8 | static_cast<unsigned char>(bytes[at + k]);
+  return value;
+}
+
+// The length of the fixed part and of the header text, from the first 12 bytes.
+void Preamble(std::string_view bytes, const std::string& source, std::size_t& fixed, std::size_t& length) {
+  if (bytes.size() < 10 || bytes.substr(0, 6) != std::string_view("\x93NUMPY", 6)) {
+    Fail(source, "not a NumPy .npy file (it does not begin with \\x93NUMPY)");
+  }
+  const int major = static_cast<unsigned char>(bytes[6]), minor = static_cast<unsigned char>(bytes[7]);
+  if (major == 1) {
+    fixed = 10;
+    length = LittleEndian(bytes, 8, 2);
+  } else if (major == 2 || major == 3) {
+    if (bytes.size() < 12) Fail(source, "the .npy header is cut short");
+    fixed = 12;
+    length = LittleEndian(bytes, 8, 4);
+  } else {
+    Fail(source, ".npy format version " + std::to_string(major) + "." + std::to_string(minor) +
+                     " (this program reads versions 1.0, 2.0 and 3.0)");
+  }
+  if (length > kMaxHeaderLength) Fail(source, "the .npy header is longer than " + std::to_string(kMaxHeaderLength) + " bytes");
+}
+
+// The header's Python dictionary: {'descr': '<f8', 'fortran_order': False, 'shape': (7,), }
+NpyHeader ParseHeader(std::string_view text, std::size_t offset, const std::string& source) {
+  std::size_t k = 0;
+  auto bad = [&]() -> void { Fail(source, "the .npy header is no dictionary of descr, fortran_order and shape"); };
+  auto blanks = [&] {
+    while (k < text.size() && (text[k] == ' ' || text[k] == '\n' || text[k] == '\t')) ++k;
+  };
+  auto quoted = [&]() -> std::string {
+    blanks();
+    if (k >= text.size() || (text[k] != '\'' && text[k] != '"')) bad();
+    const char quote = text[k++];
+    const std::size_t end = text.find(quote, k);
+    if (end == std::string_view::npos) bad();
+    std::string s(text.substr(k, end - k));
+    k = end + 1;
+    return s;
+  };
+  auto expect = [&](char c) {
+    blanks();
+    if (k >= text.size() || text[k] != c) bad();
+    ++k;
+  };
+  std::string descr;
+  bool haveDescr = false, haveOrder = false, haveShape = false, fortran = false;
+  std::vector<std::uint64_t> shape;
+  expect('{');
+  while (true) {
+    blanks();
+    if (k < text.size() && text[k] == '}') break;
+    const std::string key = quoted();
+    expect(':');
+    blanks();
+    if (key == "descr") {
+      if (k < text.size() && text[k] == '[') Fail(source, "a structured dtype; this program reads float64 ('<f8') or int64 ('<i8')");
+      descr = quoted();
+      haveDescr = true;
+    } else if (key == "fortran_order") {
+      if (text.substr(k, 4) == "True") {
+        fortran = true;
+        k += 4;
+      } else if (text.substr(k, 5) == "False") {
+        k += 5;
+      } else {
+        bad();
+      }
+      haveOrder = true;
+    } else if (key == "shape") {
+      expect('(');
+      while (true) {
+        blanks();
+        if (k < text.size() && text[k] == ')') break;
+        std::uint64_t extent = 0;
+        const std::size_t from = k;
+        while (k < text.size() && text[k] >= '0' && text[k] <= '9' && extent < (std::uint64_t{1} << 60))
+          extent = extent * 10 + static_cast<std::uint64_t>(text[k++] - '0');
+        if (k == from) bad();
+        shape.push_back(extent);
+        blanks();
+        if (k < text.size() && text[k] == ',') ++k;
+      }
+      ++k;
+      haveShape = true;
+    } else {
+      bad();
+    }
+    blanks();
+    if (k < text.size() && text[k] == ',') ++k;
+  }
+  if (!haveDescr || !haveOrder || !haveShape) bad();
+  NpyHeader header;
+  header.DataOffset = offset;
+  if (descr == "<f8") {
+    header.Type = DType::Float64;
+  } else if (descr == "<i8") {
+    header.Type = DType::Int64;
+  } else if (descr == ">f8" || descr == ">i8") {
+    Fail(source, "dtype '" + Shown(descr) + "' is big-endian; this program reads little-endian float64 ('<f8') or int64 ('<i8')");
+  } else {
+    Fail(source, "dtype '" + Shown(descr.substr(0, 40)) + "'; this program reads float64 ('<f8') or int64 ('<i8')");
+  }
+  if (fortran) Fail(source, "the array is in Fortran order; this program reads C order (fortran_order False)");
+  if (shape.size() != 1) {
+    std::string shown = "(";
+    for (std::size_t j = 0; j < shape.size(); ++j) shown += (j ? ", " : "") + std::to_string(shape[j]);
+    Fail(source, "shape " + shown + (shape.size() == 1 ? ",)" : ")") +
+                     "; a general game is a 1-D array of its 2^n - 1 values");
+  }
+  header.Count = shape[0];
+  const std::uint64_t size = header.Count + 1;
+  if (header.Count > (std::uint64_t{1} << kMaxGeneralPlayers) - 1) {
+    Fail(source, std::to_string(header.Count) + " values; a general game has at most " +
+                     std::to_string(kMaxGeneralPlayers) + " players (2^" + std::to_string(kMaxGeneralPlayers) +
+                     " - 1 values)");
+  }
+  if (header.Count == 0 || !std::has_single_bit(size)) {
+    Fail(source, std::to_string(header.Count) + " values; a general game has 2^n - 1 values (1, 3, 7, 15, 31, ...)");
+  }
+  return header;
+}
+
+NpyHeader ReadHeader(std::string_view bytes, const std::string& source) {
+  std::size_t fixed = 0, length = 0;
+  Preamble(bytes, source, fixed, length);
+  if (bytes.size() < fixed + length) Fail(source, "the .npy header is cut short");
+  return ParseHeader(bytes.substr(fixed, length), fixed + length, source);
+}
+
+// The decimals of the shortest decimal a double stands for, when at most
+// kMaxDecimalPlaces and small enough for the doubles to give it back; else kNotDecimal.
+int Places(double v) {
+  const double a = std::fabs(v);
+  if (a < kExactIntegerLimit && v == std::trunc(v)) return 0;
+  double power = 1;
+  for (int p = 1; p <= kMaxDecimalPlaces; ++p) {
+    power *= 10;
+    const double r = std::nearbyint(v * power);
+    if (std::fabs(r) >= kExactScaledLimit) break;
+    if (r / power == v) return p;
+  }
+  return kNotDecimal;
+}
+
+mpq_class ShortestDecimal(double v) {
+  char text[64];
+  const auto [end, error] = std::to_chars(text, text + sizeof text, v);
+  (void)error;
+  return ExactNumberText(std::string_view(text, static_cast<std::size_t>(end - text)));
+}
+
+}  // namespace
+
+Game ParseNpy(std::string_view bytes, const std::string& source, const ReadOptions& options) {
+  if (options.Kind == GameKind::Voting) {
+    Fail(source, "a .npy file holds the values of a general game; --voting reads text and JSON files");
+  }
+  const NpyHeader header = ReadHeader(bytes, source);
+  const std::uint64_t need = header.Count * 8, have = bytes.size() - header.DataOffset;
+  if (have != need) {
+    Fail(source, "the array's " + std::to_string(header.Count) + " values need " + std::to_string(need) +
+                     " bytes of data; the file has " + std::to_string(have));
+  }
+  const char* data = bytes.data() + header.DataOffset;
+  const int n = std::countr_zero(header.Count + 1);
+  const ValueOrder order = options.Order.value_or(ValueOrder::Binary);
+  Game game;
+  game.Kind = GameKind::General;
+  game.Source = source;
+  game.Players = n;
+  AllocateValues(game, n);
+
+  // On every core: pieces of the array, each with its own shape and its first fault.
+  const std::uint64_t count = header.Count;
+  const int threads = count < (1u << 16) ? 1 : std::max(1, omp_get_max_threads());
+  std::vector<ExactShape> shapes(threads);
+  std::vector<std::uint64_t> faults(threads, 0);  // place of the first value that is not finite
+#pragma omp parallel num_threads(threads)
+  {
+    const int t = omp_get_thread_num();
+    const std::uint64_t begin = count * t / threads + 1, end = count * (t + 1) / threads + 1;
+    ExactShape& shape = shapes[t];
+    std::uint64_t mask = begin < end ? CoalitionAtPlace(order, begin, n) : 0;
+    for (std::uint64_t place = begin; place < end; ++place) {
+      NumberInfo info;
+      if (header.Type == DType::Float64) {
+        std::memcpy(&info.Value, data + (place - 1) * 8, 8);
+        if (!std::isfinite(info.Value)) {
+          faults[t] = place;
+          break;
+        }
+        if (info.Value == 0) info.Value = 0;  // no negative zero
+        info.Places = Places(info.Value);
+      } else {
+        std::int64_t v;
+        std::memcpy(&v, data + (place - 1) * 8, 8);
+        info.Value = static_cast<double>(v);
+      }
+      game.Values[mask] = info.Value;
+      shape.Add(info);
+      if (place + 1 < end) mask = CoalitionAfter(order, mask, n);
+    }
+  }
+  for (std::uint64_t place : faults) {
+    if (place == 0) continue;
+    double v;
+    std::memcpy(&v, data + (place - 1) * 8, 8);
+    Fail(source, "value " + std::to_string(place) + " (coalition " + CoalitionName(CoalitionAtPlace(order, place, n)) +
+                     ") is " + (std::isnan(v) ? "nan" : v > 0 ? "inf" : "-inf") + ", not a number");
+  }
+  ExactShape shape;
+  for (const ExactShape& part : shapes) shape.Merge(part);
+  FinishGeneral(game, shape, [&](std::vector<mpq_class>& rationals) {
+    std::uint64_t mask = CoalitionAtPlace(order, 1, n);
+    for (std::uint64_t place = 1; place <= count; ++place) {
+      if (header.Type == DType::Int64) {
+        std::int64_t v;
+        std::memcpy(&v, data + (place - 1) * 8, 8);
+        rationals[mask] = mpq_class(mpz_class(std::to_string(v), 10));
+      } else {
+        const double v = game.Values[mask];
+        const int places = Places(v);
+        rationals[mask] = places <= kMaxDecimalPlaces ? RecoveredValue(v, places) : ShortestDecimal(v);
+      }
+      if (place < count) mask = CoalitionAfter(order, mask, n);
+    }
+  }, options);
+  return game;
+}
+
+Game ReadNpyStream(InputFile& input, const ReadOptions& options) {
+  const std::string& source = input.Name();
+  if (options.Kind == GameKind::Voting) {
+    Fail(source, "a .npy file holds the values of a general game; --voting reads text and JSON files");
+  }
+  std::string bytes;
+  auto readUpTo = [&](std::size_t size) {
+    std::size_t at = bytes.size();
+    bytes.resize(size);
+    while (at < size) {
+      const std::size_t got = input.Read(bytes.data() + at, size - at);
+      if (got == 0) break;
+      at += got;
+    }
+    bytes.resize(at);
+  };
+  readUpTo(12);
+  std::size_t fixed = 0, length = 0;
+  Preamble(bytes, source, fixed, length);
+  readUpTo(fixed + length);
+  const NpyHeader header = ReadHeader(bytes, source);
+  // The data the header announces, and one byte more to tell a longer file.
+  readUpTo(header.DataOffset + header.Count * 8 + 1);
+  return ParseNpy(bytes, source, options);
+}
+
+}  // namespace nucleolus::reading

@@ -1,0 +1,328 @@
+#include "sequence/typed_sequence.hpp"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <memory>
+#include <unordered_set>
+
+#include "certify/kohlberg_types.hpp"
+
+namespace nucleolus {
+namespace {
+
+struct CountsHash {
+  std::size_t operator()(const Counts& c) const {
+    std::uint64_t h = 0x9e3779b97f4a7c15ULL;
+    for (std::int32_t v : c) h = (h ^ static_cast<std::uint32_t>(v)) * 0xbf58476d1ce4e5b9ULL;
+    return static_cast<std::size_t>(h ^ (h >> 31));
+  }
+};
+
+enum class RowKind { Grand, Open, Fixed };
+
+struct TypedRow {
+  Counts Members;
+  RowKind Kind = RowKind::Open;
+  double Value = 0;
+  int SlackRounds = 0;
+};
+
+struct TypedState {
+  const PlayerTypes* Types = nullptr;
+  int T = 0;                          // types; y_t is column t, the level column T
+  std::vector<double> LowerBounds;    // v({i}) of a member, [type]
+  std::vector<char> TypeFixed;
+  std::vector<TypedRow> Rows;
+  std::unordered_set<Counts, CountsHash> OpenRows;
+  CountSpace Fixed;
+  std::vector<double> Point;          // y of the last solve
+  double Level = 0;
+};
+
+// v(N) = 1 and v(empty) = 0 whatever the weights.
+double ValueOf(const PlayerTypes& types, const Counts& c) {
+  if (types.Proper(c)) return types.Wins(c) ? 1.0 : 0.0;
+  return std::all_of(c.begin(), c.end(), [](std::int32_t v) { return v == 0; }) ? 0.0 : 1.0;
+}
+
+LpRow CountRow(const TypedState& state, const Counts& c, bool withLevel, double lower, double upper,
+               RowStart start) {
+  LpRow row;
+  for (int t = 0; t < state.T; ++t) {
+    if (c[t] == 0) continue;
+    row.Columns.push_back(t);
+    row.Coefficients.push_back(static_cast<double>(c[t]));
+  }
+  if (withLevel) {
+    row.Columns.push_back(state.T);
+    row.Coefficients.push_back(1.0);
+  }
+  row.Lower = lower;
+  row.Upper = upper;
+  row.Start = start;
+  return row;
+}
+
+void AddOpenRows(TypedState& state, LpEngine& lp, const std::vector<Counts>& fresh) {
+  std::vector<LpRow> rows;
+  for (const Counts& c : fresh) {
+    if (!state.OpenRows.insert(c).second) continue;
+    const double v = ValueOf(*state.Types, c);
+    rows.push_back(CountRow(state, c, true, v, kLpInfinity, RowStart::Basic));
+    state.Rows.push_back({c, RowKind::Open, v, 0});
+  }
+  lp.AddRows(rows);
+}
+
+void DeleteRows(TypedState& state, LpEngine& lp, std::vector<int> doomed) {
+  if (doomed.empty()) return;
+  std::sort(doomed.begin(), doomed.end());
+  lp.DeleteRows(doomed);
+  std::vector<TypedRow> kept;
+  std::size_t d = 0;
+  for (std::size_t r = 0; r < state.Rows.size(); ++r) {
+    if (d < doomed.size() && doomed[d] == static_cast<int>(r)) {
+      ++d;
+      continue;
+    }
+    kept.push_back(std::move(state.Rows[r]));
+  }
+  state.Rows = std::move(kept);
+}
+
+void DropSlackRows(TypedState& state, LpEngine& lp) {
+  const std::span<const double> activity = lp.RowActivities();
+  std::vector<int> doomed;
+  for (std::size_t r = 0; r < state.Rows.size(); ++r) {
+    TypedRow& row = state.Rows[r];
+    if (row.Kind != RowKind::Open) continue;
+    if (activity[r] - row.Value > kDropSlack) {
+      if (++row.SlackRounds >= kDropRounds) doomed.push_back(static_cast<int>(r));
+    } else {
+      row.SlackRounds = 0;
+    }
+  }
+  for (int r : doomed) state.OpenRows.erase(state.Rows[r].Members);
+  DeleteRows(state, lp, doomed);
+}
+
+// The double nearest to q (mpq's get_d truncates).
+double NearestDouble(const mpq_class& q) {
+  const double d = q.get_d();
+  double best = d;
+  mpq_class bestGap = abs(mpq_class(d) - q);
+  for (double c : {std::nextafter(d, -INFINITY), std::nextafter(d, INFINITY)}) {
+    const mpq_class gap = abs(mpq_class(c) - q);
+    if (gap < bestGap) best = c, bestGap = gap;
+  }
+  return best;
+}
+
+double SecondsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Columns, the grand row m.y = 1, and seeds: one member of each type and its complement.
+std::unique_ptr<LpEngine> SetUp(TypedState& state, const Options& options) {
+  const PlayerTypes& types = *state.Types;
+  const int T = state.T;
+  LpColumns columns;
+  for (int t = 0; t < T; ++t) {
+    columns.Lower.push_back(options.Prenucleolus ? -kLpInfinity : state.LowerBounds[t]);
+    columns.Upper.push_back(kLpInfinity);
+    columns.Cost.push_back(0.0);
+  }
+  columns.Lower.push_back(kLevelLowerBound);
+  columns.Upper.push_back(kLpInfinity);
+  columns.Cost.push_back(1.0);
+  std::unique_ptr<LpEngine> lp = MakeLpEngine(options.Library, columns, options.WarmStart);
+  Counts grand(types.Size.begin(), types.Size.end());
+  const LpRow row = CountRow(state, grand, false, 1.0, 1.0, RowStart::Basic);
+  lp->AddRows(std::span<const LpRow>(&row, 1));
+  state.Rows.push_back({grand, RowKind::Grand, 1.0, 0});
+  state.Fixed = CountSpace(T);
+  state.Fixed.Add(grand);
+  std::vector<Counts> seeds;
+  for (int t = 0; t < T; ++t) {
+    Counts single(T, 0), rest = grand;
+    single[t] = 1;
+    rest[t] -= 1;
+    seeds.push_back(single);
+    seeds.push_back(rest);
+  }
+  AddOpenRows(state, *lp, seeds);
+  return lp;
+}
+
+bool Generate(TypedState& state, LpEngine& lp, const Options& options, CountOracle& oracle, int batch,
+              Result& result) {
+  while (true) {
+    auto clock = std::chrono::steady_clock::now();
+    const LpOutcome outcome = lp.Solve();
+    result.LpSeconds += SecondsSince(clock);
+    ++result.Rounds;
+    const std::span<const double> y = lp.ColumnValues();
+    if (outcome == LpOutcome::Optimal) {
+      state.Level = y[state.T];
+      for (int t = 0; t < state.T; ++t) state.Point[t] = y[t];
+    }
+    if (outcome != LpOutcome::Optimal || !std::isfinite(state.Level)) {
+      result.Status = SolveStatus::LpFailed;
+      result.Message = outcome == LpOutcome::Infeasible  ? "an LP was found infeasible"
+                       : outcome == LpOutcome::Unbounded ? "an LP was found unbounded"
+                                                         : "the LP library failed";
+      return false;
+    }
+    if (options.Progress)
+      options.Progress({result.LpCount, result.Rounds, lp.RowCount(), state.Fixed.Rank(), state.Level});
+    clock = std::chrono::steady_clock::now();
+    bool cutShort = false;
+    std::vector<CountViolation> found =
+        oracle.MostViolated(state.Point, state.Level + kViolationTolerance, batch, &state.Fixed, cutShort);
+    result.OracleSeconds += SecondsSince(clock);
+    if (found.empty() && cutShort) result.OracleCutShort = true;
+    std::vector<Counts> fresh;
+    for (CountViolation& v : found)
+      if (!state.OpenRows.contains(v.Members)) fresh.push_back(std::move(v.Members));
+    if (fresh.empty()) return true;
+    DropSlackRows(state, lp);
+    result.GeneratedRows += static_cast<long long>(fresh.size());
+    AddOpenRows(state, lp, fresh);
+  }
+}
+
+// As the per-player sequence: rows of positive dual (at least the largest), and types at
+// their bound of positive reduced cost, are tight in every optimum.
+void FixTight(TypedState& state, LpEngine& lp, const Options& options, TypedStructure& typed, Result& result) {
+  const double level = state.Level;
+  result.LpLevels.push_back(level);
+  typed.CountsAtLevel.emplace_back();
+  std::vector<Counts>& fixedNow = typed.CountsAtLevel.back();
+  const std::vector<double> duals(lp.RowDuals().begin(), lp.RowDuals().end());
+  const std::vector<double> reduced(lp.ReducedCosts().begin(), lp.ReducedCosts().end());
+  const std::vector<double> y(lp.ColumnValues().begin(), lp.ColumnValues().end());
+  std::vector<int> doomed;
+  std::vector<LpRow> replacements;
+  std::vector<TypedRow> records;
+  int best = -1;
+  for (std::size_t r = 0; r < state.Rows.size(); ++r)
+    if (state.Rows[r].Kind == RowKind::Open && (best < 0 || duals[r] > duals[best])) best = static_cast<int>(r);
+  for (std::size_t r = 0; r < state.Rows.size(); ++r) {
+    TypedRow& row = state.Rows[r];
+    if (row.Kind != RowKind::Open) continue;
+    if (!(duals[r] > kFixingDualTolerance) && static_cast<int>(r) != best) continue;
+    fixedNow.push_back(row.Members);
+    doomed.push_back(static_cast<int>(r));
+    state.OpenRows.erase(row.Members);
+    if (state.Fixed.Add(row.Members)) {
+      const double rhs = row.Value - level;
+      replacements.push_back(CountRow(state, row.Members, false, rhs, rhs, RowStart::AtBound));
+      records.push_back({row.Members, RowKind::Fixed, rhs, 0});
+    }
+  }
+  if (!options.Prenucleolus) {
+    for (int t = 0; t < state.T; ++t) {
+      if (state.TypeFixed[t]) continue;
+      if (reduced[t] > kFixingDualTolerance && y[t] - state.LowerBounds[t] <= kViolationTolerance) {
+        state.TypeFixed[t] = 1;
+        typed.TypesAtLowerBound.push_back(t);
+        state.Fixed.AddUnit(t);
+        lp.SetColumnBounds(t, state.LowerBounds[t], state.LowerBounds[t]);
+      }
+    }
+  }
+  ++result.LpCount;
+  std::vector<char> leaving(state.Rows.size(), 0);
+  for (int r : doomed) leaving[r] = 1;
+  for (std::size_t r = 0; r < state.Rows.size(); ++r) {
+    TypedRow& row = state.Rows[r];
+    if (row.Kind != RowKind::Open || leaving[r]) continue;
+    if (state.Fixed.IsSettled(row.Members)) {
+      state.OpenRows.erase(row.Members);
+      doomed.push_back(static_cast<int>(r));
+    }
+  }
+  DeleteRows(state, lp, doomed);
+  lp.AddRows(replacements);
+  for (TypedRow& record : records) state.Rows.push_back(std::move(record));
+}
+
+}  // namespace
+
+std::optional<PlayerTypes> TypesWorthUsing(const Game& game) {
+  // Below this the per-player sequence takes well under a second and keeps its answers
+  // (the same payoffs, often in more LPs) as they were.
+  constexpr int kTypesFromPlayers = 40;
+  // The typed check lists the count vectors of the top levels, which tie in numbers past
+  // listing from a few types on; with one or two types it is cheap, and from this many
+  // players the per-player sequence is out of reach (tens of minutes) anyway.
+  constexpr int kFewTypes = 2;
+  constexpr int kTypesWhateverTheCheck = 1000;
+  if (game.Players < kTypesFromPlayers) return std::nullopt;
+  std::optional<PlayerTypes> types = MakePlayerTypes(game);
+  if (!types || types->Count() >= game.Players) return std::nullopt;
+  if (types->Count() > kFewTypes && game.Players < kTypesWhateverTheCheck) return std::nullopt;
+  if (CountTableCells(*types) > kVotingMaxTableCells) return std::nullopt;
+  return types;
+}
+
+Result SolveTyped(const Game& game, const Options& options, const PlayerTypes& types) {
+  Result result;
+  result.Fixed.Prenucleolus = options.Prenucleolus;
+  auto typed = std::make_shared<TypedStructure>();
+  typed->Types = types;
+  TypedState state;
+  state.Types = &typed->Types;
+  state.T = types.Count();
+  for (int t = 0; t < state.T; ++t) state.LowerBounds.push_back(types.Weight[t] >= types.Quota ? 1.0 : 0.0);
+  state.TypeFixed.assign(state.T, 0);
+  state.Point.assign(state.T, 0.0);
+  std::unique_ptr<LpEngine> lp = SetUp(state, options);
+  CountOracle oracle(typed->Types);
+  const int batch = options.OracleBatch > 0 ? options.OracleBatch : kOracleBatchWeightProgramme;
+  const int lpLimit = 4 * state.T + 8;
+  // At least one LP, for the least core's level even when m alone fixes the point (one type).
+  while (state.Fixed.Rank() < state.T || result.LpCount == 0) {
+    if (result.LpCount >= lpLimit) {
+      result.Status = SolveStatus::LpFailed;
+      result.Message = "the LP sequence made no progress";
+      return result;
+    }
+    if (!Generate(state, *lp, options, oracle, batch, result)) return result;
+    FixTight(state, *lp, options, *typed, result);
+  }
+  result.Iterations = lp->Iterations();
+  // The fixed equations' exact solution is the point the LPs approximate; when they do
+  // not determine one, the LP's vertex stays and the certification says why.
+  std::vector<double> y = state.Point;
+  std::string reason;
+  std::vector<mpq_class> levels;
+  const std::vector<mpq_class> exact = TypedExactPoint(*typed, reason, &levels);
+  if (!exact.empty()) {
+    bool close = true;
+    for (int t = 0; t < state.T; ++t) close = close && std::fabs(NearestDouble(exact[t]) - y[t]) <= kPolishDistance;
+    if (close) {
+      for (int t = 0; t < state.T; ++t) y[t] = NearestDouble(exact[t]);
+      for (int k = 0; k < result.LpCount && k < static_cast<int>(levels.size()); ++k)
+        result.LpLevels[k] = NearestDouble(levels[k]);
+    }
+  }
+  result.Payoffs.resize(game.Players);
+  for (int i = 0; i < game.Players; ++i) {
+    const double x = y[types.TypeOf[i]];
+    result.Payoffs[i] = std::fabs(x) <= kZeroSnap ? 0.0 : x;
+  }
+  for (double& t : result.LpLevels)
+    if (std::fabs(t) <= kZeroSnap) t = 0;
+  for (double t : result.LpLevels)
+    if (result.Levels.empty() || std::fabs(result.Levels.back() - t) > kLevelMergeTolerance) result.Levels.push_back(t);
+  result.Fixed.Payoffs = result.Payoffs;
+  for (int t : typed->TypesAtLowerBound)
+    for (int i : typed->Types.Members[t]) result.Fixed.PlayersAtLowerBound.push_back(i);
+  std::sort(result.Fixed.PlayersAtLowerBound.begin(), result.Fixed.PlayersAtLowerBound.end());
+  result.Fixed.Typed = std::move(typed);
+  return result;
+}
+
+}  // namespace nucleolus

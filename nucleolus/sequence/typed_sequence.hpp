@@ -1,0 +1,25 @@
+// The LP sequence of a voting game over player types: one payoff y_t per type (the
+// nucleolus pays symmetric players equally, see oracles/voting_types.hpp) and one row per
+// count vector,
+//     minimise t  subject to  c.y + t >= v(c) (generated),  c.y + t_j = v(c) (fixed by LP j),
+//                             m.y = 1,  y_t >= v({i}) for i of type t,
+// with the fixing rules of solver.hpp. The LPs have T + 1 columns however many players
+// there are; the answer comes out one payoff per player.
+#pragma once
+
+#include <optional>
+
+#include "oracles/voting_types.hpp"
+#include "sequence/solver.hpp"
+
+namespace nucleolus {
+
+// The types when the typed path pays for this game: a voting game of nonnegative weights
+// of at least 40 players, fewer types than players, count tables within kVotingMaxTableCells,
+// and either at most two types or at least 1000 players (see typed_sequence.cpp).
+std::optional<PlayerTypes> TypesWorthUsing(const Game& game);
+
+// The sequence over the types; result.Fixed.Typed carries what the certification needs.
+Result SolveTyped(const Game& game, const Options& options, const PlayerTypes& types);
+
+}  // namespace nucleolus

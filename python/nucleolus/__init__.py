@@ -1,0 +1,245 @@
+"""The nucleolus of cooperative games with transferable utility, certified exactly.
+
+    >>> import nucleolus
+    >>> r = nucleolus.solve_voting(6, [4, 3, 2, 2])
+    >>> r.fractions
+    [Fraction(2, 5), Fraction(1, 5), Fraction(1, 5), Fraction(1, 5)]
+
+``solve`` takes a general game (a value for every coalition), ``solve_voting`` a weighted
+voting game, ``solve_file`` a game file of the ``nucleolus`` program. Each computes the
+nucleolus over the imputation set (x(N) = v(N), x_i >= v({i})), or the prenucleolus, by a
+sequence of linear programmes in floating point, and then certifies the point in exact
+arithmetic: the exact point of the coalitions the programmes fixed is checked against
+Kohlberg's criterion.
+
+An uncertified answer is returned, not raised: ``certified`` is False, ``reason`` says why
+(or that the check was skipped with ``certify=False``), ``payoffs`` are the floating-point
+point of the linear programmes, which nothing has proven, and ``fractions`` is None.
+A game it cannot use raises ValueError with the program's message; a failure of the LP
+library raises RuntimeError. Ctrl-C stops a solve with KeyboardInterrupt; other threads
+run while a solve runs.
+"""
+
+from __future__ import annotations
+
+import numbers
+from decimal import Decimal
+from fractions import Fraction
+from typing import Mapping, Sequence, Union
+
+import numpy as np
+
+from . import _nucleolus
+
+__all__ = ["Result", "solve", "solve_voting", "solve_file"]
+
+Number = Union[int, float, Fraction, str]
+
+_ORDERS = ("binary", "lex")
+_EXACT_INT = 2**53  # ints below this are doubles exactly
+
+
+class Result:
+    """The nucleolus of one game, and what its computation took.
+
+    payoffs: NumPy float64 array, x_1..x_n. Certified: the exact point correctly rounded.
+        Otherwise the floating-point point of the linear programmes, unproven.
+    fractions: list of Fraction, the exact nucleolus; None unless certified.
+    levels: NumPy float64 array, the excess levels of the linear programmes, largest
+        first (the exact ones rounded when certified).
+    level_fractions: list of Fraction, the exact levels; None unless certified.
+    certified: True when the exact point passed Kohlberg's criterion.
+    reason: why it is not certified (None when it is).
+    lps: the number of linear programmes; rounds, generated_rows and simplex_iterations
+        count their solves, the coalitions the oracle added, and simplex pivots.
+    seconds, lp_seconds, oracle_seconds, certify_seconds: wall clock of the LP sequence,
+        the parts of it in the LP library and in the oracle, and of the certification.
+    """
+
+    __slots__ = ("payoffs", "fractions", "levels", "level_fractions", "certified", "reason",
+                 "lps", "rounds", "generated_rows", "simplex_iterations", "oracle_cut_short",
+                 "seconds", "lp_seconds", "oracle_seconds", "certify_seconds")
+
+    def __init__(self, solution: _nucleolus.Solution) -> None:
+        self.certified = bool(solution.certified)
+        self.payoffs = np.array(solution.payoffs, dtype=np.float64)
+        self.levels = np.array(solution.levels, dtype=np.float64)
+        self.fractions = ([Fraction(x) for x in solution.fractions]
+                          if self.certified else None)
+        self.level_fractions = ([Fraction(t) for t in solution.level_fractions]
+                                if self.certified else None)
+        if self.certified:
+            self.reason = None
+        elif solution.checked:
+            self.reason = solution.reason
+        else:
+            self.reason = "not checked (certify=False)"
+        self.lps = solution.lps
+        self.rounds = solution.rounds
+        self.generated_rows = solution.generated_rows
+        self.simplex_iterations = solution.simplex_iterations
+        self.oracle_cut_short = solution.oracle_cut_short
+        self.seconds = solution.seconds
+        self.lp_seconds = solution.lp_seconds
+        self.oracle_seconds = solution.oracle_seconds
+        self.certify_seconds = solution.certify_seconds
+
+    def __repr__(self) -> str:
+        if self.certified:
+            shown = ", ".join(str(x) for x in self.fractions)
+            status = "certified"
+        else:
+            shown = ", ".join(f"{x:.10g}" for x in self.payoffs)
+            status = f"NOT certified: {self.reason}"
+        return f"nucleolus.Result([{shown}], lps={self.lps}, {status})"
+
+
+def _order(order: str) -> str:
+    if order not in _ORDERS:
+        raise ValueError(f"order must be one of {', '.join(map(repr, _ORDERS))}, not {order!r}")
+    return order
+
+
+def _exact_text(x: object, k: int) -> str:
+    """The exact text of one number: str stays, Fraction is p/q, float is its double."""
+    if isinstance(x, str):
+        return x
+    if isinstance(x, Decimal):
+        return str(x)
+    if isinstance(x, numbers.Integral):
+        return str(int(x))
+    if isinstance(x, numbers.Rational):
+        return f"{x.numerator}/{x.denominator}"
+    if isinstance(x, numbers.Real) and hasattr(x, "as_integer_ratio"):
+        try:
+            p, q = x.as_integer_ratio()
+        except (OverflowError, ValueError):
+            raise ValueError(f"number {k + 1} ({x!r}) is out of range") from None
+        return f"{p}/{q}"
+    raise ValueError(f"number {k + 1} ({x!r}) is not a number")
+
+
+def _as_doubles(xs: Sequence[object]) -> np.ndarray | None:
+    """xs as float64 when every one of them is a double exactly, else None."""
+    for x in xs:
+        if isinstance(x, (float, np.float64, np.float32, np.float16)):
+            continue
+        if isinstance(x, numbers.Integral) and abs(int(x)) < _EXACT_INT:
+            continue
+        return None
+    return np.array(xs, dtype=np.float64)
+
+
+def _numbers(values: object) -> np.ndarray | list[str]:
+    """A float64 array (read by the C++ side without a copy) or exact texts."""
+    if isinstance(values, np.ndarray):
+        if values.dtype == np.float64 or (values.dtype.kind == "f" and values.dtype.itemsize < 8):
+            return values
+        if values.dtype.kind in "iub":
+            if values.size == 0 or int(np.abs(values.astype(object)).max()) < _EXACT_INT:
+                return values.astype(np.float64)
+        values = values.tolist()
+    if isinstance(values, (str, bytes)) or not isinstance(values, Sequence):
+        values = list(values)  # type: ignore[call-overload]
+    doubles = _as_doubles(values)
+    if doubles is not None:
+        return doubles
+    return [_exact_text(x, k) for k, x in enumerate(values)]
+
+
+def _players(coalition: object) -> frozenset[int]:
+    members = list(coalition)  # type: ignore[call-overload]
+    s = frozenset(members)
+    if len(s) != len(members):
+        raise ValueError(f"coalition {coalition!r} names a player twice")
+    for i in s:
+        if not isinstance(i, numbers.Integral) or isinstance(i, bool) or i < 1:
+            raise ValueError(f"coalition {coalition!r}: players are numbered 1, 2, ...")
+    return s
+
+
+def _from_mapping(values: Mapping[object, Number]) -> tuple[list[object], int]:
+    """Values in bit order from {coalition: value}; a missing coalition is worth 0."""
+    masks: dict[int, tuple[object, object]] = {}
+    n = 0
+    for coalition, value in values.items():
+        s = _players(coalition)
+        mask = 0
+        for i in s:
+            mask |= 1 << (int(i) - 1)
+        if mask in masks:
+            raise ValueError(f"coalitions {masks[mask][0]!r} and {coalition!r} are the same")
+        masks[mask] = (coalition, value)
+        n = max([n, *map(int, s)])
+    empty = masks.pop(0, None)
+    if empty is not None and Fraction(_exact_text(empty[1], 0)) != 0:
+        raise ValueError("the empty coalition is worth 0")
+    if n == 0:
+        raise ValueError("the game names no player")
+    numbers_: list[object] = [0] * ((1 << n) - 1)
+    for mask, (_, value) in masks.items():
+        numbers_[mask - 1] = value
+    return numbers_, n
+
+
+def _game(values: object, order: str) -> _nucleolus.Game:
+    if isinstance(values, Mapping):
+        values, _ = _from_mapping(values)
+        order = "binary"
+    xs = _numbers(values)
+    if isinstance(xs, np.ndarray):
+        return _nucleolus.general_doubles(xs, order)
+    return _nucleolus.general_exact(xs, order)
+
+
+def solve(values: Union[np.ndarray, Sequence[Number], Mapping[object, Number]],
+          order: str = "binary", prenucleolus: bool = False, certify: bool = True) -> Result:
+    """The nucleolus of a general game.
+
+    values: the 2^n - 1 coalition values, as a NumPy array (float64 is read in place), or
+        a list of int, float, Fraction or str ("0.1", "8/3", "-2.5e-3"); a str or
+        Fraction is exact, a float is its double. Or a dict from coalitions (tuples or
+        frozensets of 1-based players) to values, in which a missing coalition is worth 0
+        and n is the largest player named.
+    order: "binary": v({1}), v({2}), v({1,2}), v({3}), ..., v(N) (bit i-1 is player i);
+        "lex": v(N), then the proper coalitions in the order of their sorted member
+        lists, v({1}), v({1,2}), ..., v({n}), as in the programs' game files.
+    prenucleolus: drop the lower bounds x_i >= v({i}).
+    certify: check the answer in exact arithmetic. An uncertified answer is returned
+        with certified False and the reason, its payoffs the unproven floating-point
+        point and fractions None.
+
+    Raises ValueError for a game it cannot use (the nucleolus program's message),
+    RuntimeError when the LP library fails, KeyboardInterrupt on Ctrl-C.
+    """
+    game = _game(values, _order(order))
+    return Result(_nucleolus.solve(game, bool(prenucleolus), bool(certify)))
+
+
+def solve_voting(quota: Number, weights: Union[np.ndarray, Sequence[Number]],
+                 prenucleolus: bool = False, certify: bool = True) -> Result:
+    """The nucleolus of a weighted voting game.
+
+    A coalition wins (value 1) when its weight reaches the quota, else loses (0), and
+    v(N) = 1. quota positive, weights nonnegative, each an int, float, Fraction or str as
+    in solve. prenucleolus and certify as in solve; an uncertified answer is returned
+    with certified False (see solve).
+    """
+    numbers_ = _numbers([quota, *np.asarray(weights, dtype=object).tolist()]
+                        if isinstance(weights, np.ndarray) else [quota, *weights])
+    if isinstance(numbers_, np.ndarray):
+        game = _nucleolus.voting_doubles(float(numbers_[0]), numbers_[1:])
+    else:
+        game = _nucleolus.voting_exact(numbers_[0], numbers_[1:])
+    return Result(_nucleolus.solve(game, bool(prenucleolus), bool(certify)))
+
+
+def solve_file(path: str, voting: bool = False, order: str = "lex",
+               prenucleolus: bool = False, certify: bool = True) -> Result:
+    """The nucleolus of a game file, read as the nucleolus program reads it.
+
+    voting: the file holds the quota and the weights; otherwise the 2^n - 1 values of a
+    general game in `order` ("lex", the files' order, or "binary"). The rest as in solve.
+    """
+    game = _nucleolus.read_file(str(path), bool(voting), _order(order))
+    return Result(_nucleolus.solve(game, bool(prenucleolus), bool(certify)))

@@ -1,0 +1,35 @@
+"""Ctrl-C stops a long solve with KeyboardInterrupt."""
+import os
+import pathlib
+import signal
+import subprocess
+import sys
+import time
+
+CHILD = r"""
+import numpy as np, nucleolus
+weights = [int(w) for w in np.random.default_rng(1).integers(1, 1000, 300)]
+print("solving", flush=True)
+nucleolus.solve_voting(sum(weights) // 2 + 1, weights)  # about 25 s
+print("finished", flush=True)
+"""
+
+
+def test_ctrl_c_stops_a_long_solve():
+    package = pathlib.Path(__import__("nucleolus").__file__).parents[1]
+    env = dict(os.environ, PYTHONPATH=str(package))
+    child = subprocess.Popen([sys.executable, "-c", CHILD], env=env, text=True,
+                             stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    try:
+        assert child.stdout.readline() == "solving\n"
+        time.sleep(1.0)  # well into the LP sequence
+        child.send_signal(signal.SIGINT)
+        sent = time.monotonic()
+        out, err = child.communicate(timeout=20)
+        stopped = time.monotonic() - sent
+    finally:
+        child.kill()
+    assert "KeyboardInterrupt" in err and "finished" not in out
+    assert child.returncode != 0
+    # Polled every 50 ms; the bound leaves room for a loaded machine, far below the solve.
+    assert stopped < 5, stopped

@@ -1,0 +1,177 @@
+// The nucleolus program's output where it is easy to get wrong: numbers printed from the
+// certified fractions, tiny voting games, writes that fail, threads that cannot start, and
+// one JSON line for every file, the failed ones included.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "run_program.hpp"
+
+namespace {
+
+enum class Output { Captured, Full, Closed };
+
+struct ShellRun {
+  std::string Out, Err;
+  int Status = -1;
+};
+
+std::string Quote(const std::string& text) {
+  std::string quoted = "'";
+  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+// Runs the program through the shell, so that `prefix` can set limits and the environment.
+ShellRun RunShell(const std::vector<std::string>& args, const std::string& input, Output output,
+             const std::string& prefix = "") {
+  static int serial = 0;
+  const std::string tag = std::to_string(getpid()) + "-" + std::to_string(++serial);
+  const std::string in = testsupport::WriteTempFile("in-" + tag, input);
+  const std::string out = testsupport::WriteTempFile("out-" + tag, "");
+  const std::string err = testsupport::WriteTempFile("err-" + tag, "");
+  std::string command = prefix + " exec timeout -s KILL 120 " + Quote(NUCLEOLUS_BINARY);
+  for (const std::string& a : args) command += ' ' + Quote(a);
+  command += " < " + Quote(in) + " 2> " + Quote(err);
+  command += output == Output::Captured ? " > " + Quote(out) : output == Output::Full ? " > /dev/full" : " >&-";
+  const int status = std::system(command.c_str());
+  ShellRun run;
+  run.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  run.Out = testsupport::ReadTextFile(out);
+  run.Err = testsupport::ReadTextFile(err);
+  return run;
+}
+
+// A 20-player general game in bit order, large enough for the parallel passes.
+const std::string& TwentyPlayers() {
+  static const std::string path = [] {
+    std::ostringstream text;
+    const unsigned count = (1u << 20) - 1;
+    for (unsigned mask = 1; mask <= count; ++mask)
+      text << (mask == count ? 2000u : (mask * 2654435761u >> 28) * __builtin_popcount(mask)) << ' ';
+    return testsupport::WriteTempFile("twenty-players.txt", text.str());
+  }();
+  return path;
+}
+
+struct Case {
+  const char* Name;
+  std::vector<std::string> Args;
+  std::string Input;
+  Output Where = Output::Captured;
+  std::string Prefix;       // shell words before the program
+  int Status = 0;
+  std::string Out;          // the whole standard output, when not empty
+  std::string ErrContains;  // a part of standard error, when not empty
+};
+
+TEST(ProgramOutput, Table) {
+  const std::string xTwenty = "x_1 = 5e-321\nx_2 = 5e-321\nlevels: -5e-321\nLPs: 1\ncertified\n";
+  const std::string one = "x_1 = 1\nlevels:\nLPs: 0\ncertified\n";
+  const std::string threads = "ulimit -v 60000; OMP_NUM_THREADS=64";
+  std::vector<Case> cases = {
+      // The only imputation is (1, 1, 1), which the LP's point misses in the scale of 1e20.
+      {"certified point, far apart values", {"-"}, "3 1 0 0 1 1e20 1", Output::Captured, "", 0,
+       "x_1 = 1\nx_2 = 1\nx_3 = 1\nlevels: 1e+20 0 -2\nLPs: 2\ncertified\n", ""},
+      {"subnormal payoffs", {"-"}, "1e-320 0 0", Output::Captured, "", 0, xTwenty, ""},
+      {"a fraction the LP rounds below", {"-"}, "120 1 70 8 0 30 1", Output::Captured, "", 0,
+       "x_1 = 45.5\nx_2 = 49\nx_3 = 25.5\nlevels: -24.5 -44.5\nLPs: 2\ncertified\n", ""},
+      {"JSON of the same", {"--json", "-"}, "120 1 70 8 0 30 1", Output::Captured, "", 0, "", ""},
+      {"the LP's point says so", {"--no-certify", "-"}, "120 1 70 8 0 30 1", Output::Captured, "", 0,
+       "x_1 = 45.5\nx_2 = 49\nx_3 = 25.5\nlevels: -24.5 -44.5\nLPs: 2\nnot certified (--no-certify)\n", ""},
+      {"one voter, real weights", {"--voting", "-"}, "1.5 3", Output::Captured, "", 0, one, ""},
+      {"one voter short of the quota", {"--voting", "-"}, "2 1.5", Output::Captured, "", 0, one, ""},
+      {"one voter, fractions below 1", {"--voting", "-"}, "0.5 0.25", Output::Captured, "", 0, one, ""},
+      {"one voter, integers", {"--voting", "--prenucleolus", "-"}, "3 1", Output::Captured, "", 0, one, ""},
+      {"one player, general", {"-"}, "7.25", Output::Captured, "", 0,
+       "x_1 = 7.25\nlevels:\nLPs: 0\ncertified\n", ""},
+      {"full device, text", {"-"}, "1 0 0", Output::Full, "", 6, "", "nucleolus: cannot write the output: "},
+      {"full device, JSON", {"--json", "-"}, "1 0 0", Output::Full, "", 6, "", "cannot write the output"},
+      {"full device, several files", {"-", "-"}, "1 0 0", Output::Full, "", 6, "", "cannot write the output"},
+      {"full device, --help", {"--help"}, "", Output::Full, "", 6, "", "cannot write the output"},
+      {"closed output, text", {"-"}, "1 0 0", Output::Closed, "", 6, "", "standard output is closed"},
+      {"closed output, JSON", {"--json", "-"}, "1 0 0", Output::Closed, "", 6, "", "standard output is closed"},
+      {"threads that cannot start", {"--order", "binary", TwentyPlayers()}, "", Output::Captured, threads,
+       5, "", "out of memory: a thread could not start"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+#if defined(__SANITIZE_ADDRESS__)
+    if (!c.Prefix.empty()) continue;  // the sanitizer's shadow memory needs no address limit
+#endif
+    const ShellRun run = RunShell(c.Args, c.Input, c.Where, c.Prefix);
+    EXPECT_EQ(run.Status, c.Status) << run.Err;
+    if (!c.Out.empty()) {
+      EXPECT_EQ(run.Out, c.Out);
+    }
+    if (!c.ErrContains.empty()) {
+      EXPECT_NE(run.Err.find(c.ErrContains), std::string::npos) << run.Err;
+    }
+    EXPECT_EQ(run.Err.find("libgomp"), std::string::npos) << run.Err;
+    if (c.Status == 0) {
+      EXPECT_EQ(run.Err, "");
+    }
+    if (c.Args[0] == "--json" && c.Status == 0) {
+      const nlohmann::json j = nlohmann::json::parse(run.Out);
+      EXPECT_EQ(j["nucleolus"], nlohmann::json::parse("[45.5, 49.0, 25.5]"));
+      EXPECT_EQ(j["levels"], nlohmann::json::parse("[-24.5, -44.5]"));
+      EXPECT_EQ(j["fractions"], nlohmann::json::parse(R"(["91/2", 49, "51/2"])"));
+      EXPECT_EQ(j["level_fractions"], nlohmann::json::parse(R"(["-49/2", "-89/2"])"));
+    }
+  }
+}
+
+std::vector<nlohmann::json> JsonLines(const std::string& out) {
+  std::vector<nlohmann::json> lines;
+  std::istringstream in(out);
+  for (std::string line; std::getline(in, line);) lines.push_back(nlohmann::json::parse(line));
+  return lines;
+}
+
+// A script reading the lines can tell which file failed, how, and with which status.
+TEST(ProgramOutput, OneJsonLinePerFile) {
+  const std::string good = testsupport::WriteTempFile("good.txt", "1 0 0");
+  const std::string bad = testsupport::WriteTempFile("bad.txt", "1 2 x");
+  const std::string voting = testsupport::WriteTempFile("alone.txt", "2 3 3 1");
+  const ShellRun run = RunShell({"--json", good, "/nonexistent/g.txt", bad, "-"}, "1 0 0", Output::Captured);
+  EXPECT_EQ(run.Status, 1);
+  const std::vector<nlohmann::json> lines = JsonLines(run.Out);
+  ASSERT_EQ(lines.size(), 4u) << run.Out;
+  EXPECT_EQ(lines[0]["file"], good);
+  EXPECT_EQ(lines[0]["certified"], true);
+  EXPECT_FALSE(lines[0].contains("error"));
+  EXPECT_EQ(lines[1]["file"], "/nonexistent/g.txt");
+  EXPECT_EQ(lines[1]["status"], 1);
+  EXPECT_EQ(lines[1]["error"].get<std::string>().rfind("cannot open: ", 0), 0u) << lines[1];
+  EXPECT_EQ(lines[2]["file"], bad);
+  EXPECT_EQ(lines[2]["error"], "\"x\" (number 3) is not a number");
+  EXPECT_EQ(lines[2]["status"], 1);
+  EXPECT_EQ(lines[3]["file"], "-");
+  EXPECT_EQ(lines[3]["nucleolus"], nlohmann::json::parse("[0.5, 0.5]"));
+  // The message still reaches standard error, with the file's name.
+  EXPECT_NE(run.Err.find("nucleolus: /nonexistent/g.txt: cannot open"), std::string::npos) << run.Err;
+
+  const ShellRun refused = RunShell({"--json", "--voting", voting}, "", Output::Captured);
+  EXPECT_EQ(refused.Status, 1);
+  const std::vector<nlohmann::json> one = JsonLines(refused.Out);
+  ASSERT_EQ(one.size(), 1u);
+  EXPECT_EQ(one[0]["error"].get<std::string>().rfind("no imputation", 0), 0u) << one[0];
+
+#if !defined(__SANITIZE_ADDRESS__)
+  // A thread that cannot start ends the run: this file and the next both get their line.
+  const ShellRun limited = RunShell({"--json", "--order", "binary", TwentyPlayers(), good}, "", Output::Captured,
+                               "ulimit -v 60000; OMP_NUM_THREADS=64");
+  EXPECT_EQ(limited.Status, 5) << limited.Err;
+  const std::vector<nlohmann::json> both = JsonLines(limited.Out);
+  ASSERT_EQ(both.size(), 2u) << limited.Out;
+  EXPECT_EQ(both[0]["file"], TwentyPlayers());
+  EXPECT_EQ(both[0]["status"], 5);
+  EXPECT_EQ(both[1]["file"], good);
+  EXPECT_EQ(both[1]["status"], 5);
+#endif
+}
+
+}  // namespace
