@@ -5,10 +5,13 @@
 // alternating sum of window sums of N itself, each two prefix sums:
 //     K_i[s] = sum_k (-1)^k (P[s-k][q-1-k w_i] - P[s-k][q-1-(k+1) w_i]),
 // so a player costs O(n min(n, q / w_i)) after the table, and players of equal weight
-// share their counts. Cells are fixed-width integers of L words modulo 2^(64 L) with
-// 64 L > n: every count and prefix sum is below 2^(n+1), so each sum of the unrolled
-// form comes out exact even where the terms wrap.
+// share their counts. Cells are fixed-width integers, as many words per row as C(n, s)
+// needs (every count and prefix sum of row s is at most that); the unrolled sums run
+// modulo 2^(64 L) with 64 L > n, and each comes out exact, below 2^n, where terms wrap.
 #include <omp.h>
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include <algorithm>
 #include <array>
@@ -27,36 +30,55 @@ constexpr std::int64_t kParallelTableWords = std::int64_t{1} << 22;
 
 using Word = std::uint64_t;
 
+// One word of a sum with carry: adc where the target has it.
+inline Word AddWithCarry(Word a, Word b, unsigned char& carry) {
+#if defined(__x86_64__)
+  unsigned long long out;
+  carry = _addcarry_u64(carry, a, b, &out);
+  return out;
+#else
+  const unsigned __int128 sum = static_cast<unsigned __int128>(a) + b + carry;
+  carry = static_cast<unsigned char>(sum >> 64);
+  return static_cast<Word>(sum);
+#endif
+}
+
+inline Word SubtractWithBorrow(Word a, Word b, unsigned char& borrow) {
+#if defined(__x86_64__)
+  unsigned long long out;
+  borrow = _subborrow_u64(borrow, a, b, &out);
+  return out;
+#else
+  const unsigned __int128 diff = static_cast<unsigned __int128>(a) - b - borrow;
+  borrow = static_cast<unsigned char>((diff >> 64) != 0);
+  return static_cast<Word>(diff);
+#endif
+}
+
 template <int L>
 void AddCellsFixed(Word* dst, const Word* src, std::int64_t count) {
-  for (std::int64_t c = 0; c < count; ++c) {
-    unsigned long long carry = 0;
-    for (int k = 0; k < L; ++k) {
-      const unsigned __int128 sum = static_cast<unsigned __int128>(dst[k]) + src[k] + carry;
-      dst[k] = static_cast<Word>(sum);
-      carry = static_cast<unsigned long long>(sum >> 64);
-    }
-    dst += L;
-    src += L;
+  for (std::int64_t c = 0; c < count; ++c, dst += L, src += L) {
+    unsigned char carry = 0;
+    for (int k = 0; k < L; ++k) dst[k] = AddWithCarry(dst[k], src[k], carry);
   }
 }
 
-void AddCellsAny(Word* dst, const Word* src, std::int64_t count, int L) {
-  for (std::int64_t c = 0; c < count; ++c) {
-    unsigned long long carry = 0;
-    for (int k = 0; k < L; ++k) {
-      const unsigned __int128 sum = static_cast<unsigned __int128>(dst[k]) + src[k] + carry;
-      dst[k] = static_cast<Word>(sum);
-      carry = static_cast<unsigned long long>(sum >> 64);
-    }
-    dst += L;
-    src += L;
+// dst cells of dstWords words += src cells of srcWords words (a wider source's value fits
+// the narrower cell, so its high words are zero; a narrower one is extended by zeros).
+void AddCellsMixed(Word* dst, int dstWords, const Word* src, int srcWords, std::int64_t count) {
+  const int common = std::min(dstWords, srcWords);
+  for (std::int64_t c = 0; c < count; ++c, dst += dstWords, src += srcWords) {
+    unsigned char carry = 0;
+    int k = 0;
+    for (; k < common; ++k) dst[k] = AddWithCarry(dst[k], src[k], carry);
+    for (; k < dstWords && carry; ++k) dst[k] = AddWithCarry(dst[k], 0, carry);
   }
 }
 
-// dst[c] += src[c] for count cells of L words.
-void AddCells(Word* dst, const Word* src, std::int64_t count, int L) {
-  switch (L) {
+// count cells: dst (dstWords words each) += src (srcWords words each).
+void AddCells(Word* dst, int dstWords, const Word* src, int srcWords, std::int64_t count) {
+  if (dstWords != srcWords) return AddCellsMixed(dst, dstWords, src, srcWords, count);
+  switch (dstWords) {
     case 1: return AddCellsFixed<1>(dst, src, count);
     case 2: return AddCellsFixed<2>(dst, src, count);
     case 3: return AddCellsFixed<3>(dst, src, count);
@@ -65,38 +87,37 @@ void AddCells(Word* dst, const Word* src, std::int64_t count, int L) {
     case 6: return AddCellsFixed<6>(dst, src, count);
     case 7: return AddCellsFixed<7>(dst, src, count);
     case 8: return AddCellsFixed<8>(dst, src, count);
+    case 9: return AddCellsFixed<9>(dst, src, count);
+    case 10: return AddCellsFixed<10>(dst, src, count);
+    case 11: return AddCellsFixed<11>(dst, src, count);
     case 12: return AddCellsFixed<12>(dst, src, count);
+    case 13: return AddCellsFixed<13>(dst, src, count);
+    case 14: return AddCellsFixed<14>(dst, src, count);
+    case 15: return AddCellsFixed<15>(dst, src, count);
     case 16: return AddCellsFixed<16>(dst, src, count);
-    default: return AddCellsAny(dst, src, count, L);
+    default: return AddCellsMixed(dst, dstWords, src, srcWords, count);
   }
 }
 
-// acc += sign * (a - b), modulo 2^(64 L); a null operand is 0.
-void AddDifference(std::vector<Word>& acc, const Word* a, const Word* b, bool subtract) {
+// acc += (a - b) or acc -= (a - b), modulo 2^(64 acc.size()); a and b have `words` words
+// (at most acc's), a null operand is 0.
+void AddDifference(std::vector<Word>& acc, const Word* a, const Word* b, int words, bool subtract) {
   const int L = static_cast<int>(acc.size());
-  std::vector<Word> d(L, 0);
-  unsigned long long borrow = 0;
+  Word d[64];
+  std::vector<Word> wide;
+  Word* diff = d;
+  if (L > 64) {
+    wide.resize(L);
+    diff = wide.data();
+  }
+  unsigned char borrow = 0;
   for (int k = 0; k < L; ++k) {
-    const Word x = a ? a[k] : 0, y = b ? b[k] : 0;
-    const unsigned __int128 diff = static_cast<unsigned __int128>(x) - y - borrow;
-    d[k] = static_cast<Word>(diff);
-    borrow = (diff >> 64) != 0 ? 1 : 0;
+    const Word x = a && k < words ? a[k] : 0, y = b && k < words ? b[k] : 0;
+    diff[k] = SubtractWithBorrow(x, y, borrow);
   }
-  if (subtract) {
-    borrow = 0;
-    for (int k = 0; k < L; ++k) {
-      const unsigned __int128 diff = static_cast<unsigned __int128>(acc[k]) - d[k] - borrow;
-      acc[k] = static_cast<Word>(diff);
-      borrow = (diff >> 64) != 0 ? 1 : 0;
-    }
-  } else {
-    unsigned long long carry = 0;
-    for (int k = 0; k < L; ++k) {
-      const unsigned __int128 sum = static_cast<unsigned __int128>(acc[k]) + d[k] + carry;
-      acc[k] = static_cast<Word>(sum);
-      carry = static_cast<unsigned long long>(sum >> 64);
-    }
-  }
+  unsigned char flag = 0;
+  for (int k = 0; k < L; ++k)
+    acc[k] = subtract ? SubtractWithBorrow(acc[k], diff[k], flag) : AddWithCarry(acc[k], diff[k], flag);
 }
 
 mpz_class FromWords(const std::vector<Word>& words) {
@@ -105,21 +126,29 @@ mpz_class FromWords(const std::vector<Word>& words) {
   return v;
 }
 
-// The table: row s holds weights [Low[s], quota) of L words per cell.
+// The table: row s holds weights [Low[s], quota), Words[s] words per cell.
 struct Table {
-  int L = 1;
+  int L = 1;  // words of the sums: the widest row's
   std::int64_t Quota = 0;
   std::vector<std::int64_t> Low;         // least weight of s players, per row
+  std::vector<int> Words;                // per row
   std::vector<std::vector<Word>> Rows;   // [s]
 
   // P[s][w] after the prefix sums, null for 0.
   const Word* At(std::int64_t s, std::int64_t w) const {
     if (s < 0 || s >= static_cast<std::int64_t>(Rows.size()) || w < Low[s]) return nullptr;
-    return Rows[s].data() + (w - Low[s]) * L;
+    return Rows[s].data() + (w - Low[s]) * Words[s];
   }
 };
 
-int WordsFor(int players) { return players / 64 + 1; }  // counts below 2^(n+1)
+// Words of row s: its counts and prefix sums are at most C(n, s) (at most 2^n over all
+// sizes in the one row of the totals), and the unrolled sums come out below 2^(n+1).
+int RowWords(int players, int s, bool bySize) {
+  if (!bySize) return players / 64 + 1;
+  mpz_class c;
+  mpz_bin_uiui(c.get_mpz_t(), static_cast<unsigned long>(players), static_cast<unsigned long>(s));
+  return static_cast<int>(mpz_sizeinbase(c.get_mpz_t(), 2) / 64 + 1);
+}
 
 // The rows a table needs: the least weight of s players stays below the quota.
 std::vector<std::int64_t> RowStarts(const std::vector<std::int64_t>& weights, std::int64_t quota,
@@ -142,7 +171,6 @@ std::vector<std::int64_t> RowStarts(const std::vector<std::int64_t>& weights, st
 void AddPlayers(Table& t, const std::vector<std::int64_t>& weights) {
   const int rows = static_cast<int>(t.Rows.size());
   if (rows < 2) return;
-  const int L = t.L;
   const std::int64_t quota = t.Quota;
   std::int64_t words = 0;
   for (const auto& row : t.Rows) words += static_cast<std::int64_t>(row.size());
@@ -156,7 +184,8 @@ void AddPlayers(Table& t, const std::vector<std::int64_t>& weights) {
       sum += static_cast<std::int64_t>(t.Rows[s].size());
       const int left = rows - 1 - s;  // rows after s
       const int bandsLeft = threads - static_cast<int>(first.size());
-      if (bandsLeft > 0 && left > 0 && (sum >= share * static_cast<std::int64_t>(first.size()) || left == bandsLeft))
+      if (bandsLeft > 0 && left > 0 &&
+          (sum >= share * static_cast<std::int64_t>(first.size()) || left == bandsLeft))
         first.push_back(s + 1);
     }
     first.push_back(rows);
@@ -178,9 +207,9 @@ void AddPlayers(Table& t, const std::vector<std::int64_t>& weights) {
         const std::int64_t from = std::max(t.Low[s], t.Low[s - 1] + d);
         if (from >= quota) continue;
         const std::vector<Word>& below = s == low && b > 0 ? copies[b][parity] : t.Rows[s - 1];
-        Word* dst = t.Rows[s].data() + (from - t.Low[s]) * L;
-        const Word* src = below.data() + (from - d - t.Low[s - 1]) * L;
-        AddCells(dst, src, quota - from, L);
+        Word* dst = t.Rows[s].data() + (from - t.Low[s]) * t.Words[s];
+        const Word* src = below.data() + (from - d - t.Low[s - 1]) * t.Words[s - 1];
+        AddCells(dst, t.Words[s], src, t.Words[s - 1], quota - from);
       }
     }
   }
@@ -189,25 +218,29 @@ void AddPlayers(Table& t, const std::vector<std::int64_t>& weights) {
 Table BuildTable(const std::vector<std::int64_t>& weights, std::int64_t quota, bool bySize) {
   Table t;
   const int n = static_cast<int>(weights.size());
-  t.L = WordsFor(n);
   t.Quota = quota;
   t.Low = RowStarts(weights, quota, bySize);
   const int rows = static_cast<int>(t.Low.size());
   t.Rows.resize(rows);
-  for (int s = 0; s < rows; ++s) t.Rows[s].assign((quota - t.Low[s]) * t.L, 0);
+  for (int s = 0; s < rows; ++s) {
+    t.Words.push_back(RowWords(n, s, bySize));
+    t.L = std::max(t.L, t.Words.back());
+    t.Rows[s].assign((quota - t.Low[s]) * t.Words[s], 0);
+  }
+  t.L = std::max(t.L, n / 64 + 1);
   t.Rows[0][0] = 1;
-  const int L = t.L;
   if (!bySize) {
     // One row over all sizes: descending weights keep each source cell before its update.
+    const int L = t.Words[0];
     std::vector<Word>& row = t.Rows[0];
     for (std::int64_t d : weights) {
       if (d == 0) {
         // Each coalition comes with and without the player at the same weight.
         const std::vector<Word> before = row;
-        AddCells(row.data(), before.data(), quota, L);
+        AddCells(row.data(), L, before.data(), L, quota);
         continue;
       }
-      for (std::int64_t w = quota - 1; w >= d; --w) AddCells(&row[w * L], &row[(w - d) * L], 1, L);
+      for (std::int64_t w = quota - 1; w >= d; --w) AddCells(&row[w * L], L, &row[(w - d) * L], L, 1);
     }
   } else {
     AddPlayers(t, weights);
@@ -216,8 +249,9 @@ Table BuildTable(const std::vector<std::int64_t>& weights, std::int64_t quota, b
 #pragma omp parallel for schedule(dynamic) if (rows > 1 && t.Rows[0].size() * rows >= kParallelTableWords)
   for (int s = 0; s < rows; ++s) {
     std::vector<Word>& row = t.Rows[s];
+    const int L = t.Words[s];
     const std::int64_t cells = static_cast<std::int64_t>(row.size()) / L;
-    for (std::int64_t c = 1; c < cells; ++c) AddCells(&row[c * L], &row[(c - 1) * L], 1, L);
+    for (std::int64_t c = 1; c < cells; ++c) AddCells(&row[c * L], L, &row[(c - 1) * L], L, 1);
   }
   return t;
 }
@@ -232,7 +266,8 @@ std::vector<mpz_class> SwingsOfWeight(const Table& t, std::int64_t d, int sizes,
       const std::int64_t hi = t.Quota - 1 - j * d;
       const std::int64_t row = bySize ? s - j : 0;
       if (hi < 0 || row < 0) break;
-      AddDifference(acc, t.At(row, hi), t.At(row, hi - d), j % 2 == 1);
+      if (row >= static_cast<std::int64_t>(t.Rows.size())) continue;
+      AddDifference(acc, t.At(row, hi), t.At(row, hi - d), t.Words[row], j % 2 == 1);
     }
     k[s] = FromWords(acc);
   }
@@ -244,9 +279,10 @@ std::vector<mpz_class> SwingsOfWeight(const Table& t, std::int64_t d, int sizes,
 std::int64_t WeightTableBytes(const std::vector<std::int64_t>& weights, std::int64_t quota,
                               bool bySize) {
   const std::vector<std::int64_t> low = RowStarts(weights, quota, bySize);
-  const int L = WordsFor(static_cast<int>(weights.size()));
+  const int n = static_cast<int>(weights.size());
   __int128 bytes = 0;
-  for (std::int64_t l : low) bytes += static_cast<__int128>(quota - l) * L * 8;
+  for (std::size_t s = 0; s < low.size(); ++s)
+    bytes += static_cast<__int128>(quota - low[s]) * RowWords(n, static_cast<int>(s), bySize) * 8;
   return bytes > (static_cast<__int128>(1) << 62) ? -1 : static_cast<std::int64_t>(bytes);
 }
 

@@ -366,7 +366,7 @@ Result Solve(const Game& game, const Options& options, Oracle& oracle) {
 }
 
 Result Solve(const Game& game, const Options& options) {
-  if (game.Kind == GameKind::Voting && options.TypedPlayers) {
+  if (game.Kind == GameKind::Voting && options.TypedPlayers && !options.PerCapita) {
     if (const std::optional<PlayerTypes> types = TypesWorthUsing(game)) return SolveTyped(game, options, *types);
   }
   std::unique_ptr<Oracle> oracle =
