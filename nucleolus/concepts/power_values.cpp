@@ -68,12 +68,13 @@ std::vector<std::vector<mpz_class>> VotingSwings(const Game& game, bool bySize, 
   std::int64_t total = 0;
   if (integers) total = std::accumulate(weights.begin(), weights.end(), std::int64_t{0});
   const std::int64_t bytes = integers && quota <= total ? WeightTableBytes(weights, quota, bySize) : -1;
+  const std::int64_t work = integers && quota <= total ? WeightTableWork(weights, quota, bySize) : -1;
   std::vector<std::vector<mpz_class>> swings;
   if (integers && quota > total) {
     // Only N wins (v(N) = 1): each player swings N minus itself.
     method = "weight table";
     swings.assign(n, std::vector<mpz_class>(bySize ? n : 1, 0));
-  } else if (bytes >= 0 && bytes <= kMaxWeightTableBytes) {
+  } else if (bytes >= 0 && bytes <= kMaxWeightTableBytes && work >= 0 && work <= kMaxWeightTableWork) {
     method = "weight table";
     swings = SwingsByWeightTable(weights, quota, bySize);
   } else if (n <= kPowerListPlayers) {
@@ -88,9 +89,16 @@ std::vector<std::vector<mpz_class>> VotingSwings(const Game& game, bool bySize, 
     }
     return swings;
   } else {
-    throw GameReadError(common::EscapeForMessage(game.Source) + ": the weight table of this game needs " +
-                        (bytes < 0 ? std::string("more than 2^62") : std::to_string(bytes)) +
-                        " bytes (at most " + std::to_string(kMaxWeightTableBytes) + "), and " +
+    const std::string table =
+        !integers ? std::string("the weights need more than 62 bits as integers")
+        : bytes < 0 || bytes > kMaxWeightTableBytes
+            ? "the weight table of this game needs " +
+                  (bytes < 0 ? std::string("more than 2^62") : std::to_string(bytes)) +
+                  " bytes (at most " + std::to_string(kMaxWeightTableBytes) + ")"
+            : "the weight table of this game needs " +
+                  (work < 0 ? std::string("more than 2^62") : std::to_string(work)) +
+                  " word additions (at most " + std::to_string(kMaxWeightTableWork) + ")";
+    throw GameReadError(common::EscapeForMessage(game.Source) + ": " + table + ", and " +
                         std::to_string(n) + " players are too many to list every coalition (at most " +
                         std::to_string(kPowerListPlayers) + ")");
   }

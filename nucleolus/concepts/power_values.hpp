@@ -29,6 +29,9 @@ PowerValues BanzhafValue(const Game& game);
 // its weights do not make a weight table of at most kMaxWeightTableBytes.
 inline constexpr int kPowerListPlayers = 28;
 inline constexpr std::int64_t kMaxWeightTableBytes = std::int64_t{6} << 30;
+// Word additions of a weight table, at most: about ten minutes on two cores (1000 players of
+// weights up to 100 take 7e10, half a minute there).
+inline constexpr std::int64_t kMaxWeightTableWork = std::int64_t{1'000'000'000'000};
 
 // The pieces, for the tests and the bench.
 // Per player i and size s: A[i][s] = sum of v(S) over S with i, |S| = s; T[s] over all S,
@@ -46,8 +49,10 @@ SizeSums SumsBySize(const Game& game);
 // each player's total. By the rule w(S) >= quota alone (v(N) = 1 is the caller's).
 std::vector<std::vector<mpz_class>> SwingsByWeightTable(const std::vector<std::int64_t>& weights,
                                                         std::int64_t quota, bool bySize);
-// The bytes its table takes, or -1 beyond 2^62.
+// The bytes its table takes, and the word additions that fill it; -1 beyond 2^62.
 std::int64_t WeightTableBytes(const std::vector<std::int64_t>& weights, std::int64_t quota,
                               bool bySize);
+std::int64_t WeightTableWork(const std::vector<std::int64_t>& weights, std::int64_t quota,
+                             bool bySize);
 
 }  // namespace nucleolus

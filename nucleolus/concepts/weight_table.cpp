@@ -230,17 +230,39 @@ Table BuildTable(const std::vector<std::int64_t>& weights, std::int64_t quota, b
   t.L = std::max(t.L, n / 64 + 1);
   t.Rows[0][0] = 1;
   if (!bySize) {
-    // One row over all sizes: descending weights keep each source cell before its update.
+    // One row over all sizes, in place from the top down, in one segment per thread; a
+    // segment's lowest cells read the top of the segment below from a copy made before
+    // the update, so that a player costs one barrier.
     const int L = t.Words[0];
     std::vector<Word>& row = t.Rows[0];
-    for (std::int64_t d : weights) {
-      if (d == 0) {
-        // Each coalition comes with and without the player at the same weight.
-        const std::vector<Word> before = row;
-        AddCells(row.data(), L, before.data(), L, quota);
-        continue;
+    const std::int64_t largest = *std::max_element(weights.begin(), weights.end());
+    const int threads = static_cast<std::int64_t>(row.size()) >= kParallelTableWords
+                            ? static_cast<int>(std::min<std::int64_t>(omp_get_max_threads(), quota / std::max<std::int64_t>(1, largest)))
+                            : 1;
+    std::vector<std::array<std::vector<Word>, 2>> copies(std::max(threads, 1));
+#pragma omp parallel num_threads(std::max(threads, 1))
+    {
+      const int me = omp_get_thread_num(), count = omp_get_num_threads();
+      const std::int64_t begin = quota * me / count, end = quota * (me + 1) / count;
+      for (std::size_t j = 0; j < weights.size(); ++j) {
+        const std::int64_t d = weights[j];
+        const int parity = static_cast<int>(j % 2);
+        // The cells [end - d, end) that the segment above reads (d <= its length).
+        if (me + 1 < count && d > 0)
+          copies[me + 1][parity].assign(row.begin() + (end - d) * L, row.begin() + end * L);
+#pragma omp barrier
+        if (d == 0) {
+          // With and without the player at the same weight: every count doubles.
+          for (std::int64_t w = begin; w < end; ++w) AddCells(&row[w * L], L, &row[w * L], L, 1);
+          continue;
+        }
+        for (std::int64_t w = end - 1; w >= std::max(begin, d); --w) {
+          const Word* src = w - d >= begin || me == 0
+                                ? &row[(w - d) * L]
+                                : copies[me][parity].data() + (w - d - (begin - d)) * L;
+          AddCells(&row[w * L], L, src, L, 1);
+        }
       }
-      for (std::int64_t w = quota - 1; w >= d; --w) AddCells(&row[w * L], L, &row[(w - d) * L], L, 1);
     }
   } else {
     AddPlayers(t, weights);
@@ -284,6 +306,16 @@ std::int64_t WeightTableBytes(const std::vector<std::int64_t>& weights, std::int
   for (std::size_t s = 0; s < low.size(); ++s)
     bytes += static_cast<__int128>(quota - low[s]) * RowWords(n, static_cast<int>(s), bySize) * 8;
   return bytes > (static_cast<__int128>(1) << 62) ? -1 : static_cast<std::int64_t>(bytes);
+}
+
+std::int64_t WeightTableWork(const std::vector<std::int64_t>& weights, std::int64_t quota,
+                             bool bySize) {
+  const std::int64_t bytes = WeightTableBytes(weights, quota, bySize);
+  if (bytes < 0) return -1;
+  // Each player passes over the rows up to its place: half the table on average.
+  const __int128 work = static_cast<__int128>(bytes / 8) * static_cast<std::int64_t>(weights.size()) /
+                        (bySize ? 2 : 1);
+  return work > (static_cast<__int128>(1) << 62) ? -1 : static_cast<std::int64_t>(work);
 }
 
 std::vector<std::vector<mpz_class>> SwingsByWeightTable(const std::vector<std::int64_t>& weights,

@@ -5,6 +5,7 @@
 // sequence (an exact simplex, every coalition, each tight row proven tight in every
 // optimum). Then the classic closed forms and the weight table past 64-bit counts.
 #include <gtest/gtest.h>
+#include <omp.h>
 
 #include <algorithm>
 #include <bit>
@@ -446,6 +447,24 @@ TEST(PowerValues, WeightTableOnRandomGamesAndPastSixtyFourBits) {
     for (int i = 0; i < 150; ++i) text += " 1";
     const auto shapley = nucleolus::ShapleyValue(ParseVoting(text)).Values;
     for (const mpq_class& phi : shapley) EXPECT_EQ(phi, mpq_class(1, 150));
+  }
+  // A table of totals large enough to split among threads: equal weights against their
+  // closed form C(127, 63), mixed weights against the same table on one thread.
+  {
+    const std::int64_t d = 25000;
+    const auto equal = nucleolus::SwingsByWeightTable(std::vector<std::int64_t>(128, d), 64 * d, false);
+    mpz_class ways;
+    mpz_bin_uiui(ways.get_mpz_t(), 127, 63);
+    EXPECT_EQ(equal[5][0], ways);
+    std::vector<std::int64_t> mixed(128);
+    std::int64_t total = 0;
+    for (auto& w : mixed) total += w = 20000 + static_cast<std::int64_t>(random() % 20000);
+    const auto parallel = nucleolus::SwingsByWeightTable(mixed, total / 2, false);
+    const int threads = omp_get_max_threads();
+    omp_set_num_threads(1);
+    const auto single = nucleolus::SwingsByWeightTable(mixed, total / 2, false);
+    omp_set_num_threads(threads);
+    EXPECT_EQ(parallel, single);
   }
   {
     std::string text = "130";
