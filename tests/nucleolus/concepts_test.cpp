@@ -295,11 +295,12 @@ TEST(PowerValues, GeneralGamesAgainstTheirDefinitions) {
     long range;
   };
   // Integers, long decimals (exact only as decimals), values past the double's digits
-  // (read as rationals), the one-player game, and the sizes where the pass splits masks
-  // into blocks (n > 11) and runs on every core (n >= 16).
+  // (read as rationals, their integers at a common denominator past 64 bits too), the
+  // one-player game, and the sizes where the pass splits masks into blocks (n > 11) and
+  // runs on every core (n >= 16).
   for (const Case c : {Case{1, 0, 9}, Case{2, 3, 999}, Case{4, 0, 5}, Case{6, 13, 999999999},
-                       Case{7, 2, 100}, Case{9, 17, 99999}, Case{10, 1, 50}, Case{12, 2, 1000},
-                       Case{16, 0, 1000000}}) {
+                       Case{7, 2, 100}, Case{9, 17, 99999}, Case{5, 17, 999999999999999},
+                       Case{10, 1, 50}, Case{12, 2, 1000}, Case{16, 0, 1000000}}) {
     SCOPED_TRACE("n = " + std::to_string(c.n) + ", places = " + std::to_string(c.places));
     const Table t = RandomTable(c.n, random, c.places, c.range);
     const Game game = ParseGeneral(t);
