@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "certify/exact_point.hpp"
+#include "certify/exact_sequence.hpp"
 #include "certify/kohlberg.hpp"
 #include "certify/kohlberg_types.hpp"
 
@@ -18,30 +19,58 @@ Certificate FromOutcome(KohlbergOutcome outcome, std::vector<mpq_class> payoffs)
   return c;
 }
 
-}  // namespace
+std::optional<mpq_class> Lowest(const std::vector<mpq_class>& levels) {
+  if (levels.empty()) return std::nullopt;
+  return *std::min_element(levels.begin(), levels.end());
+}
 
-Certificate Certify(const Game& game, const FixedStructure& fixed) {
-  if (fixed.Typed) return CertifyTyped(game, *fixed.Typed, fixed.Prenucleolus);
-  ExactVotingData voting;
-  if (game.Kind == GameKind::Voting) voting = ExactVotingNumbers(game);
-  const ExactVotingData* v = game.Kind == GameKind::Voting ? &voting : nullptr;
+int DistinctCount(std::vector<mpq_class> levels) {
+  std::sort(levels.begin(), levels.end());
+  return static_cast<int>(std::unique(levels.begin(), levels.end()) - levels.begin());
+}
+
+// The floating-point run's structure: its exact point, checked.
+Certificate CertifyStructure(const Game& game, const ExactVotingData* v, const FixedStructure& fixed,
+                             const std::vector<Coalition>& hints) {
   ExactPoint point = SolveExactPoint(game, v, fixed);
   if (!point.Solved) {
     Certificate c;
     c.Reason = point.Reason;
     return c;
   }
-  std::optional<mpq_class> floor;
-  if (!point.Levels.empty()) floor = *std::min_element(point.Levels.begin(), point.Levels.end());
-  std::vector<mpq_class> distinct = point.Levels;
-  std::sort(distinct.begin(), distinct.end());
-  distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
+  return FromOutcome(CheckKohlbergExact(game, v, point.Payoffs, fixed.Prenucleolus, Lowest(point.Levels),
+                                        2 * DistinctCount(point.Levels) + 2, &hints, fixed.PerCapita),
+                     point.Payoffs);
+}
+
+}  // namespace
+
+Certificate Certify(const Game& game, const FixedStructure& fixed) {
+  ExactVotingData voting;
+  if (game.Kind == GameKind::Voting) voting = ExactVotingNumbers(game);
+  const ExactVotingData* v = game.Kind == GameKind::Voting ? &voting : nullptr;
   std::vector<Coalition> hints;
   for (const auto& level : fixed.CoalitionsAtLevel) hints.insert(hints.end(), level.begin(), level.end());
-  return FromOutcome(CheckKohlbergExact(game, v, point.Payoffs, fixed.Prenucleolus, floor,
-                                        2 * static_cast<int>(distinct.size()) + 2, &hints,
-                                        fixed.PerCapita),
-                     point.Payoffs);
+  Certificate first = fixed.Typed ? CertifyTyped(game, *fixed.Typed, fixed.Prenucleolus)
+                                  : CertifyStructure(game, v, fixed, hints);
+  if (first.Certified) return first;
+  // The exact sequence below is the plain one: a per-capita answer has no such fallback.
+  if (fixed.PerCapita) return first;
+
+  // Levels closer than the LPs' tolerance were merged (or a point was off): the sequence
+  // again, in exact arithmetic.
+  const ExactSequence sequence = SolveExactSequence(game, v, fixed);
+  if (!sequence.Solved) {
+    first.Reason += " (and the exact LP sequence failed: " + sequence.Reason + ")";
+    return first;
+  }
+  Certificate exact = FromOutcome(CheckKohlbergExact(game, v, sequence.Payoffs, fixed.Prenucleolus,
+                                                     Lowest(sequence.Levels),
+                                                     2 * DistinctCount(sequence.Levels) + 2, &hints),
+                                  sequence.Payoffs);
+  exact.ExactPath = true;
+  exact.Reason = exact.Certified ? first.Reason : "the exact LP sequence's point: " + exact.Reason;
+  return exact;
 }
 
 Certificate CheckKohlberg(const Game& game, const std::vector<mpq_class>& payoffs,

@@ -30,12 +30,17 @@ struct FixedStructure {
 
 struct Certificate {
   bool Certified = false;
-  std::string Reason;                // why not, when not certified
+  std::string Reason;                // why not, when not certified; with ExactPath, why the
+                                     // floating-point structure did not certify
   std::vector<mpq_class> Payoffs;    // the exact point, [0..n-1] (empty if none was found)
-  std::vector<mpq_class> Levels;     // its excess levels, largest first
+  std::vector<mpq_class> Levels;     // its distinct excess levels, largest first
+  // The floating-point run's structure did not certify, and the point came from the LP
+  // sequence in exact arithmetic.
+  bool ExactPath = false;
 };
 
-// The exact point of the fixed structure, checked by Kohlberg's criterion.
+// The exact point of the fixed structure, checked by Kohlberg's criterion; when that
+// fails, the nucleolus by the exact LP sequence (seeded by the structure), checked alike.
 Certificate Certify(const Game& game, const FixedStructure& fixed);
 
 // Kohlberg's criterion alone, for a given exact point (the tests feed wrong points).

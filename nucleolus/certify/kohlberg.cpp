@@ -11,32 +11,19 @@
 #include <cmath>
 #include <utility>
 
+#include "certify/scaled_values.hpp"
+
 namespace nucleolus {
 namespace {
 
 constexpr int kFirstLevelsPerPass = 8;   // distinct levels gathered by the first pass
 constexpr int kMaxLevelsPerPass = 1024;  // later passes double up to this
-constexpr int kLowBits = 11;             // masks per block of the blocked sums: 2^11
+constexpr int kLowBits = kValueBlockBits;  // masks per block of the blocked sums
 constexpr int kParallelFrom = 22;  // players from which the pass runs on every core
-constexpr int kEnumerateVotingUpTo = 26;  // voting games listed coalition by coalition
-constexpr int kListVotingUpTo = 20;        // beyond, integer weights go to the weight DP
-constexpr int kEnumerateGeneralUpTo = 30;
-
-// Integer types of the excess pass.
-template <class T> T FromMpz(const mpz_class& v);
-template <> std::int64_t FromMpz(const mpz_class& v) { return v.get_si(); }
-template <> __int128 FromMpz(const mpz_class& v) { return MpzToWide(v); }
-template <> mpz_class FromMpz(const mpz_class& v) { return v; }
-
-mpz_class ToMpz(std::int64_t v) { return mpz_class(static_cast<long>(v)); }
-mpz_class ToMpz(__int128 v) { return WideToMpz(v); }
-mpz_class ToMpz(const mpz_class& v) { return v; }
-
-mpz_class Lcm(const mpz_class& a, const mpz_class& b) {
-  mpz_class r;
-  mpz_lcm(r.get_mpz_t(), a.get_mpz_t(), b.get_mpz_t());
-  return r;
-}
+// Games listed coalition by coalition, in blocks; beyond, voting games go to the weight DP.
+constexpr int kEnumerateUpTo = 30;
+constexpr double kSearchFromTableCells = 1 << 24;  // quota times players of the weight tables
+constexpr std::int64_t kLargestTableQuota = std::int64_t{1} << 25;  // past it they outgrow memory
 
 // The K largest distinct excesses below a cut, and the coalitions that have them.
 template <class T>
@@ -66,39 +53,16 @@ struct TopLevels {
   }
 };
 
-// V(S) = D v(S) by mask: held in full, or (a general game of decimal values) made block by
-// block from the doubles, which saves a pass over memory.
-template <class T>
-struct ValueSource {
-  std::vector<T> Stored;             // all 2^n values, or empty
-  const double* Doubles = nullptr;   // else: round(Doubles[S] * Scale) * Factor
-  double Scale = 1;
-  T Factor = T(1);
-
-  const T* Block(std::size_t first, std::size_t count, std::vector<T>& scratch) const {
-    if (!Stored.empty()) return Stored.data() + first;
-    // |token| 10^d < 2^50: the double product is within 1/4 of the integer it stands for
-    // (1/8 from the token's rounding, 1/8 from the product's), so rounding it in double
-    // recovers that integer. Adding and subtracting 1.5 * 2^52 rounds to the nearest
-    // integer below 2^51 in magnitude, as nearbyint does, in a loop that vectorises.
-    constexpr double kRound = 6755399441055744.0;
-    scratch.resize(count);
-    for (std::size_t l = 0; l < count; ++l)
-      scratch[l] = T(static_cast<std::int64_t>((Doubles[first + l] * Scale + kRound) - kRound)) * Factor;
-    return scratch.data();
-  }
-};
-
 template <class T>
 struct ExcessPass {
   int Players = 0;
-  const ValueSource<T>* Values = nullptr;
+  const ValueBlocks<T>* Values = nullptr;
   std::vector<T> LowSums;                  // X of the low kLowBits bits, by those bits
   std::vector<T> HighSums;                 // X of the remaining bits, by those bits
   int LowBits = 0;
   std::vector<T> SizeFactor;               // per-capita: M / |S| by |S|, M = lcm(1..n); else empty
 
-  ExcessPass(int n, const ValueSource<T>& values, const std::vector<T>& scaledPayoffs,
+  ExcessPass(int n, const ValueBlocks<T>& values, const std::vector<T>& scaledPayoffs,
              std::vector<T> sizeFactor)
       : Players(n), Values(&values), LowBits(std::min(n, kLowBits)), SizeFactor(std::move(sizeFactor)) {
     LowSums.assign(std::size_t{1} << LowBits, T(0));
@@ -212,7 +176,7 @@ Preamble CheckPoint(const Game& game, const ExactVotingData* voting,
 // Runs the level checks on the levels the pass lists; T holds D times any excess (times
 // M / |S| per capita, where D below is then D M).
 template <class T>
-KohlbergOutcome RunLevels(int n, const ValueSource<T>& values, const std::vector<mpz_class>& scaledX,
+KohlbergOutcome RunLevels(int n, const ValueBlocks<T>& values, const std::vector<mpz_class>& scaledX,
                           const mpz_class& D, std::vector<int> atBound,
                           const std::optional<mpq_class>& floor, int firstPassLevels,
                           const std::vector<mpz_class>& sizeFactor) {
@@ -298,48 +262,6 @@ mpz_class PayoffDenominator(const std::vector<mpq_class>& x) {
   return D;
 }
 
-// Every proper coalition's value times D, in the type T.
-template <class T>
-ValueSource<T> ScaledValues(const Game& game, const ExactVotingData* voting, const mpz_class& D,
-                            const std::vector<mpz_class>& scaledWeights, const mpz_class& scaledQuota) {
-  const int n = game.Players;
-  const std::size_t count = std::size_t{1} << n;
-  ValueSource<T> source;
-  if (game.Kind == GameKind::General) {
-    const ExactNumbers& exact = game.ExactValues;
-    if (!exact.Rationals.empty()) {
-      source.Stored.resize(count);
-      for (std::size_t s = 0; s < count; ++s)
-        source.Stored[s] = FromMpz<T>(exact.Rationals[s].get_num() * (D / exact.Rationals[s].get_den()));
-    } else {
-      mpz_class ten;
-      mpz_ui_pow_ui(ten.get_mpz_t(), 10, static_cast<unsigned long>(exact.DecimalPlaces));
-      source.Doubles = game.Values.data();
-      source.Scale = std::pow(10.0, exact.DecimalPlaces);
-      source.Factor = FromMpz<T>(D / ten);
-    }
-    return source;
-  }
-  (void)voting;
-  // Voting: weights as int64 (checked by the caller), blocked sums of weight.
-  std::vector<std::int64_t> w;
-  for (const mpz_class& wi : scaledWeights) w.push_back(wi.get_si());
-  const std::int64_t q = scaledQuota.get_si();
-  const int lowBits = std::min(n, kLowBits);
-  std::vector<std::int64_t> low(std::size_t{1} << lowBits, 0), high(std::size_t{1} << (n - lowBits), 0);
-  for (std::size_t s = 1; s < low.size(); ++s) low[s] = low[s & (s - 1)] + w[std::countr_zero(s)];
-  for (std::size_t s = 1; s < high.size(); ++s)
-    high[s] = high[s & (s - 1)] + w[lowBits + std::countr_zero(s)];
-  const T one = FromMpz<T>(D);
-  std::vector<T>& values = source.Stored;
-  values.resize(count);
-  for (std::size_t s = 0; s < count; ++s)
-    values[s] = low[s & (low.size() - 1)] + high[s >> lowBits] >= q ? one : T(0);
-  values[0] = T(0);
-  values[count - 1] = one;
-  return source;
-}
-
 }  // namespace
 
 std::string LevelFailure(const ConeResult& cone, const mpq_class& level) {
@@ -396,58 +318,35 @@ KohlbergOutcome CheckKohlbergExact(const Game& game, const ExactVotingData* voti
     outcome.Holds = true;  // no proper coalition: the point is the only one
     return outcome;
   }
-  mpz_class D = PayoffDenominator(payoffs);
-  std::vector<mpz_class> scaledWeights;
-  mpz_class scaledQuota;
-  mpz_class maxValue = 0;
-  if (game.Kind == GameKind::Voting) {
-    bool dp = game.IntegerWeights && game.IntegerQuota >= 1;
-    for (std::int64_t w : game.IntegerWeightValues) dp = dp && w >= 0;
-    if (dp && n > kListVotingUpTo && !perCapita)
-      return CheckKohlbergVotingDp(game, payoffs, p.AtBound, floor, hints);
-    if (n > kEnumerateVotingUpTo) {
-      outcome.Reason = "a voting game of more than " + std::to_string(kEnumerateVotingUpTo) +
-                       " players needs integer weights >= 0 and a quota >= 1 for the check";
+  if (game.Kind == GameKind::Voting && n > kEnumerateUpTo) {
+    if (perCapita) {
+      outcome.Reason = "the per-capita check of a voting game lists its coalitions: at most " +
+                       std::to_string(kEnumerateUpTo) + " players";
       return outcome;
     }
-    mpz_class wden = voting->Quota.get_den();
-    for (const mpq_class& w : voting->Weights) wden = Lcm(wden, w.get_den());
-    mpz_class total = 0;
-    for (const mpq_class& w : voting->Weights) {
-      scaledWeights.push_back(w.get_num() * (wden / w.get_den()));
-      total += abs(scaledWeights.back());
-    }
-    scaledQuota = voting->Quota.get_num() * (wden / voting->Quota.get_den());
-    if (total >= (mpz_class(1) << 62) || abs(scaledQuota) >= (mpz_class(1) << 62)) {
-      outcome.Reason = "the weights need more than 62 bits at a common denominator";
-      return outcome;
-    }
-    maxValue = D;
-  } else {
-    if (n > kEnumerateGeneralUpTo) {
-      outcome.Reason = "general games of more than " + std::to_string(kEnumerateGeneralUpTo) +
-                       " players are not checked";
-      return outcome;
-    }
-    const ExactNumbers& exact = game.ExactValues;
-    if (!exact.Rationals.empty()) {
-      for (const mpq_class& v : exact.Rationals) D = Lcm(D, v.get_den());
-      for (const mpq_class& v : exact.Rationals) {
-        const mpz_class scaled = abs(v.get_num()) * (D / v.get_den());
-        if (scaled > maxValue) maxValue = scaled;
+    // Past small weight tables the search over the players goes first; the tables remain
+    // for the games it gives up on.
+    const bool smallTables = game.IntegerWeights && static_cast<double>(game.IntegerQuota) * n <= kSearchFromTableCells;
+    if (!smallTables) {
+      if (std::optional<KohlbergOutcome> found = CheckKohlbergVotingSearch(game, payoffs, p.AtBound, floor, hints))
+        return *found;
+      if (game.IntegerWeights && game.IntegerQuota > kLargestTableQuota) {
+        outcome.Reason = "the search over the players passed its limit, and the weights are too large for the tables";
+        return outcome;
       }
-    } else {
-      mpz_class ten;
-      mpz_ui_pow_ui(ten.get_mpz_t(), 10, static_cast<unsigned long>(exact.DecimalPlaces));
-      D = Lcm(D, ten);
-      double largest = 0;
-      for (double v : game.Values) largest = std::max(largest, std::fabs(v));
-      const long double scale = std::pow(10.0L, exact.DecimalPlaces);
-      maxValue = mpz_class(static_cast<unsigned long>(std::llround(largest * scale)) + 1) * (D / ten);
     }
+    return CheckKohlbergVotingDp(game, payoffs, p.AtBound, floor, hints);
   }
+  if (n > kEnumerateUpTo) {
+    outcome.Reason = "general games of more than " + std::to_string(kEnumerateUpTo) +
+                     " players are not checked";
+    return outcome;
+  }
+  const ScaledGame scaled = ScaledGame::Make(game, voting);
+  const mpz_class D = Lcm(PayoffDenominator(payoffs), scaled.Denominator);
+  const mpz_class factor = D / scaled.Denominator;
   std::vector<mpz_class> scaledX;
-  mpz_class bound = maxValue;
+  mpz_class bound = scaled.Largest * factor;
   for (const mpq_class& xi : payoffs) {
     scaledX.push_back(xi.get_num() * (D / xi.get_den()));
     bound += abs(scaledX.back());
@@ -463,16 +362,14 @@ KohlbergOutcome CheckKohlbergExact(const Game& game, const ExactVotingData* voti
     bound *= M;
     levelUnit = D * M;
   }
-  if (bound < (mpz_class(1) << 62)) {
-    return RunLevels<std::int64_t>(n, ScaledValues<std::int64_t>(game, voting, D, scaledWeights, scaledQuota),
-                                   scaledX, levelUnit, p.AtBound, floor, firstPassLevels, sizeFactor);
-  }
-  if (bound < (mpz_class(1) << 125)) {
-    return RunLevels<__int128>(n, ScaledValues<__int128>(game, voting, D, scaledWeights, scaledQuota),
-                               scaledX, levelUnit, p.AtBound, floor, firstPassLevels, sizeFactor);
-  }
-  return RunLevels<mpz_class>(n, ScaledValues<mpz_class>(game, voting, D, scaledWeights, scaledQuota),
-                              scaledX, levelUnit, p.AtBound, floor, firstPassLevels, sizeFactor);
+  if (bound < (mpz_class(1) << 62))
+    return RunLevels<std::int64_t>(n, ValueBlocks<std::int64_t>(scaled, factor), scaledX, levelUnit,
+                                   p.AtBound, floor, firstPassLevels, sizeFactor);
+  if (bound < (mpz_class(1) << 125))
+    return RunLevels<__int128>(n, ValueBlocks<__int128>(scaled, factor), scaledX, levelUnit, p.AtBound,
+                               floor, firstPassLevels, sizeFactor);
+  return RunLevels<mpz_class>(n, ValueBlocks<mpz_class>(scaled, factor), scaledX, levelUnit, p.AtBound,
+                              floor, firstPassLevels, sizeFactor);
 }
 
 }  // namespace nucleolus

@@ -63,10 +63,19 @@ struct LevelState {
 // Why the level failed, for a cone test that did not reach 0.
 std::string LevelFailure(const ConeResult& cone, const mpq_class& level);
 
-// A voting game by its weight dynamic programming (integer weights >= 0, quota >= 1),
-// with no listing of coalitions; the point is checked to be feasible, Z = atBound.
+// A voting game by its weight dynamic programming (weights >= 0 and quota > 0, exact, of
+// any size that the weights' common divisor brings within 62 bits), with no listing of
+// coalitions; the point is checked to be feasible, Z = atBound.
 KohlbergOutcome CheckKohlbergVotingDp(const Game& game, const std::vector<mpq_class>& payoffs,
                                       std::vector<int> atBound, const std::optional<mpq_class>& floor,
                                       const std::vector<Coalition>* hints = nullptr);
+
+// The same by exact searches over the players, whose work does not grow with the weights
+// (exact weights >= 0, decimals and fractions scaled, quota > 0). nullopt when a search
+// passed its node limit or a number outgrew its type: then the check is left undecided.
+std::optional<KohlbergOutcome> CheckKohlbergVotingSearch(const Game& game, const std::vector<mpq_class>& payoffs,
+                                                         std::vector<int> atBound,
+                                                         const std::optional<mpq_class>& floor,
+                                                         const std::vector<Coalition>* hints = nullptr);
 
 }  // namespace nucleolus

@@ -1,4 +1,5 @@
-// Kohlberg's criterion for a voting game with integer weights, without listing coalitions.
+// Kohlberg's criterion for a voting game of weights >= 0 (scaled to integers), without
+// listing coalitions.
 //
 // Scaled by the payoffs' common denominator D, a proper coalition's excess is
 // E(S) = D - X(S) when it wins and -X(S) when it loses, so the largest levels are the
@@ -306,27 +307,45 @@ std::vector<Cost> Negated(std::vector<Cost> c) {
   return c;
 }
 
-}  // namespace
-
-KohlbergOutcome CheckKohlbergVotingDp(const Game& game, const std::vector<mpq_class>& payoffs,
-                                      std::vector<int> atBound, const std::optional<mpq_class>& floor,
-                                      const std::vector<Coalition>* hints) {
-  KohlbergOutcome outcome;
+// The DP's data: the exact weights and quota at their common denominator, reduced by the
+// weights' common divisor (in GMP, so that weights of any size that reduce to 62 bits
+// qualify), payoffs scaled by their common denominator D; false (with the reason) when
+// the weights are negative, the quota is not positive or either needs more than 62 bits.
+bool MakeWeightDp(const Game& game, const std::vector<mpq_class>& payoffs, WeightDp& dp, mpz_class& D,
+                  std::string& reason) {
   const int n = game.Players;
-  WeightDp dp;
   dp.Players = n;
-  std::int64_t divisor = 0;
-  for (std::int64_t w : game.IntegerWeightValues) divisor = std::gcd(divisor, w);
-  if (divisor == 0) divisor = 1;
-  // w(S) >= q  iff  w(S)/g >= ceil(q/g) for a common divisor g of the weights.
-  dp.Quota = (game.IntegerQuota + divisor - 1) / divisor;
-  std::int64_t total = 0;
-  for (std::int64_t w : game.IntegerWeightValues) {
-    dp.Weights.push_back(w / divisor);
-    total += w / divisor;
+  const ExactVotingData voting = ExactVotingNumbers(game);
+  mpz_class den = voting.Quota.get_den();
+  for (const mpq_class& w : voting.Weights) mpz_lcm(den.get_mpz_t(), den.get_mpz_t(), w.get_den_mpz_t());
+  std::vector<mpz_class> weights;
+  mpz_class divisor = 0;
+  for (const mpq_class& w : voting.Weights) {
+    weights.push_back(w.get_num() * (den / w.get_den()));
+    mpz_gcd(divisor.get_mpz_t(), divisor.get_mpz_t(), weights.back().get_mpz_t());
   }
-  dp.GrandState = std::min(total, dp.Quota);
-  mpz_class D = 1;
+  if (divisor == 0) divisor = 1;
+  const mpz_class quota = voting.Quota.get_num() * (den / voting.Quota.get_den());
+  // w(S) >= q  iff  w(S)/g >= ceil(q/g) for a common divisor g of the weights.
+  mpz_class reducedQuota, total = 0;
+  mpz_cdiv_q(reducedQuota.get_mpz_t(), quota.get_mpz_t(), divisor.get_mpz_t());
+  for (mpz_class& w : weights) {
+    mpz_divexact(w.get_mpz_t(), w.get_mpz_t(), divisor.get_mpz_t());
+    total += w;
+  }
+  if (std::any_of(weights.begin(), weights.end(), [](const mpz_class& w) { return sgn(w) < 0; }) ||
+      sgn(reducedQuota) <= 0) {
+    reason = "the weight DP of the check needs weights >= 0 and a quota > 0";
+    return false;
+  }
+  if (total >= (mpz_class(1) << 62) || reducedQuota >= (mpz_class(1) << 62)) {
+    reason = "the weights need more than 62 bits after their common divisor";
+    return false;
+  }
+  dp.Quota = reducedQuota.get_si();
+  for (const mpz_class& w : weights) dp.Weights.push_back(w.get_si());
+  dp.GrandState = std::min(total.get_si(), dp.Quota);
+  D = 1;
   for (const mpq_class& x : payoffs) mpz_lcm(D.get_mpz_t(), D.get_mpz_t(), x.get_den_mpz_t());
   mpz_class bound = D;
   for (const mpq_class& x : payoffs) {
@@ -335,10 +354,205 @@ KohlbergOutcome CheckKohlbergVotingDp(const Game& game, const std::vector<mpq_cl
     dp.Payoffs.push_back(scaled.get_si());
   }
   if (bound >= (mpz_class(1) << 62)) {
-    outcome.Reason = "the payoffs need more than 62 bits at their common denominator";
-    return outcome;
+    reason = "the payoffs need more than 62 bits at their common denominator";
+    return false;
   }
   dp.D = D.get_si();
+  return true;
+}
+
+// The level checks' shared state: the DP, V (with the coalitions spanning it) and the
+// random source of the searches.
+struct VotingLevels {
+  WeightDp& Dp;
+  LevelState& State;
+  std::vector<Coalition> Generators;  // coalitions spanning V with 1_N
+  std::mt19937_64 Random{0x6b6f686c62657267ULL};
+
+  std::int64_t Excess(const Coalition& s) const {
+    std::int64_t weight = 0, paid = 0;
+    for (int i = 0; i < Dp.Players; ++i)
+      if (s.Has(i)) weight += Dp.Weights[i], paid += Dp.Payoffs[i];
+    return (weight >= Dp.Quota ? Dp.D : 0) - paid;
+  }
+  // Costs are sums of at most n basis entries (each below 2^62 / n) times coefficients:
+  // 128 bits hold a combination with coefficients below 2^kRandomCoefficientBits, and
+  // duals are checked before use.
+  DpAnswer Cheapest(int K, const std::vector<Cost>& c, std::int64_t threshold) {
+    return RunDp(Dp, K, &c, threshold);
+  }
+  // The cheapest coalition of excess >= d for c or, failing that, for -c.
+  DpAnswer EitherWay(int K, const std::vector<Cost>& c, std::int64_t d) {
+    DpAnswer low = Cheapest(K, c, d);
+    if (!low.Found) low = Cheapest(K, Negated(c), d);
+    return low;
+  }
+};
+
+// The coalitions G of excess >= d that span every such coalition modulo V.
+struct LevelSpan {
+  bool Ok = false;
+  std::string Reason;
+  std::vector<Coalition> G;
+  bool FullRank = false;        // V + span(G) is all of R^n
+  OrthogonalLattice WithG{0};   // V + span(G), unless FullRank
+};
+
+// G at level d: fixed coalitions of the LPs (hints) first, then coalitions found by
+// random costs, then every basis vector both ways as the proof that none is missing;
+// when the basis outgrows 128 bits, sampling towards a full rank.
+LevelSpan SpanAtLevel(VotingLevels& levels, std::int64_t d, int Kd, const std::vector<Coalition>* hints) {
+  const int n = levels.Dp.Players;
+  LevelSpan span;
+  span.WithG = levels.State.Lattice;
+  const std::vector<std::vector<Wide>>& complement = span.WithG.Basis;
+  std::vector<Coalition>& G = span.G;
+  // Hints at this level that, with V, span R^n settle the span without a search (and
+  // without the lattice, whose last vectors can outgrow 128 bits).
+  std::vector<Coalition> seeds;
+  if (hints)
+    for (const Coalition& s : *hints)
+      if (s.Size() > 0 && s.Size() < n && levels.Excess(s) == d) seeds.push_back(s);
+  if (!seeds.empty()) {
+    std::vector<Coalition> all = levels.Generators;
+    all.insert(all.end(), seeds.begin(), seeds.end());
+    span.FullRank = RankModPrime(all, n) == n - 1;  // 1_N is the rest
+  }
+  // False only on overflow; a coalition already in V + span(G) cannot be found, as
+  // every z of the basis vanishes on it.
+  auto join = [&](const Coalition& s) {
+    const LatticeAdd added = span.WithG.Add(s);
+    if (added != LatticeAdd::Dependent) G.push_back(s);  // an overflow was independent too
+    return added != LatticeAdd::Overflow;
+  };
+  bool proven = false;
+  bool overflow = false;
+  if (span.FullRank) {
+    G = seeds;
+    proven = true;
+  } else {
+    for (const Coalition& s : seeds)
+      if (!join(s)) overflow = true;
+  }
+  while (!proven && !overflow) {
+    // Random combinations first: each finds a new member unless none is left.
+    while (!complement.empty()) {
+      const std::vector<Cost> c = RandomCombination(complement, n, levels.Random);
+      if (c.empty()) break;
+      const DpAnswer low = levels.EitherWay(Kd, c, d);
+      if (!low.Found) break;
+      if (!join(low.Best)) {
+        overflow = true;
+        break;
+      }
+    }
+    if (overflow) break;
+    // Then every basis vector, both ways: proof that V + span(G) holds them all.
+    proven = true;
+    for (std::size_t j = 0; j < complement.size() && proven; ++j) {
+      std::vector<Cost> c(complement[j].begin(), complement[j].end());
+      const DpAnswer low = levels.EitherWay(Kd, c, d);
+      if (low.Found) {
+        proven = false;
+        if (!join(low.Best)) overflow = true;
+      }
+    }
+  }
+  if (overflow) {
+    // The last vectors orthogonal to a near-full span can outgrow 128 bits. Then only
+    // a full rank can still settle the level: sample coalitions of excess >= d by
+    // random costs and keep those that raise the rank (mod p, so any raise is real).
+    std::vector<Coalition> found = levels.Generators;
+    found.insert(found.end(), G.begin(), G.end());
+    int rank = RankModPrime(found, n);
+    std::uniform_int_distribution<std::int64_t> pick(-(std::int64_t{1} << 30), std::int64_t{1} << 30);
+    for (int attempt = 0; attempt < kSampleAttempts && rank < n - 1; ++attempt) {
+      std::vector<Cost> c(n);
+      for (Cost& e : c) e = pick(levels.Random);
+      const DpAnswer low = levels.EitherWay(Kd, c, d);
+      if (!low.Found || low.Best.Size() == n) continue;
+      found.push_back(low.Best);
+      const int raised = RankModPrime(found, n);
+      if (raised > rank) {
+        rank = raised;
+        G.push_back(low.Best);
+      } else {
+        found.pop_back();
+      }
+    }
+    if (rank < n - 1) {
+      span.Reason = "the basis orthogonal to the span outgrew 128-bit integers";
+      return span;
+    }
+    span.FullRank = true;
+  }
+  span.Ok = true;
+  return span;
+}
+
+// The cone test at level d over G, with the coalitions of excess >= d as the columns the
+// LP may generate; empty when 0 is reached, else the reason.
+std::string ConeAtLevel(VotingLevels& levels, const std::vector<Coalition>& G, std::int64_t d, int Kd,
+                        const mpq_class& level) {
+  const int n = levels.Dp.Players;
+  const LevelState& state = levels.State;
+  const int m = state.Dimension();
+  std::vector<mpz_class> g(m, mpz_class(0));
+  std::vector<IntColumn> pool;
+  for (const Coalition& s : G) {
+    IntColumn a = state.Project(s);
+    for (int j = 0; j < m; ++j) g[j] += WideToMpz(a[j]);
+    pool.push_back(std::move(a));
+  }
+  for (int i : state.AtBound) {
+    IntColumn a = state.ProjectPlayer(i);
+    if (std::any_of(a.begin(), a.end(), [](Wide e) { return e != 0; })) pool.push_back(std::move(a));
+  }
+  std::string oracleFault;
+  const ColumnOracle oracle = [&](const std::vector<mpz_class>& duals) -> std::optional<IntColumn> {
+    // The column of largest duals . a_S is the cheapest for -sum_j duals_j z^j.
+    // The cost -sum_j y_j z^j in exact integers, divided by the gcd of its entries
+    // (the sign of every coalition's cost is all that matters); it must then keep
+    // any coalition's cost within 126 bits.
+    std::vector<mpz_class> exact(n, mpz_class(0));
+    for (std::size_t j = 0; j < duals.size(); ++j) {
+      if (sgn(duals[j]) == 0) continue;
+      for (int i = 0; i < n; ++i)
+        if (state.Lattice.Basis[j][i] != 0) exact[i] -= duals[j] * WideToMpz(state.Lattice.Basis[j][i]);
+    }
+    mpz_class divisor = 0, norm = 0;
+    for (const mpz_class& e : exact) mpz_gcd(divisor.get_mpz_t(), divisor.get_mpz_t(), e.get_mpz_t());
+    if (sgn(divisor) == 0) return std::nullopt;
+    std::vector<Cost> c(n, 0);
+    for (int i = 0; i < n; ++i) {
+      mpz_divexact(exact[i].get_mpz_t(), exact[i].get_mpz_t(), divisor.get_mpz_t());
+      norm += abs(exact[i]);
+    }
+    if (mpz_sizeinbase(norm.get_mpz_t(), 2) >= 126) {
+      oracleFault = "the exact LP's pricing costs outgrew 128 bits";
+      return std::nullopt;
+    }
+    for (int i = 0; i < n; ++i) c[i] = MpzToWide(exact[i]);
+    DpAnswer found = levels.Cheapest(Kd, c, d);
+    if (!found.Found) return std::nullopt;
+    return state.Project(found.Best);
+  };
+  const ConeResult cone = ZeroInCone(m, g, pool, &oracle);
+  if (!oracleFault.empty()) return oracleFault;
+  if (cone.Outcome != ConeOutcome::Reached) return LevelFailure(cone, level);
+  return {};
+}
+
+}  // namespace
+
+KohlbergOutcome CheckKohlbergVotingDp(const Game& game, const std::vector<mpq_class>& payoffs,
+                                      std::vector<int> atBound, const std::optional<mpq_class>& floor,
+                                      const std::vector<Coalition>* hints) {
+  KohlbergOutcome outcome;
+  const int n = game.Players;
+  WeightDp dp;
+  mpz_class D;
+  if (!MakeWeightDp(game, payoffs, dp, D, outcome.Reason)) return outcome;
   std::optional<std::int64_t> floorScaled;
   if (floor) {
     const mpq_class f = *floor * D;
@@ -348,21 +562,7 @@ KohlbergOutcome CheckKohlbergVotingDp(const Game& game, const std::vector<mpq_cl
   }
 
   LevelState state(n, std::move(atBound));
-  std::vector<Coalition> generators;  // coalitions spanning V with 1_N
-  auto excess = [&](const Coalition& s) {
-    std::int64_t weight = 0, paid = 0;
-    for (int i = 0; i < n; ++i)
-      if (s.Has(i)) weight += dp.Weights[i], paid += dp.Payoffs[i];
-    return (weight >= dp.Quota ? dp.D : 0) - paid;
-  };
-  std::mt19937_64 random(0x6b6f686c62657267ULL);
-  // Costs are sums of at most n basis entries (each below 2^62 / n) times coefficients:
-  // 128 bits hold a combination with coefficients below 2^kRandomCoefficientBits, and
-  // duals are checked before use.
-  auto cheapest = [&](int K, const std::vector<Cost>& c, std::int64_t threshold) {
-    return RunDp(dp, K, &c, threshold);
-  };
-
+  VotingLevels checks{dp, state, {}};
   std::vector<std::int64_t> levels;
   bool complete = false;
   int K = 4;
@@ -384,151 +584,20 @@ KohlbergOutcome CheckKohlbergVotingDp(const Game& game, const std::vector<mpq_cl
     outcome.Levels.push_back(mpq_class(mpz_class(static_cast<long>(d)), D));
     outcome.Levels.back().canonicalize();
     if (state.Dimension() > 0) {
-      // G: coalitions of excess >= d spanning them all modulo V.
-      OrthogonalLattice withG = state.Lattice;
-      const std::vector<std::vector<Wide>>& complement = withG.Basis;
-      std::vector<Coalition> G;
-      // Hints at this level that, with V, span R^n settle the span without a search (and
-      // without the lattice, whose last vectors can outgrow 128 bits).
-      std::vector<Coalition> seeds;
-      if (hints)
-        for (const Coalition& s : *hints)
-          if (s.Size() > 0 && s.Size() < n && excess(s) == d) seeds.push_back(s);
-      bool fullRank = false;
-      if (!seeds.empty()) {
-        std::vector<Coalition> all = generators;
-        all.insert(all.end(), seeds.begin(), seeds.end());
-        fullRank = RankModPrime(all, n) == n - 1;  // 1_N is the rest
+      LevelSpan span = SpanAtLevel(checks, d, Kd, hints);
+      if (!span.Ok) {
+        outcome.Reason = span.Reason;
+        return outcome;
       }
-      // False only on overflow; a coalition already in V + span(G) cannot be found, as
-      // every z of the basis vanishes on it.
-      auto join = [&](const Coalition& s) {
-        const LatticeAdd added = withG.Add(s);
-        if (added != LatticeAdd::Dependent) G.push_back(s);  // an overflow was independent too
-        return added != LatticeAdd::Overflow;
-      };
-      bool proven = false;
-      bool overflow = false;
-      if (fullRank) {
-        G = seeds;
-        proven = true;
-      } else {
-        for (const Coalition& s : seeds)
-          if (!join(s)) overflow = true;
-      }
-      while (!proven && !overflow) {
-        // Random combinations first: each finds a new member unless none is left.
-        while (!complement.empty()) {
-          const std::vector<Cost> c = RandomCombination(complement, n, random);
-          if (c.empty()) break;
-          DpAnswer low = cheapest(Kd, c, d);
-          if (!low.Found) low = cheapest(Kd, Negated(c), d);
-          if (!low.Found) break;
-          if (!join(low.Best)) {
-            overflow = true;
-            break;
-          }
-        }
-        if (overflow) break;
-        // Then every basis vector, both ways: proof that V + span(G) holds them all.
-        proven = true;
-        for (std::size_t j = 0; j < complement.size() && proven; ++j) {
-          std::vector<Cost> c(complement[j].begin(), complement[j].end());
-          DpAnswer low = cheapest(Kd, c, d);
-          if (!low.Found) low = cheapest(Kd, Negated(c), d);
-          if (low.Found) {
-            proven = false;
-            if (!join(low.Best)) overflow = true;
-          }
-        }
-      }
-      if (overflow) {
-        // The last vectors orthogonal to a near-full span can outgrow 128 bits. Then only
-        // a full rank can still settle the level: sample coalitions of excess >= d by
-        // random costs and keep those that raise the rank (mod p, so any raise is real).
-        std::vector<Coalition> found = generators;
-        found.insert(found.end(), G.begin(), G.end());
-        int rank = RankModPrime(found, n);
-        std::uniform_int_distribution<std::int64_t> pick(-(std::int64_t{1} << 30), std::int64_t{1} << 30);
-        for (int attempt = 0; attempt < kSampleAttempts && rank < n - 1; ++attempt) {
-          std::vector<Cost> c(n);
-          for (Cost& e : c) e = pick(random);
-          DpAnswer low = cheapest(Kd, c, d);
-          if (!low.Found) low = cheapest(Kd, Negated(c), d);
-          if (!low.Found || low.Best.Size() == n) continue;
-          found.push_back(low.Best);
-          const int raised = RankModPrime(found, n);
-          if (raised > rank) {
-            rank = raised;
-            G.push_back(low.Best);
-          } else {
-            found.pop_back();
-          }
-        }
-        if (rank < n - 1) {
-          outcome.Reason = "the basis orthogonal to the span outgrew 128-bit integers";
-          return outcome;
-        }
-        fullRank = true;
-      }
-      if (!G.empty()) {
-        const int m = state.Dimension();
-        std::vector<mpz_class> g(m, mpz_class(0));
-        std::vector<IntColumn> pool;
-        for (const Coalition& s : G) {
-          IntColumn a = state.Project(s);
-          for (int j = 0; j < m; ++j) g[j] += WideToMpz(a[j]);
-          pool.push_back(std::move(a));
-        }
-        for (int i : state.AtBound) {
-          IntColumn a = state.ProjectPlayer(i);
-          if (std::any_of(a.begin(), a.end(), [](Wide e) { return e != 0; }))
-            pool.push_back(std::move(a));
-        }
-        std::string oracleFault;
-        const ColumnOracle oracle = [&](const std::vector<mpz_class>& duals) -> std::optional<IntColumn> {
-          // The column of largest duals . a_S is the cheapest for -sum_j duals_j z^j.
-          // The cost -sum_j y_j z^j in exact integers, divided by the gcd of its entries
-          // (the sign of every coalition's cost is all that matters); it must then keep
-          // any coalition's cost within 126 bits.
-          std::vector<mpz_class> exact(n, mpz_class(0));
-          for (std::size_t j = 0; j < duals.size(); ++j) {
-            if (sgn(duals[j]) == 0) continue;
-            for (int i = 0; i < n; ++i)
-              if (state.Lattice.Basis[j][i] != 0) exact[i] -= duals[j] * WideToMpz(state.Lattice.Basis[j][i]);
-          }
-          mpz_class divisor = 0, norm = 0;
-          for (const mpz_class& e : exact) mpz_gcd(divisor.get_mpz_t(), divisor.get_mpz_t(), e.get_mpz_t());
-          if (sgn(divisor) == 0) return std::nullopt;
-          std::vector<Cost> c(n, 0);
-          for (int i = 0; i < n; ++i) {
-            mpz_divexact(exact[i].get_mpz_t(), exact[i].get_mpz_t(), divisor.get_mpz_t());
-            norm += abs(exact[i]);
-          }
-          if (mpz_sizeinbase(norm.get_mpz_t(), 2) >= 126) {
-            oracleFault = "the exact LP's pricing costs outgrew 128 bits";
-            return std::nullopt;
-          }
-          for (int i = 0; i < n; ++i) c[i] = MpzToWide(exact[i]);
-          DpAnswer found = cheapest(Kd, c, d);
-          if (!found.Found) return std::nullopt;
-          return state.Project(found.Best);
-        };
-        const ConeResult cone = ZeroInCone(m, g, pool, &oracle);
-        if (!oracleFault.empty()) {
-          outcome.Reason = oracleFault;
-          return outcome;
-        }
-        if (cone.Outcome != ConeOutcome::Reached) {
-          outcome.Reason = LevelFailure(cone, outcome.Levels.back());
-          return outcome;
-        }
-        if (fullRank) {
+      if (!span.G.empty()) {
+        outcome.Reason = ConeAtLevel(checks, span.G, d, Kd, outcome.Levels.back());
+        if (!outcome.Reason.empty()) return outcome;
+        if (span.FullRank) {
           state.Lattice.Basis.clear();
         } else {
-          state.Lattice = std::move(withG);
+          state.Lattice = std::move(span.WithG);
         }
-        generators.insert(generators.end(), G.begin(), G.end());
+        checks.Generators.insert(checks.Generators.end(), span.G.begin(), span.G.end());
       }
     }
     if (state.Dimension() == 0 && (!floorScaled || d <= *floorScaled)) {

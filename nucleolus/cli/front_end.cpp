@@ -123,7 +123,9 @@ int ParseCommandLine(int argc, const char* const* argv, ProgramOptions& options,
       "Exit status: 0 solved (and certified), 1 a file it cannot use, 2 usage error,\n"
       "3 an answer not certified, 4 LP failure, 5 out of memory, 6 the output could not be\n"
       "written; with several files the largest of theirs. With --json every file has its\n"
-      "line; one that failed has {\"file\", \"error\", \"status\"}.\n"
+      "line; one that failed has {\"file\", \"error\", \"status\"}. A float answer that fails its\n"
+      "certificate is solved again in exact arithmetic; status 3 remains for voting games of\n"
+      "more than 30 players that need it, and for many players of 3 or more distinct weights.\n"
       "\n"
       "Example:\n"
       "  nucleolus --voting examples/karvos-4-3-2-2.txt\n"
@@ -263,6 +265,7 @@ std::string JsonLine(const GameReport& report, const std::string& file) {
     if (!report.Check.Certified) j["reason"] = report.Check.Reason;
     if (!report.Check.Payoffs.empty()) j["fractions"] = Fractions(report.Check.Payoffs);
     if (certified) j["level_fractions"] = Fractions(report.Check.Levels);
+    if (report.Check.ExactPath) j["exact_path"] = true;  // the float structure was refused
     j["certify_seconds"] = report.CertifySeconds;
   }
   return Dump(j);

@@ -52,6 +52,10 @@ inline constexpr double kZeroSnap = 1e-14;
 // left to the enumeration (few players) or refused.
 inline constexpr std::int64_t kVotingMaxTableCells = std::int64_t{128} << 20;  // 1 GiB
 
+// Past this many table cells the branch and bound over the players takes the game from
+// the weight tables: the tables' work per query grows with the weights, the search's not.
+inline constexpr std::int64_t kVotingBranchBoundFromCells = std::int64_t{1} << 22;
+
 // A weight-table query passes over at most this many candidates that it cannot report
 // (settled ones, and the empty and the grand coalition), then returns what it has found
 // and counts the query in OracleCounters::CutShort.

@@ -12,6 +12,7 @@
 #include "certify/certify.hpp"
 #include "certify/exact_lattice.hpp"
 #include "certify/exact_lp.hpp"
+#include "certify/exact_sequence.hpp"
 #include "families.hpp"
 #include "reading/game_reader.hpp"
 #include "certify/kohlberg.hpp"
@@ -146,6 +147,28 @@ TEST(Certify, ExactNucleoliOfTheFamiliesAreCertified) {
         EXPECT_TRUE(certified.Certified) << certified.Reason;
         EXPECT_EQ(certified.Payoffs, x);
         EXPECT_EQ(certified.Levels.front(), checked.Levels.front());
+      }
+    }
+  }
+}
+
+// The exact LP sequence alone (no hint from a floating-point run) finds the reference's
+// nucleolus and prenucleolus.
+TEST(Certify, TheExactSequenceFindsTheReferenceNucleoli) {
+  for (bool voting : {false, true}) {
+    for (const fam::GameCase& c : Cases(voting)) {
+      const reference::Game ref = fam::ToGame(c);
+      const Game game = GameOf(c, ref);
+      ExactVotingData numbers;
+      if (voting) numbers = ExactVotingNumbers(game);
+      for (bool prenucleolus : {false, true}) {
+        if (!prenucleolus && !HasImputations(ref)) continue;
+        SCOPED_TRACE(c.name + (prenucleolus ? " (prenucleolus)" : ""));
+        FixedStructure none;
+        none.Prenucleolus = prenucleolus;
+        const ExactSequence sequence = SolveExactSequence(game, voting ? &numbers : nullptr, none);
+        ASSERT_TRUE(sequence.Solved) << sequence.Reason;
+        EXPECT_EQ(sequence.Payoffs, ExactAnswer(ref, prenucleolus));
       }
     }
   }
@@ -326,7 +349,8 @@ TEST(Certify, ExactConeLp) {
 
 // A point with the levels of the nucleolus in the wrong order: the fixed structure with
 // its first two levels' coalitions exchanged gives a point whose top level is wrong.
-TEST(Certify, LevelsInTheWrongOrderAreRefused) {
+// A wrong structure is refused, and the exact LP sequence then finds the nucleolus.
+TEST(Certify, LevelsInTheWrongOrderAreRefusedAndRecovered) {
   int tried = 0;
   for (const fam::GameCase& c : fam::RandomGeneralGames()) {
     const reference::Game ref = fam::ToGame(c);
@@ -337,12 +361,14 @@ TEST(Certify, LevelsInTheWrongOrderAreRefused) {
     std::swap(fixed.CoalitionsAtLevel[0].front(), fixed.CoalitionsAtLevel[1].front());
     const Certificate certificate = Certify(FromReference(ref), fixed);
     ++tried;
-    EXPECT_FALSE(certificate.Certified) << c.name;
+    EXPECT_TRUE(certificate.ExactPath) << c.name;
+    EXPECT_TRUE(certificate.Certified) << c.name << ": " << certificate.Reason;
+    EXPECT_EQ(certificate.Payoffs, x) << c.name;
   }
   EXPECT_GT(tried, 10);
 }
 
-TEST(Certify, FixedStructuresThatFixNoSinglePointAreRefused) {
+TEST(Certify, FixedStructuresThatFixNoSinglePointAreRefusedAndRecovered) {
   reference::Game ref;
   ref.playerCount = 4;
   ref.values.assign(16, 0);
@@ -372,8 +398,10 @@ TEST(Certify, FixedStructuresThatFixNoSinglePointAreRefused) {
     fixed.CoalitionsAtLevel = c.levels;
     fixed.PlayersAtLowerBound = c.atBound;
     const Certificate certificate = Certify(game, fixed);
-    EXPECT_FALSE(certificate.Certified) << c.name;
+    EXPECT_TRUE(certificate.ExactPath) << c.name;
     EXPECT_NE(certificate.Reason.find(c.reason), std::string::npos) << c.name << ": " << certificate.Reason;
+    EXPECT_TRUE(certificate.Certified) << c.name;
+    EXPECT_EQ(certificate.Payoffs, ExactAnswer(ref, false)) << c.name;
   }
 }
 

@@ -120,16 +120,11 @@ TEST(PrintedRounding, HardNumberFamilies) {
   }
   ASSERT_EQ(byFile.size(), files.size()) << json.substr(0, 2000);
 
-  int certified = 0;
+  EXPECT_EQ(status, 0);
   for (const auto& [file, j] : byFile) {
     SCOPED_TRACE(file);
     ASSERT_FALSE(j.contains("error")) << j;
-    if (j["certified"] != true) {
-      EXPECT_TRUE(j["reason"].is_string());
-      EXPECT_EQ(status, 3);
-      continue;
-    }
-    ++certified;
+    ASSERT_EQ(j["certified"], true) << j;
     ASSERT_EQ(j["nucleolus"].size(), j["fractions"].size());
     for (std::size_t i = 0; i < j["fractions"].size(); ++i)
       EXPECT_EQ(j["nucleolus"][i].get<double>(), NearestDouble(Fraction(j["fractions"][i]))) << i;
@@ -137,7 +132,6 @@ TEST(PrintedRounding, HardNumberFamilies) {
     for (std::size_t k = 0; k < j["level_fractions"].size(); ++k)
       EXPECT_EQ(j["levels"][k].get<double>(), NearestDouble(Fraction(j["level_fractions"][k]))) << k;
   }
-  std::printf("%d of %zu games certified\n", certified, files.size());
 
   // The text shows the same doubles, to 10 digits.
   args.erase(args.begin());

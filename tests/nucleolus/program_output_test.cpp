@@ -2,7 +2,6 @@
 // certified fractions, tiny voting games, writes that fail, threads that cannot start, and
 // one JSON line for every file, the failed ones included.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <cstdlib>
 #include <nlohmann/json.hpp>
@@ -14,35 +13,20 @@ namespace {
 
 enum class Output { Captured, Full, Closed };
 
-struct ShellRun {
-  std::string Out, Err;
-  int Status = -1;
-};
-
-std::string Quote(const std::string& text) {
-  std::string quoted = "'";
-  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
-}
+using testsupport::ShellRun;
+using testsupport::ShellQuote;
 
 // Runs the program through the shell, so that `prefix` can set limits and the environment.
 ShellRun RunShell(const std::vector<std::string>& args, const std::string& input, Output output,
              const std::string& prefix = "") {
   static int serial = 0;
-  const std::string tag = std::to_string(getpid()) + "-" + std::to_string(++serial);
-  const std::string in = testsupport::WriteTempFile("in-" + tag, input);
-  const std::string out = testsupport::WriteTempFile("out-" + tag, "");
-  const std::string err = testsupport::WriteTempFile("err-" + tag, "");
-  std::string command = prefix + " exec timeout -s KILL 120 " + Quote(NUCLEOLUS_BINARY);
-  for (const std::string& a : args) command += ' ' + Quote(a);
-  command += " < " + Quote(in) + " 2> " + Quote(err);
-  command += output == Output::Captured ? " > " + Quote(out) : output == Output::Full ? " > /dev/full" : " >&-";
-  const int status = std::system(command.c_str());
-  ShellRun run;
-  run.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  run.Out = testsupport::ReadTextFile(out);
-  run.Err = testsupport::ReadTextFile(err);
-  return run;
+  const std::string in = testsupport::WriteTempFile("in-" + std::to_string(++serial), input);
+  std::string command = prefix + " exec timeout -s KILL 120 " + ShellQuote(NUCLEOLUS_BINARY);
+  for (const std::string& a : args) command += ' ' + ShellQuote(a);
+  command += " < " + ShellQuote(in);
+  if (output == Output::Full) command += " > /dev/full";
+  if (output == Output::Closed) command += " >&-";
+  return testsupport::RunShell(command);
 }
 
 // A 20-player general game in bit order, large enough for the parallel passes.
@@ -129,6 +113,19 @@ std::vector<nlohmann::json> JsonLines(const std::string& out) {
   std::istringstream in(out);
   for (std::string line; std::getline(in, line);) lines.push_back(nlohmann::json::parse(line));
   return lines;
+}
+
+// Levels closer than the LP's tolerance: the float structure is refused, the exact path
+// certifies, and the line says which path gave the answer.
+TEST(ProgramOutput, JsonNamesTheExactPath) {
+  const ShellRun run = RunShell({"--json", "--order", "binary", "-"},
+                                "0 0 0.00074 0 4500000 0.0009 20000", Output::Captured);
+  ASSERT_EQ(run.Status, 0) << run.Err;
+  const nlohmann::json j = nlohmann::json::parse(run.Out);
+  EXPECT_EQ(j["certified"], true);
+  EXPECT_EQ(j["exact_path"], true);
+  EXPECT_EQ(j["fractions"], nlohmann::json::parse(R"(["124999999/12500", 0, "125000001/12500"])"));
+  EXPECT_EQ(j["nucleolus"], nlohmann::json::parse("[9999.99992, 0.0, 10000.00008]"));
 }
 
 // A script reading the lines can tell which file failed, how, and with which status.

@@ -1,7 +1,6 @@
 // The nucleolus program run as a user runs it: output, exit statuses, standard input,
 // usage errors, and agreement with the printed answers of dunmerel and karvos.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -12,38 +11,15 @@
 
 namespace {
 
-struct ProgramResult {
-  std::string Out, Err;
-  int Status = -1;
-};
-
-std::string Quote(const std::string& text) {
-  std::string quoted = "'";
-  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
-}
+using ProgramResult = testsupport::ShellRun;
 
 // Runs the program with `args` (each quoted), `input` on standard input.
 ProgramResult RunNucleolus(const std::vector<std::string>& args, const std::string& input = "") {
   static int serial = 0;
-  const std::string tag = std::to_string(getpid()) + "-" + std::to_string(++serial);
-  const std::string in = testsupport::WriteTempFile("in-" + tag, input);
-  const std::string err = testsupport::WriteTempFile("err-" + tag, "");
-  std::string command = "timeout -s KILL 120 " + Quote(NUCLEOLUS_BINARY);
-  for (const std::string& a : args) {
-    command += ' ';
-    command += Quote(a);
-  }
-  command += " < " + Quote(in) + " 2> " + Quote(err);
-  std::FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) throw std::runtime_error("cannot start the program");
-  ProgramResult run;
-  char chunk[4096];
-  for (std::size_t got; (got = std::fread(chunk, 1, sizeof chunk, pipe)) > 0;) run.Out.append(chunk, got);
-  const int status = pclose(pipe);
-  run.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  run.Err = testsupport::ReadTextFile(err);
-  return run;
+  const std::string in = testsupport::WriteTempFile("in-" + std::to_string(++serial), input);
+  std::string command = "timeout -s KILL 120 " + testsupport::ShellQuote(NUCLEOLUS_BINARY);
+  for (const std::string& a : args) command += ' ' + testsupport::ShellQuote(a);
+  return testsupport::RunShell(command + " < " + testsupport::ShellQuote(in));
 }
 
 std::string Example(const std::string& name) { return std::string(EXAMPLES_DIR) + "/" + name; }

@@ -2,7 +2,6 @@
 // limit: endless devices, huge numbers, too many numbers are refused early with a short
 // message; ordinary games still read from pipes and other non-regular files.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -12,29 +11,14 @@
 
 namespace {
 
-struct ShellRun {
-  std::string Out, Err;
-  int Status = -1;
-};
+using testsupport::ShellRun;
 
 // Runs `script` under /bin/sh with the address space limited to 1 GB (not under the
 // sanitizers, whose shadow memory alone is larger); $N is the program.
-ShellRun RunShell(const std::string& script) {
-  static int serial = 0;
-  const std::string err = testsupport::WriteTempFile("limits-err-" + std::to_string(++serial), "");
+ShellRun RunLimited(const std::string& script) {
   const char* limit = std::getenv("NUCLEOLUS_SANITIZED") ? "" : "ulimit -v 1000000; ";
-  const std::string command = "N='" + std::string(NUCLEOLUS_BINARY) + "'; " + limit + script;
-  const std::string line = "timeout -s KILL 60 /bin/sh -c '" + testsupport::ReplaceAll(command, "'", "'\\''") +
-                           "' 2> '" + err + "'";
-  std::FILE* pipe = popen(line.c_str(), "r");
-  if (!pipe) throw std::runtime_error("cannot start the shell");
-  ShellRun run;
-  char chunk[4096];
-  for (std::size_t got; (got = std::fread(chunk, 1, sizeof chunk, pipe)) > 0;) run.Out.append(chunk, got);
-  const int status = pclose(pipe);
-  run.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  run.Err = testsupport::ReadTextFile(err);
-  return run;
+  const std::string command = "N=" + testsupport::ShellQuote(NUCLEOLUS_BINARY) + "; " + limit + script;
+  return testsupport::RunShell("timeout -s KILL 60 /bin/sh -c " + testsupport::ShellQuote(command));
 }
 
 struct Case {
@@ -74,7 +58,7 @@ TEST(ReaderLimits, HostileInputsAreRefusedInBoundedMemory) {
       {"npy from a pipe", "cat '" + npy + "' | $N --format npy -", 0, "x_1 = 5\n"},
   };
   for (const Case& c : cases) {
-    const ShellRun run = RunShell(c.Script);
+    const ShellRun run = RunLimited(c.Script);
     EXPECT_EQ(run.Status, c.Status) << c.Name << ": " << run.Err;
     if (c.Status == 0) {
       EXPECT_NE(run.Out.find(c.Message), std::string::npos) << c.Name << ": " << run.Out << run.Err;

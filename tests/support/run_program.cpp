@@ -12,18 +12,6 @@
 namespace testsupport {
 namespace {
 
-std::string Quote(const std::string& text) {
-  std::string quoted = "'";
-  for (char c : text) {
-    if (c == '\'') {
-      quoted += "'\\''";
-    } else {
-      quoted += c;
-    }
-  }
-  return quoted + "'";
-}
-
 // One directory per test process, removed with everything in it when the process ends.
 class ScratchDirectory {
  public:
@@ -66,12 +54,12 @@ ProgramRun RunProgram(const std::string& binary, const std::vector<std::string>&
   static int serial = 0;
   const std::string inputPath =
       WriteTempFile("stdin-" + std::to_string(getpid()) + "-" + std::to_string(++serial), input);
-  std::string command = "timeout -s KILL " + std::to_string(timeoutSeconds) + " " + Quote(binary);
+  std::string command = "timeout -s KILL " + std::to_string(timeoutSeconds) + " " + ShellQuote(binary);
   for (const std::string& arg : args) {
     command += ' ';
-    command += Quote(arg);
+    command += ShellQuote(arg);
   }
-  command += " < " + Quote(inputPath);
+  command += " < " + ShellQuote(inputPath);
   std::FILE* pipe = popen(command.c_str(), "r");
   if (pipe == nullptr) throw std::runtime_error("cannot start " + binary);
   ProgramRun run;
@@ -128,6 +116,27 @@ std::string ReadTextFile(const std::string& path) {
   std::ostringstream text;
   text << file.rdbuf();
   return text.str();
+}
+
+std::string ShellQuote(const std::string& text) {
+  std::string quoted = "'";
+  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+ShellRun RunShell(const std::string& command) {
+  static int serial = 0;
+  const std::string err = WriteTempFile("shell-err-" + std::to_string(++serial), "");
+  const std::string line = "/bin/sh -c " + ShellQuote(command) + " 2> " + ShellQuote(err);
+  std::FILE* pipe = popen(line.c_str(), "r");
+  if (pipe == nullptr) throw std::runtime_error("cannot start the shell");
+  ShellRun run;
+  char chunk[4096];
+  for (std::size_t got; (got = std::fread(chunk, 1, sizeof chunk, pipe)) > 0;) run.Out.append(chunk, got);
+  const int status = pclose(pipe);
+  run.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  run.Err = ReadTextFile(err);
+  return run;
 }
 
 }  // namespace testsupport

@@ -18,6 +18,17 @@ ProgramRun RunProgram(const std::string& binary, const std::string& input, int t
 ProgramRun RunProgram(const std::string& binary, const std::vector<std::string>& args,
                       const std::string& input, int timeoutSeconds = 120);
 
+// A command line run under /bin/sh: its standard output, standard error and exit status
+// (-1 when it did not exit normally).
+struct ShellRun {
+  std::string Out, Err;
+  int Status = -1;
+};
+ShellRun RunShell(const std::string& command);
+
+// `text` quoted for /bin/sh.
+std::string ShellQuote(const std::string& text);
+
 // Replaces the clock-dependent values of the run report (start and stop date/time,
 // time spent) by fixed placeholders, so whole outputs can be compared.
 std::string MaskClockLines(const std::string& output);

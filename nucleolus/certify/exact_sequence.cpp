@@ -1,0 +1,571 @@
+#include "certify/exact_sequence.hpp"
+
+#include <omp.h>
+
+#include <algorithm>
+#include <bit>
+#include <memory>
+#include <type_traits>
+#include <random>
+#include <unordered_set>
+
+#include "certify/scaled_values.hpp"
+#include "oracles/mod_prime.hpp"
+
+namespace nucleolus {
+namespace {
+
+constexpr int kMaxPlayers = 30;
+constexpr int kColumnsPerPass = 128;   // violated coalitions a pass brings, at most
+constexpr int kParallelFrom = 18;      // players from which a pass runs on every core
+constexpr long long kMaxPivots = 2000000;
+
+// The fixed rows in reduced row echelon form over Q: rows[r] has a 1 at pivots[r] and 0 at
+// every other pivot column; entry n is the right-hand side.
+struct FixedRows {
+  int n = 0;
+  std::vector<std::vector<mpq_class>> rows;
+  std::vector<int> pivots;
+
+  // False when the row is a combination of those held (the right-hand side is then
+  // consistent, as the rows fixed are tight at an optimum).
+  bool Add(const std::vector<int>& a, const mpq_class& rhs) {
+    std::vector<mpq_class> row(n + 1);
+    for (int i = 0; i < n; ++i) row[i] = a[i];
+    row[n] = rhs;
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+      const mpq_class f = row[pivots[r]];
+      if (sgn(f) == 0) continue;
+      for (int k = 0; k <= n; ++k)
+        if (sgn(rows[r][k]) != 0) row[k] -= f * rows[r][k];
+    }
+    int pivot = -1;
+    for (int k = 0; k < n && pivot < 0; ++k)
+      if (sgn(row[k]) != 0) pivot = k;
+    if (pivot < 0) return false;
+    const mpq_class inv = 1 / row[pivot];
+    for (mpq_class& e : row) e *= inv;
+    for (auto& other : rows) {
+      const mpq_class f = other[pivot];
+      if (sgn(f) == 0) continue;
+      for (int k = 0; k <= n; ++k)
+        if (sgn(row[k]) != 0) other[k] -= f * row[k];
+    }
+    rows.push_back(std::move(row));
+    pivots.push_back(pivot);
+    return true;
+  }
+  int Rank() const { return static_cast<int>(rows.size()); }
+};
+
+// x = x0 + Z y over the fixed rows' solutions; Z integral, [player][j].
+struct Parametrisation {
+  int m = 0;
+  std::vector<mpq_class> x0;
+  std::vector<std::vector<mpz_class>> Z;
+};
+
+Parametrisation Parametrise(const FixedRows& fixed) {
+  const int n = fixed.n;
+  Parametrisation p;
+  p.x0.assign(n, mpq_class(0));
+  for (std::size_t r = 0; r < fixed.rows.size(); ++r) p.x0[fixed.pivots[r]] = fixed.rows[r][n];
+  std::vector<char> isPivot(n, 0);
+  for (int c : fixed.pivots) isPivot[c] = 1;
+  p.Z.assign(n, {});
+  for (int f = 0; f < n; ++f) {
+    if (isPivot[f]) continue;
+    std::vector<mpq_class> z(n, mpq_class(0));
+    z[f] = 1;
+    for (std::size_t r = 0; r < fixed.rows.size(); ++r) z[fixed.pivots[r]] = -fixed.rows[r][f];
+    mpz_class den = 1;
+    for (const mpq_class& e : z) den = Lcm(den, e.get_den());
+    for (int i = 0; i < n; ++i) p.Z[i].push_back(z[i].get_num() * (den / z[i].get_den()));
+    ++p.m;
+  }
+  return p;
+}
+
+// A column of the dual: a coalition (Mask) or a player's bound (Player >= 0).
+struct Column {
+  std::uint64_t Mask = 0;
+  int Player = -1;
+  std::vector<mpq_class> A;  // [0..m]
+  mpq_class Cost;
+};
+
+// The values in each integer type, made when a pass first needs that type.
+struct ValueCache {
+  std::unique_ptr<ValueBlocks<std::int64_t>> Narrow;
+  std::unique_ptr<ValueBlocks<__int128>> Wide;
+  std::unique_ptr<ValueBlocks<mpz_class>> Big;
+
+  template <class T>
+  const ValueBlocks<T>& For(const ScaledGame& game, const mpz_class& factor) {
+    std::unique_ptr<ValueBlocks<T>>* slot;
+    if constexpr (std::is_same_v<T, std::int64_t>) {
+      slot = &Narrow;
+    } else if constexpr (std::is_same_v<T, __int128>) {
+      slot = &Wide;
+    } else {
+      slot = &Big;
+    }
+    if (!*slot) *slot = std::make_unique<ValueBlocks<T>>(game, factor);
+    (*slot)->SetFactor(factor);
+    return **slot;
+  }
+};
+
+struct Problem {
+  const Game* game = nullptr;
+  const ExactVotingData* voting = nullptr;
+  const ScaledGame* scaled = nullptr;
+  ValueCache* values = nullptr;
+  int n = 0;
+  bool prenucleolus = false;
+  std::vector<mpq_class> bounds;  // v({i})
+};
+
+mpq_class ValueOf(const Problem& pb, std::uint64_t mask) {
+  return ExactValue(*pb.game, pb.voting, Coalition::FromMask(pb.n, mask));
+}
+
+// A coalition's column; A is empty when the coalition is settled.
+Column CoalitionColumn(const Problem& pb, const Parametrisation& par, std::uint64_t mask) {
+  Column c;
+  c.Mask = mask;
+  std::vector<mpz_class> a(par.m, mpz_class(0));
+  mpq_class paid = 0;
+  for (int i = 0; i < pb.n; ++i) {
+    if (!(mask >> i & 1)) continue;
+    paid += par.x0[i];
+    for (int j = 0; j < par.m; ++j) a[j] += par.Z[i][j];
+  }
+  if (std::all_of(a.begin(), a.end(), [](const mpz_class& e) { return sgn(e) == 0; })) return c;
+  for (const mpz_class& e : a) c.A.emplace_back(e);
+  c.A.emplace_back(1);
+  c.Cost = ValueOf(pb, mask) - paid;
+  return c;
+}
+
+Column BoundColumn(const Problem& pb, const Parametrisation& par, int i) {
+  Column c;
+  c.Player = i;
+  if (std::all_of(par.Z[i].begin(), par.Z[i].end(), [](const mpz_class& e) { return sgn(e) == 0; }))
+    return c;
+  for (const mpz_class& e : par.Z[i]) c.A.emplace_back(e);
+  c.A.emplace_back(0);
+  c.Cost = pb.bounds[i] - par.x0[i];
+  return c;
+}
+
+// The unsettled coalitions of largest excess above t at x, by one pass over all masks in
+// the narrowest integer type that holds D times every excess. Settled: every random
+// combination w of Z's columns sums to 0 over S (mod p); w(S) != 0 proves S unsettled.
+template <class T>
+std::vector<std::uint64_t> PassIn(const Problem& pb, const mpz_class& factor, const std::vector<mpz_class>& X,
+                                  const mpz_class& threshold, const std::vector<std::uint64_t>& w) {
+  const int n = pb.n;
+  const ValueBlocks<T>& values = pb.values->For<T>(*pb.scaled, factor);
+  const int lowBits = std::min(n, kValueBlockBits);
+  const std::size_t blockSize = std::size_t{1} << lowBits;
+  const std::size_t blocks = std::size_t{1} << (n - lowBits);
+  std::vector<T> lowX(blockSize, T(0)), highX(blocks, T(0));
+  std::vector<std::uint64_t> lowW(blockSize, 0), highW(blocks, 0);
+  for (std::size_t s = 1; s < blockSize; ++s) {
+    const int i = std::countr_zero(s);
+    lowX[s] = lowX[s & (s - 1)] + FromMpz<T>(X[i]);
+    lowW[s] = AddMod(lowW[s & (s - 1)], w[i]);
+  }
+  for (std::size_t s = 1; s < blocks; ++s) {
+    const int i = lowBits + std::countr_zero(s);
+    highX[s] = highX[s & (s - 1)] + FromMpz<T>(X[i]);
+    highW[s] = AddMod(highW[s & (s - 1)], w[i]);
+  }
+  const T cutAtStart = FromMpz<T>(threshold);
+  const std::uint64_t grand = (std::uint64_t{1} << n) - 1;
+  using Found = std::pair<T, std::uint64_t>;
+  // Larger excess first, then the smaller mask, whatever the number of threads.
+  auto before = [](const Found& a, const Found& b) { return a.first > b.first || (a.first == b.first && a.second < b.second); };
+  std::vector<Found> all;
+#pragma omp parallel if (n >= kParallelFrom)
+  {
+    std::vector<Found> heap;  // the best kColumnsPerPass, the worst on top
+    std::vector<T> scratch;
+    T cut = cutAtStart;
+#pragma omp for schedule(dynamic, 16)
+    for (std::size_t h = 0; h < blocks; ++h) {
+      const T* v = values.Block(h * blockSize, blockSize, scratch);
+      const T& base = highX[h];
+      const std::uint64_t wBase = highW[h];
+      for (std::size_t l = 0; l < blockSize; ++l) {
+        const T e = v[l] - lowX[l] - base;
+        if (!(e > cut)) continue;
+        const std::uint64_t mask = (h << lowBits) | l;
+        if (mask == 0 || mask == grand || AddMod(lowW[l], wBase) == 0) continue;
+        heap.emplace_back(e, mask);
+        std::push_heap(heap.begin(), heap.end(), before);
+        if (static_cast<int>(heap.size()) > kColumnsPerPass) {
+          std::pop_heap(heap.begin(), heap.end(), before);
+          heap.pop_back();
+        }
+        // A thread's masks increase, so a later tie with the worst loses to it.
+        if (static_cast<int>(heap.size()) == kColumnsPerPass) cut = heap.front().first;
+      }
+    }
+#pragma omp critical
+    all.insert(all.end(), heap.begin(), heap.end());
+  }
+  std::sort(all.begin(), all.end(), before);
+  if (static_cast<int>(all.size()) > kColumnsPerPass) all.resize(kColumnsPerPass);
+  std::vector<std::uint64_t> masks;
+  for (const Found& f : all) masks.push_back(f.second);
+  return masks;
+}
+
+std::vector<std::uint64_t> ViolatedCoalitions(const Problem& pb, const Parametrisation& par,
+                                              const std::vector<mpq_class>& y, const mpq_class& t,
+                                              std::mt19937_64& random) {
+  const int n = pb.n;
+  std::vector<mpq_class> x = par.x0;
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j < par.m; ++j)
+      if (sgn(par.Z[i][j]) != 0) x[i] += par.Z[i][j] * y[j];
+  mpz_class D = Lcm(pb.scaled->Denominator, t.get_den());
+  for (const mpq_class& xi : x) D = Lcm(D, xi.get_den());
+  const mpz_class factor = D / pb.scaled->Denominator;
+  std::vector<mpz_class> X;
+  mpz_class bound = pb.scaled->Largest * factor;
+  for (const mpq_class& xi : x) {
+    X.push_back(xi.get_num() * (D / xi.get_den()));
+    bound += abs(X.back());
+  }
+  const mpz_class threshold = t.get_num() * (D / t.get_den());
+  bound += abs(threshold);
+  std::vector<std::uint64_t> r(par.m), w(n, 0);
+  for (auto& e : r) e = random() % SettledSpace::kPrime;
+  for (int i = 0; i < n; ++i) {
+    for (int j = 0; j < par.m; ++j) {
+      mpz_class z = par.Z[i][j] % SettledSpace::kPrime;  // may be negative
+      if (sgn(z) < 0) z += SettledSpace::kPrime;
+      w[i] = AddMod(w[i], MulMod(static_cast<std::uint64_t>(z.get_ui()), r[j]));
+    }
+  }
+  if (bound < (mpz_class(1) << 62)) return PassIn<std::int64_t>(pb, factor, X, threshold, w);
+  if (bound < (mpz_class(1) << 125)) return PassIn<__int128>(pb, factor, X, threshold, w);
+  return PassIn<mpz_class>(pb, factor, X, threshold, w);
+}
+
+// The dual LP of one level: maximise Cost . lambda, A lambda = (0, .., 0, 1), lambda >= 0,
+// by a revised simplex with a dense rational basis inverse (m + 1 is at most 31).
+struct DualSimplex {
+  int R = 0;
+  std::vector<Column> cols;
+  std::vector<int> basis;  // column of each row; -1 - r for row r's artificial
+  std::vector<std::vector<mpq_class>> Binv;
+  std::vector<mpq_class> xB;
+  long long pivots = 0;
+
+  explicit DualSimplex(int rows) : R(rows) {
+    basis.resize(R);
+    Binv.assign(R, std::vector<mpq_class>(R, mpq_class(0)));
+    xB.assign(R, mpq_class(0));
+    for (int r = 0; r < R; ++r) {
+      basis[r] = -1 - r;
+      Binv[r][r] = 1;
+    }
+    xB[R - 1] = 1;
+  }
+
+  // Simplex multipliers for the costs of the basic columns (artificials: phase 1 cost).
+  std::vector<mpq_class> Multipliers(bool phaseOne) const {
+    std::vector<mpq_class> pi(R, mpq_class(0));
+    for (int r = 0; r < R; ++r) {
+      mpq_class c = basis[r] < 0 ? mpq_class(phaseOne ? -1 : 0) : (phaseOne ? mpq_class(0) : cols[basis[r]].Cost);
+      if (sgn(c) == 0) continue;
+      for (int k = 0; k < R; ++k)
+        if (sgn(Binv[r][k]) != 0) pi[k] += c * Binv[r][k];
+    }
+    return pi;
+  }
+
+  mpq_class Reduced(const std::vector<mpq_class>& pi, int j, bool phaseOne) const {
+    mpq_class rc = phaseOne ? mpq_class(0) : cols[j].Cost;
+    for (int k = 0; k < R; ++k)
+      if (sgn(cols[j].A[k]) != 0) rc -= pi[k] * cols[j].A[k];
+    return rc;
+  }
+
+  std::vector<mpq_class> Direction(int j) const {
+    std::vector<mpq_class> d(R, mpq_class(0));
+    for (int r = 0; r < R; ++r)
+      for (int k = 0; k < R; ++k)
+        if (sgn(Binv[r][k]) != 0 && sgn(cols[j].A[k]) != 0) d[r] += Binv[r][k] * cols[j].A[k];
+    return d;
+  }
+
+  void Pivot(int row, int j, const std::vector<mpq_class>& d) {
+    const mpq_class inv = 1 / d[row];
+    for (mpq_class& e : Binv[row]) e *= inv;
+    xB[row] *= inv;
+    for (int r = 0; r < R; ++r) {
+      if (r == row || sgn(d[r]) == 0) continue;
+      for (int k = 0; k < R; ++k)
+        if (sgn(Binv[row][k]) != 0) Binv[r][k] -= d[r] * Binv[row][k];
+      xB[r] -= d[r] * xB[row];
+    }
+    basis[row] = j;
+    ++pivots;
+  }
+
+  // Ratio test over d > 0, ties to the smallest basic index (Bland); -1 when unbounded.
+  int Leaving(const std::vector<mpq_class>& d) const {
+    int leaving = -1;
+    for (int r = 0; r < R; ++r) {
+      if (sgn(d[r]) <= 0) continue;
+      if (leaving < 0) {
+        leaving = r;
+        continue;
+      }
+      const int c = cmp(xB[r] * d[leaving], xB[leaving] * d[r]);
+      if (c < 0 || (c == 0 && basis[r] < basis[leaving])) leaving = r;
+    }
+    return leaving;
+  }
+
+  // Pivots over the pool until it prices out; false on an unbounded ray or the pivot limit.
+  // Dantzig's rule, Bland's after a run of degenerate pivots.
+  bool Optimise(bool phaseOne, std::string& reason) {
+    bool bland = false;
+    int degenerate = 0;
+    for (;;) {
+      if (pivots >= kMaxPivots) {
+        reason = "the exact LP took too many pivots";
+        return false;
+      }
+      const std::vector<mpq_class> pi = Multipliers(phaseOne);
+      int entering = -1;
+      mpq_class best = 0;
+      std::vector<char> basic(cols.size(), 0);
+      for (int b : basis)
+        if (b >= 0) basic[b] = 1;
+      for (std::size_t j = 0; j < cols.size(); ++j) {
+        if (basic[j]) continue;
+        const mpq_class rc = Reduced(pi, static_cast<int>(j), phaseOne);
+        if (sgn(rc) <= 0) continue;
+        if (entering < 0 || (!bland && rc > best)) {
+          entering = static_cast<int>(j);
+          best = rc;
+          if (bland) break;
+        }
+      }
+      if (entering < 0) return true;
+      const std::vector<mpq_class> d = Direction(entering);
+      const int row = Leaving(d);
+      if (row < 0) {
+        reason = "the exact LP's dual is unbounded, so a level LP is infeasible";
+        return false;
+      }
+      if (sgn(xB[row]) == 0) {
+        if (++degenerate > 2 * R) bland = true;
+      } else {
+        degenerate = 0;
+        bland = false;
+      }
+      Pivot(row, entering, d);
+    }
+  }
+
+  // After phase 1: artificials still basic (at 0) are pivoted out on any column that has a
+  // nonzero entry in their row; false when a row has none.
+  bool DriveOutArtificials() {
+    for (int r = 0; r < R; ++r) {
+      if (basis[r] >= 0) continue;
+      bool out = false;
+      std::vector<char> basic(cols.size(), 0);
+      for (int b : basis)
+        if (b >= 0) basic[b] = 1;
+      for (std::size_t j = 0; j < cols.size() && !out; ++j) {
+        if (basic[j]) continue;
+        const std::vector<mpq_class> d = Direction(static_cast<int>(j));
+        if (sgn(d[r]) == 0) continue;
+        Pivot(r, static_cast<int>(j), d);
+        out = true;
+      }
+      if (!out) return false;
+    }
+    return true;
+  }
+};
+
+struct LevelSolution {
+  bool Ok = false;
+  std::string Reason;
+  mpq_class Level;
+  std::vector<std::uint64_t> Tight;  // coalitions of positive lambda
+  std::vector<int> TightPlayers;     // players of positive mu
+};
+
+// pool: the coalitions to start from; the ones the passes bring are added to it, for the
+// next levels.
+LevelSolution SolveLevel(const Problem& pb, const Parametrisation& par, std::vector<std::uint64_t>& pool,
+                         std::mt19937_64& random, ExactSequence& stats) {
+  LevelSolution out;
+  DualSimplex lp(par.m + 1);
+  std::unordered_set<std::uint64_t> inPool;
+  std::vector<std::uint64_t> unsettled;  // the settled ones leave the pool for good
+  for (std::uint64_t mask : pool) {
+    if (!inPool.insert(mask).second) continue;
+    Column c = CoalitionColumn(pb, par, mask);
+    if (c.A.empty()) continue;
+    lp.cols.push_back(std::move(c));
+    unsettled.push_back(mask);
+  }
+  pool = std::move(unsettled);
+  if (!pb.prenucleolus) {
+    for (int i = 0; i < pb.n; ++i) {
+      Column c = BoundColumn(pb, par, i);
+      if (!c.A.empty()) lp.cols.push_back(std::move(c));
+    }
+  }
+  const bool feasible = lp.Optimise(true, out.Reason);
+  stats.Pivots += lp.pivots;
+  if (!feasible) return out;
+  for (int r = 0; r < lp.R; ++r) {
+    if (lp.basis[r] < 0 && sgn(lp.xB[r]) != 0) {
+      out.Reason = "the exact LP's columns allow no dual solution";
+      return out;
+    }
+  }
+  if (!lp.DriveOutArtificials()) {
+    out.Reason = "the exact LP's columns do not reach full rank";
+    return out;
+  }
+  for (;;) {
+    const long long before = lp.pivots;
+    const bool ok = lp.Optimise(false, out.Reason);
+    stats.Pivots += lp.pivots - before;
+    if (!ok) return out;
+    const std::vector<mpq_class> pi = lp.Multipliers(false);
+    const std::vector<mpq_class> y(pi.begin(), pi.begin() + par.m);
+    ++stats.Passes;
+    std::vector<std::uint64_t> found = ViolatedCoalitions(pb, par, y, pi[par.m], random);
+    std::size_t added = 0;
+    for (std::uint64_t mask : found) {
+      if (!inPool.insert(mask).second) continue;
+      pool.push_back(mask);
+      Column c = CoalitionColumn(pb, par, mask);
+      if (c.A.empty()) continue;
+      lp.cols.push_back(std::move(c));
+      ++added;
+    }
+    if (added == 0) {
+      out.Level = pi[par.m];
+      break;
+    }
+  }
+  for (int r = 0; r < lp.R; ++r) {
+    if (sgn(lp.xB[r]) <= 0) continue;
+    const Column& c = lp.cols[lp.basis[r]];
+    if (c.Player >= 0) {
+      out.TightPlayers.push_back(c.Player);
+    } else {
+      out.Tight.push_back(c.Mask);
+    }
+  }
+  out.Ok = true;
+  return out;
+}
+
+std::vector<int> Indicator(int n, std::uint64_t mask) {
+  std::vector<int> a(n, 0);
+  for (int i = 0; i < n; ++i) a[i] = (mask >> i & 1) ? 1 : 0;
+  return a;
+}
+
+}  // namespace
+
+ExactSequence SolveExactSequence(const Game& game, const ExactVotingData* voting,
+                                 const FixedStructure& hint) {
+  ExactSequence result;
+  const int n = game.Players;
+  if (n > kMaxPlayers) {
+    result.Reason = "the exact sequence lists coalitions, which stops at " + std::to_string(kMaxPlayers) +
+                    " players";
+    return result;
+  }
+  ExactVotingData ownVoting;
+  if (game.Kind == GameKind::Voting && !voting) {
+    ownVoting = ExactVotingNumbers(game);
+    voting = &ownVoting;
+  }
+  const ScaledGame scaled = ScaledGame::Make(game, voting);
+  ValueCache values;
+  Problem pb;
+  pb.values = &values;
+  pb.game = &game;
+  pb.voting = voting;
+  pb.scaled = &scaled;
+  pb.n = n;
+  pb.prenucleolus = hint.Prenucleolus;
+  pb.bounds = ExactSingletonValues(game, voting);
+  const std::uint64_t grand = (std::uint64_t{1} << n) - 1;
+
+  FixedRows fixed;
+  fixed.n = n;
+  fixed.Add(Indicator(n, grand), ValueOf(pb, grand));
+  if (n == 1) {
+    result.Payoffs = {fixed.rows[0][n]};
+    result.Solved = true;
+    return result;
+  }
+  if (!pb.prenucleolus) {
+    mpq_class least = 0;
+    for (const mpq_class& b : pb.bounds) least += b;
+    if (least > ValueOf(pb, grand)) {
+      result.Reason = "the game has no imputation";
+      return result;
+    }
+  }
+  // Seeds: each singleton with its complement (together they make the dual feasible),
+  // and whatever the floating-point run fixed.
+  std::vector<std::uint64_t> pool;
+  for (int i = 0; i < n; ++i) {
+    pool.push_back(std::uint64_t{1} << i);
+    pool.push_back(grand & ~(std::uint64_t{1} << i));
+  }
+  for (const auto& level : hint.CoalitionsAtLevel)
+    for (const Coalition& s : level)
+      if (static_cast<int>(s.Words.size()) == 1 && s.Mask() != 0 && (s.Mask() & ~grand) == 0 &&
+          s.Mask() != grand)
+        pool.push_back(s.Mask());
+
+  std::mt19937_64 random(0x6578616374ULL);
+  while (fixed.Rank() < n) {
+    const Parametrisation par = Parametrise(fixed);
+    LevelSolution level = SolveLevel(pb, par, pool, random, result);
+    if (!level.Ok) {
+      result.Reason = level.Reason;
+      return result;
+    }
+    ++result.Lps;
+    result.Levels.push_back(level.Level);
+    const int rank = fixed.Rank();
+    for (std::uint64_t mask : level.Tight) fixed.Add(Indicator(n, mask), ValueOf(pb, mask) - level.Level);
+    for (int i : level.TightPlayers) {
+      std::vector<int> unit(n, 0);
+      unit[i] = 1;
+      fixed.Add(unit, pb.bounds[i]);
+    }
+    if (fixed.Rank() == rank) {
+      result.Reason = "an exact LP fixed nothing new";
+      return result;
+    }
+  }
+  result.Payoffs.assign(n, mpq_class(0));
+  for (std::size_t r = 0; r < fixed.rows.size(); ++r) result.Payoffs[fixed.pivots[r]] = fixed.rows[r][n];
+  result.Solved = true;
+  return result;
+}
+
+}  // namespace nucleolus
