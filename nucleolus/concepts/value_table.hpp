@@ -8,6 +8,7 @@ namespace nucleolus {
 
 inline constexpr int kValueTablePlayers = 28;  // as many as a general game file holds
 
+// (Made in size_sums.cpp, from the same blocked weight sums as the listing there.)
 // Throws GameReadError (naming game.Source) past kValueTablePlayers players or when the
 // weights need more than 62 bits at a common denominator.
 Game VotingAsGeneral(const Game& game);
