@@ -39,6 +39,10 @@ struct Options {
   bool PerCapita = false;             // per-capita excesses; general games (value tables) only
   LpLibrary Library = LpLibrary::Clp;
   bool WarmStart = true;              // false only to measure what warm starts save
+  // Voting, per player: CLP on the dual LP, and the first LP's rows drawn among the lightest
+  // winning coalitions (false only to measure what they save).
+  bool LpDualForm = true;
+  bool SeedLightestWinning = true;
   bool TypedPlayers = true;           // voting: players of equal weight as one type, when that pays
   int OracleBatch = 0;                // coalitions asked per round; 0: by the kind of oracle
   std::function<void(const SolveProgress&)> Progress;  // after every round, if set
