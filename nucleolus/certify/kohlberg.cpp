@@ -22,6 +22,8 @@ constexpr int kLowBits = kValueBlockBits;  // masks per block of the blocked sum
 constexpr int kParallelFrom = 22;  // players from which the pass runs on every core
 // Games listed coalition by coalition, in blocks; beyond, voting games go to the weight DP.
 constexpr int kEnumerateUpTo = 30;
+constexpr double kSearchFromTableCells = 1 << 24;  // quota times players of the weight tables
+constexpr std::int64_t kLargestTableQuota = std::int64_t{1} << 25;  // past it they outgrow memory
 
 // The K largest distinct excesses below a cut, and the coalitions that have them.
 template <class T>
@@ -58,9 +60,11 @@ struct ExcessPass {
   std::vector<T> LowSums;                  // X of the low kLowBits bits, by those bits
   std::vector<T> HighSums;                 // X of the remaining bits, by those bits
   int LowBits = 0;
+  std::vector<T> SizeFactor;               // per-capita: M / |S| by |S|, M = lcm(1..n); else empty
 
-  ExcessPass(int n, const ValueBlocks<T>& values, const std::vector<T>& scaledPayoffs)
-      : Players(n), Values(&values), LowBits(std::min(n, kLowBits)) {
+  ExcessPass(int n, const ValueBlocks<T>& values, const std::vector<T>& scaledPayoffs,
+             std::vector<T> sizeFactor)
+      : Players(n), Values(&values), LowBits(std::min(n, kLowBits)), SizeFactor(std::move(sizeFactor)) {
     LowSums.assign(std::size_t{1} << LowBits, T(0));
     for (std::size_t s = 1; s < LowSums.size(); ++s)
       LowSums[s] = LowSums[s & (s - 1)] + scaledPayoffs[std::countr_zero(s)];
@@ -88,8 +92,11 @@ struct ExcessPass {
         const T* v = Values->Block(h * blockSize, blockSize, scratch);
         bool full = mine.Full();
         T cut = full ? mine.Top.back() : T(0);
+        const bool perCapita = !SizeFactor.empty();
+        const int highCount = std::popcount(h);
         for (std::size_t l = 0; l < blockSize; ++l) {
-          const T e = v[l] - LowSums[l] - base;
+          T e = v[l] - LowSums[l] - base;
+          if (perCapita) e *= SizeFactor[highCount + std::popcount(l)];
           if (full && e < cut) continue;
           if (below && !(e < *below)) continue;
           const std::uint64_t mask = (h << LowBits) | l;
@@ -166,15 +173,19 @@ Preamble CheckPoint(const Game& game, const ExactVotingData* voting,
   return p;
 }
 
-// Runs the level checks on the levels the pass lists; T holds D times any excess.
+// Runs the level checks on the levels the pass lists; T holds D times any excess (times
+// M / |S| per capita, where D below is then D M).
 template <class T>
 KohlbergOutcome RunLevels(int n, const ValueBlocks<T>& values, const std::vector<mpz_class>& scaledX,
                           const mpz_class& D, std::vector<int> atBound,
-                          const std::optional<mpq_class>& floor, int firstPassLevels) {
+                          const std::optional<mpq_class>& floor, int firstPassLevels,
+                          const std::vector<mpz_class>& sizeFactor) {
   KohlbergOutcome outcome;
   std::vector<T> X;
   for (const mpz_class& xi : scaledX) X.push_back(FromMpz<T>(xi));
-  const ExcessPass<T> pass(n, values, X);
+  std::vector<T> factors;
+  for (const mpz_class& f : sizeFactor) factors.push_back(FromMpz<T>(f));
+  const ExcessPass<T> pass(n, values, X, std::move(factors));
   std::optional<T> floorScaled;
   if (floor) {
     const mpq_class f = *floor * D;
@@ -290,7 +301,7 @@ bool LevelState::Extend(const std::vector<Coalition>& candidates) {
 KohlbergOutcome CheckKohlbergExact(const Game& game, const ExactVotingData* voting,
                                    const std::vector<mpq_class>& payoffs, bool prenucleolus,
                                    const std::optional<mpq_class>& floor, int firstPassLevels,
-                                   const std::vector<Coalition>* hints) {
+                                   const std::vector<Coalition>* hints, bool perCapita) {
   KohlbergOutcome outcome;
   const int n = game.Players;
   ExactVotingData ownVoting;
@@ -312,8 +323,25 @@ KohlbergOutcome CheckKohlbergExact(const Game& game, const ExactVotingData* voti
                      " players, by listing every coalition";
     return outcome;
   }
-  if (game.Kind == GameKind::Voting && n > kEnumerateUpTo)
+  if (game.Kind == GameKind::Voting && n > kEnumerateUpTo) {
+    if (perCapita) {
+      outcome.Reason = "the per-capita check of a voting game lists its coalitions: at most " +
+                       std::to_string(kEnumerateUpTo) + " players";
+      return outcome;
+    }
+    // Past small weight tables the search over the players goes first; the tables remain
+    // for the games it gives up on.
+    const bool smallTables = game.IntegerWeights && static_cast<double>(game.IntegerQuota) * n <= kSearchFromTableCells;
+    if (!smallTables) {
+      if (std::optional<KohlbergOutcome> found = CheckKohlbergVotingSearch(game, payoffs, p.AtBound, floor, hints))
+        return *found;
+      if (game.IntegerWeights && game.IntegerQuota > kLargestTableQuota) {
+        outcome.Reason = "the search over the players passed its limit, and the weights are too large for the tables";
+        return outcome;
+      }
+    }
     return CheckKohlbergVotingDp(game, payoffs, p.AtBound, floor, hints);
+  }
   if (n > kEnumerateUpTo) {
     outcome.Reason = "general games of more than " + std::to_string(kEnumerateUpTo) +
                      " players are not checked";
@@ -328,14 +356,25 @@ KohlbergOutcome CheckKohlbergExact(const Game& game, const ExactVotingData* voti
     scaledX.push_back(xi.get_num() * (D / xi.get_den()));
     bound += abs(scaledX.back());
   }
+  // Per capita, each excess is scaled by M / |S| on top, so the levels' unit is 1 / (D M).
+  std::vector<mpz_class> sizeFactor;
+  mpz_class levelUnit = D;
+  if (perCapita) {
+    mpz_class M = 1;
+    for (int s = 2; s <= n; ++s) M = Lcm(M, s);
+    sizeFactor.assign(n + 1, mpz_class(0));
+    for (int s = 1; s <= n; ++s) sizeFactor[s] = M / s;
+    bound *= M;
+    levelUnit = D * M;
+  }
   if (bound < (mpz_class(1) << 62))
-    return RunLevels<std::int64_t>(n, ValueBlocks<std::int64_t>(scaled, factor), scaledX, D, p.AtBound,
-                                   floor, firstPassLevels);
+    return RunLevels<std::int64_t>(n, ValueBlocks<std::int64_t>(scaled, factor), scaledX, levelUnit,
+                                   p.AtBound, floor, firstPassLevels, sizeFactor);
   if (bound < (mpz_class(1) << 125))
-    return RunLevels<__int128>(n, ValueBlocks<__int128>(scaled, factor), scaledX, D, p.AtBound, floor,
-                               firstPassLevels);
-  return RunLevels<mpz_class>(n, ValueBlocks<mpz_class>(scaled, factor), scaledX, D, p.AtBound, floor,
-                              firstPassLevels);
+    return RunLevels<__int128>(n, ValueBlocks<__int128>(scaled, factor), scaledX, levelUnit, p.AtBound,
+                               floor, firstPassLevels, sizeFactor);
+  return RunLevels<mpz_class>(n, ValueBlocks<mpz_class>(scaled, factor), scaledX, levelUnit, p.AtBound,
+                              floor, firstPassLevels, sizeFactor);
 }
 
 }  // namespace nucleolus

@@ -37,11 +37,14 @@ struct KohlbergOutcome {
 // floor: check at least down to this level; firstPassLevels: distinct levels the first
 // pass over the coalitions gathers (the LP levels when known, else a default); hints:
 // coalitions likely to lie at the top levels (the fixed ones), which spare the voting
-// check a search. Any game kind.
+// check a search. Any game kind. perCapita: the levels are those of (v(S) - x(S)) / |S|
+// (a positive factor per coalition leaves the criterion as it is; only the level sets
+// change), by listing the coalitions only.
 KohlbergOutcome CheckKohlbergExact(const Game& game, const ExactVotingData* voting,
                                    const std::vector<mpq_class>& payoffs, bool prenucleolus,
                                    const std::optional<mpq_class>& floor, int firstPassLevels = 0,
-                                   const std::vector<Coalition>* hints = nullptr);
+                                   const std::vector<Coalition>* hints = nullptr,
+                                   bool perCapita = false);
 
 // The level-by-level state both ways of listing coalitions share.
 struct LevelState {
@@ -66,5 +69,13 @@ std::string LevelFailure(const ConeResult& cone, const mpq_class& level);
 KohlbergOutcome CheckKohlbergVotingDp(const Game& game, const std::vector<mpq_class>& payoffs,
                                       std::vector<int> atBound, const std::optional<mpq_class>& floor,
                                       const std::vector<Coalition>* hints = nullptr);
+
+// The same by exact searches over the players, whose work does not grow with the weights
+// (exact weights >= 0, decimals and fractions scaled, quota > 0). nullopt when a search
+// passed its node limit or a number outgrew its type: then the check is left undecided.
+std::optional<KohlbergOutcome> CheckKohlbergVotingSearch(const Game& game, const std::vector<mpq_class>& payoffs,
+                                                         std::vector<int> atBound,
+                                                         const std::optional<mpq_class>& floor,
+                                                         const std::vector<Coalition>* hints = nullptr);
 
 }  // namespace nucleolus

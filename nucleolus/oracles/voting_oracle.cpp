@@ -4,6 +4,7 @@
 
 #include "game_file.hpp"
 #include "reading/game_reader.hpp"
+#include "oracles/voting_branch_bound.hpp"
 #include "oracles/voting_enumeration.hpp"
 #include "oracles/voting_weight_dp.hpp"
 
@@ -13,8 +14,11 @@ std::unique_ptr<Oracle> MakeVotingOracle(const Game& game) {
   std::int64_t cells = -1;
   if (game.IntegerWeights) {
     cells = VotingTableCells(game);
-    if (cells >= 0 && cells <= kVotingMaxTableCells) return MakeWeightDpOracle(game);
+    if (cells >= 0 && cells <= kVotingBranchBoundFromCells) return MakeWeightDpOracle(game);
   }
+  // Past small tables a query's table work grows with the weights, the search's does not.
+  if (BranchBoundSuits(game)) return MakeBranchBoundOracle(game);
+  if (cells >= 0 && cells <= kVotingMaxTableCells) return MakeWeightDpOracle(game);
   if (game.Players <= kVotingMaxEnumerationPlayers) return MakeVotingEnumerationOracle(game);
   // Neither oracle can take the game: a file this program cannot use.
   const std::string source = common::EscapeForMessage(game.Source);

@@ -1,4 +1,5 @@
-// The oracles of a weighted voting game: dynamic programming over integer weights, or an
+// The oracles of a weighted voting game: dynamic programming over integer weights, a branch
+// and bound over the players where the weights are large, or an
 // enumeration of the coalitions where the weights are not integers.
 #pragma once
 

@@ -34,6 +34,12 @@ inline constexpr double kLevelLowerBound = -16.0;
 inline constexpr int kOracleBatch = 32;
 inline constexpr int kOracleBatchWeightProgramme = 8;
 
+// A voting game with integer weights starts its first LP with this many coalitions per
+// player drawn among the lightest winning ones (fewer if the reachable-weight table,
+// players × (quota + heaviest weight) bits, would pass kSeedTableBits).
+inline constexpr int kSeedCoalitionsPerPlayer = 4;
+inline constexpr double kSeedTableBits = 512.0 * 1024 * 1024 * 8 / 16;  // 32 MiB
+
 // A generated row whose slack exceeds this (scaled units) in this many consecutive
 // solves leaves the LP; the oracle brings it back if it is ever violated again.
 inline constexpr double kDropSlack = 1e-3;
@@ -51,6 +57,10 @@ inline constexpr double kZeroSnap = 1e-14;
 // Table cells (doubles) of both weight tables together, at most; a game past this is
 // left to the enumeration (few players) or refused.
 inline constexpr std::int64_t kVotingMaxTableCells = std::int64_t{128} << 20;  // 1 GiB
+
+// Past this many table cells the branch and bound over the players takes the game from
+// the weight tables: the tables' work per query grows with the weights, the search's not.
+inline constexpr std::int64_t kVotingBranchBoundFromCells = std::int64_t{1} << 22;
 
 // A weight-table query passes over at most this many candidates that it cannot report
 // (settled ones, and the empty and the grand coalition), then returns what it has found

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "certify/certify.hpp"
+#include "concepts/power_values.hpp"
+#include "concepts/value_table.hpp"
 #include "game/voting_rule.hpp"
 #include "oracles/rules_oracle.hpp"
 #include "reading/game_reader.hpp"
@@ -171,6 +173,10 @@ TEST(RulesSolve, AgreesWithTheValueTable) {
       continue;  // a draw with two players who pass alone
     }
     const Game table = ValueTable(rules);
+    // The other concepts read the same values: power indices, and the table itself.
+    EXPECT_EQ(ShapleyValue(rules).Values, ShapleyValue(table).Values);
+    EXPECT_EQ(BanzhafValue(rules).Values, BanzhafValue(table).Values);
+    EXPECT_EQ(VotingAsGeneral(rules).Values, table.Values);
     for (bool pre : {false, true}) {
       const Answer a = SolveCertified(rules, nullptr, pre), b = SolveCertified(table, nullptr, pre);
       ASSERT_TRUE(a.Certified) << a.Reason;

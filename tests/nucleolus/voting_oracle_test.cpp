@@ -270,10 +270,12 @@ TEST(VotingOracle, SettledSpaceWithoutDirectionsSettlesEverything) {
     EXPECT_TRUE(o->MostViolated({x, -10.0, 10, &all}).empty());
 }
 
-// Too large for the tables and too many players to list: refused as a file it cannot use.
+// Too large for the tables, a negative weight (which the search does not take) and too many
+// players to list: refused as a file it cannot use.
 TEST(VotingOracle, GamesNeitherOracleTakesAreRefused) {
   Game game = IntegerGame(20'000'000'001, std::vector<std::int64_t>(40, 1'000'000'000));
   game.IntegerWeightValues[0] = 999'999'999;  // no common divisor to shrink the tables
+  game.IntegerWeightValues[1] = -1, game.Weights[1] = -1;
   game.Source = "big.txt";
   EXPECT_THROW(MakeVotingOracle(game), GameReadError);
   game.Players = 30;

@@ -1,0 +1,469 @@
+// Kohlberg's criterion for a voting game with weights of any size, by exact searches over
+// the players instead of tables over the weights (see kohlberg_voting.cpp for the check at
+// one level). Scaled by the payoffs' common denominator D, E(S) = D - X(S) for a winning S
+// and -X(S) for a losing one, so every question is a knapsack over the weights:
+//  - the next level below b: the least X(S) >= L over winning S (L = D - b + 1), and
+//    over losing ones (L = 1 - b), by depth-first search bounded below by the floor of the
+//    LP relaxation (fractional cover or packing, in exact integers) and above by the sum of
+//    the positive payoffs left; the fixed coalitions of the LPs seed the best found;
+//  - the cheapest coalition of excess >= d for an integer cost c (span proofs and pricing
+//    of the cone LP): bounded by the negative costs left, pruned where the LP relaxation
+//    shows the excess cannot reach d.
+// Where the fixed coalitions at a level reach full rank with V, the span needs no search;
+// where their cone holds 0, neither does the cone LP. Every search has a node limit; past
+// it the check gives up (the caller then tries the weight tables or the listing).
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <numeric>
+#include <optional>
+#include <random>
+
+#include "certify/kohlberg.hpp"
+#include "oracles/mod_prime.hpp"
+#include "oracles/voting_types.hpp"
+
+namespace nucleolus {
+namespace {
+
+using Cost = Wide;
+constexpr std::int64_t kMaxSearchNodes = std::int64_t{1} << 24;  // per search
+constexpr int kMaxSearchLevels = 124;
+constexpr int kRandomCoefficientBits = 20;
+
+struct GaveUp {};
+
+struct Items {
+  int Players = 0;
+  std::int64_t Quota = 0;
+  std::vector<int> Player;          // by decreasing weight
+  std::vector<std::int64_t> W, X;   // by item
+  std::vector<int> ByRatio;         // items by increasing X / W (weight 0: by sign of X)
+  std::int64_t D = 1;
+};
+
+// floor(a * b / c), c > 0, |a|, |b| < 2^62.
+Wide FloorMulDiv(Wide a, Wide b, Wide c) {
+  const Wide p = a * b;
+  Wide q = p / c;
+  if ((p % c != 0) && (p < 0)) --q;
+  return q;
+}
+
+class ExactSearch {
+ public:
+  explicit ExactSearch(const Items& items) : it_(items) {
+    const int n = items.Players;
+    suffixW_.assign(n + 1, 0);
+    suffixPositiveX_.assign(n + 1, 0);
+    for (int k = n - 1; k >= 0; --k) {
+      suffixW_[k] = suffixW_[k + 1] + it_.W[k];
+      suffixPositiveX_[k] = suffixPositiveX_[k + 1] + std::max<std::int64_t>(it_.X[k], 0);
+    }
+  }
+
+  // Least X(S) >= low over proper S of the side (winning: w(S) >= Q), below `best` when
+  // given (a known S of that X); nullopt when none.
+  std::optional<std::int64_t> LeastX(bool winning, std::int64_t low, std::optional<std::int64_t> best) {
+    winning_ = winning;
+    low_ = low;
+    best_ = best;
+    nodes_ = 0;
+    taken_ = 0;
+    MinX(0, winning ? it_.Quota : it_.Quota - 1, 0);
+    return best_;
+  }
+
+  // The proper S of least c(S) among those of E(S) >= d, when c(S) < 0.
+  std::optional<Coalition> Cheapest(const std::vector<Cost>& c, std::int64_t d) {
+    cost_ = &c;
+    suffixNegativeC_.assign(it_.Players + 1, 0);
+    for (int k = it_.Players - 1; k >= 0; --k)
+      suffixNegativeC_[k] = suffixNegativeC_[k + 1] + std::min<Cost>(c[it_.Player[k]], 0);
+    bestCost_ = 0;
+    found_.reset();
+    in_.assign(it_.Players, 0);
+    for (bool winning : {true, false}) {
+      winning_ = winning;
+      nodes_ = 0;
+      taken_ = 0;
+      limitX_ = winning ? it_.D - d : -d;
+      MinCost(0, winning ? it_.Quota : it_.Quota - 1, 0, 0);
+    }
+    return found_;
+  }
+
+ private:
+  void Count() {
+    if (++nodes_ > kMaxSearchNodes) throw GaveUp{};
+  }
+
+  // Floor of the least X of the LP relaxation over items >= k: cover `room` (winning) or
+  // stay within it (losing). nullopt: no completion.
+  std::optional<Wide> LpBound(int k, std::int64_t room) const {
+    if (winning_) {
+      if (room > suffixW_[k]) return std::nullopt;
+      Wide bound = 0;
+      Wide left = room;
+      for (int j : it_.ByRatio) {
+        if (j < k) continue;
+        if (it_.X[j] <= 0) {
+          bound += it_.X[j];
+          left -= it_.W[j];
+        } else if (left <= 0) {
+          break;
+        } else if (it_.W[j] <= left) {
+          bound += it_.X[j];
+          left -= it_.W[j];
+        } else {
+          bound += FloorMulDiv(it_.X[j], left, it_.W[j]);
+          left = 0;
+        }
+      }
+      return bound;
+    }
+    if (room < 0) return std::nullopt;
+    Wide bound = 0;
+    Wide left = room;
+    for (int j : it_.ByRatio) {
+      if (j < k) continue;
+      if (it_.X[j] >= 0) break;
+      if (it_.W[j] <= left) {
+        bound += it_.X[j];
+        left -= it_.W[j];
+      } else {
+        bound += FloorMulDiv(it_.X[j], left, it_.W[j]);
+        break;
+      }
+    }
+    return bound;
+  }
+
+  bool Proper() const { return taken_ > 0 && taken_ < it_.Players; }
+
+  void MinX(int k, std::int64_t room, std::int64_t x) {
+    Count();
+    const std::optional<Wide> lp = LpBound(k, winning_ ? std::max<std::int64_t>(room, 0) : room);
+    if (!lp) return;
+    if (best_ && Wide(x) + *lp >= *best_) return;
+    if (Wide(x) + suffixPositiveX_[k] < low_) return;
+    if (k == it_.Players) {
+      if ((winning_ ? room <= 0 : room >= 0) && x >= low_ && Proper()) best_ = x;
+      return;
+    }
+    // The item first where the LP relaxation takes it.
+    const bool inFirst = it_.X[k] <= 0 || (winning_ && room > 0);
+    for (int pass = 0; pass < 2; ++pass) {
+      const bool in = (pass == 0) == inFirst;
+      if (in) {
+        ++taken_;
+        MinX(k + 1, room - it_.W[k], x + it_.X[k]);
+        --taken_;
+      } else {
+        MinX(k + 1, room, x);
+      }
+    }
+  }
+
+  void MinCost(int k, std::int64_t room, std::int64_t x, Cost c) {
+    Count();
+    if (c + suffixNegativeC_[k] >= bestCost_) return;
+    const std::optional<Wide> lp = LpBound(k, winning_ ? std::max<std::int64_t>(room, 0) : room);
+    if (!lp || Wide(x) + *lp > limitX_) return;
+    if (k == it_.Players) {
+      if ((winning_ ? room <= 0 : room >= 0) && Proper()) {
+        bestCost_ = c;
+        Coalition s(it_.Players);
+        for (int j = 0; j < it_.Players; ++j)
+          if (in_[j]) s.Add(it_.Player[j]);
+        found_ = std::move(s);
+      }
+      return;
+    }
+    const Cost ck = (*cost_)[it_.Player[k]];
+    for (int pass = 0; pass < 2; ++pass) {
+      const bool in = (pass == 0) == (ck < 0);
+      if (in) {
+        ++taken_;
+        in_[k] = 1;
+        MinCost(k + 1, room - it_.W[k], x + it_.X[k], c + ck);
+        in_[k] = 0;
+        --taken_;
+      } else {
+        MinCost(k + 1, room, x, c);
+      }
+    }
+  }
+
+  const Items& it_;
+  std::vector<std::int64_t> suffixW_, suffixPositiveX_;
+  std::vector<Cost> suffixNegativeC_;
+  std::int64_t nodes_ = 0;
+  int taken_ = 0;
+  bool winning_ = true;
+  std::int64_t low_ = 0;
+  std::optional<std::int64_t> best_;
+  const std::vector<Cost>* cost_ = nullptr;
+  Cost bestCost_ = 0;
+  Wide limitX_ = 0;
+  std::optional<Coalition> found_;
+  std::vector<char> in_;
+};
+
+int RankModPrime(const std::vector<Coalition>& coalitions, int n) {
+  constexpr std::uint64_t p = SettledSpace::kPrime;
+  std::vector<std::vector<std::uint64_t>> rows;
+  std::vector<int> pivots;
+  std::vector<std::vector<std::uint64_t>> all{std::vector<std::uint64_t>(n, 1)};
+  for (const Coalition& s : coalitions) {
+    std::vector<std::uint64_t> row(n, 0);
+    for (int i = 0; i < n; ++i) row[i] = s.Has(i) ? 1 : 0;
+    all.push_back(std::move(row));
+  }
+  for (auto& row : all) {
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+      const std::uint64_t f = row[pivots[r]];
+      if (f == 0) continue;
+      for (int j = 0; j < n; ++j)
+        if (rows[r][j]) row[j] = (row[j] + p - MulMod(f, rows[r][j])) % p;
+    }
+    int pivot = -1;
+    for (int j = 0; j < n && pivot < 0; ++j)
+      if (row[j]) pivot = j;
+    if (pivot < 0) continue;
+    const std::uint64_t inv = InverseMod(row[pivot]);
+    for (int j = 0; j < n; ++j) row[j] = MulMod(row[j], inv);
+    rows.push_back(std::move(row));
+    pivots.push_back(pivot);
+    if (static_cast<int>(rows.size()) == n) break;
+  }
+  return static_cast<int>(rows.size()) - 1;
+}
+
+std::vector<Cost> RandomCombination(const std::vector<std::vector<Wide>>& basis, int n, std::mt19937_64& random) {
+  long double norm = 0;
+  for (const auto& z : basis)
+    for (Wide e : z) norm += static_cast<long double>(e < 0 ? -e : e);
+  int bits = kRandomCoefficientBits;
+  while (bits > 0 && norm * std::ldexp(1.0L, bits) >= 0x1p125L) --bits;
+  if (bits == 0) return {};
+  std::vector<Cost> c(n, 0);
+  for (const auto& z : basis) {
+    const Cost r = static_cast<Cost>(random() >> (64 - bits)) - (Cost{1} << (bits - 1));
+    if (r != 0)
+      for (int i = 0; i < n; ++i) c[i] += r * z[i];
+  }
+  return c;
+}
+
+std::vector<Cost> Negated(std::vector<Cost> c) {
+  for (Cost& e : c) e = -e;
+  return c;
+}
+
+}  // namespace
+
+std::optional<KohlbergOutcome> CheckKohlbergVotingSearch(const Game& game, const std::vector<mpq_class>& payoffs,
+                                                         std::vector<int> atBound,
+                                                         const std::optional<mpq_class>& floor,
+                                                         const std::vector<Coalition>* hints) {
+  KohlbergOutcome outcome;
+  const int n = game.Players;
+  const std::optional<PlayerTypes> types = MakePlayerTypes(game);
+  if (!types) return std::nullopt;
+  Items items;
+  items.Players = n;
+  items.Quota = types->Quota;
+  items.Player.resize(n);
+  std::iota(items.Player.begin(), items.Player.end(), 0);
+  auto weightOf = [&](int i) { return types->Weight[types->TypeOf[i]]; };
+  std::stable_sort(items.Player.begin(), items.Player.end(), [&](int a, int b) { return weightOf(a) > weightOf(b); });
+  mpz_class D = 1;
+  for (const mpq_class& x : payoffs) mpz_lcm(D.get_mpz_t(), D.get_mpz_t(), x.get_den_mpz_t());
+  mpz_class bound = D;
+  std::vector<std::int64_t> X(n);
+  for (int i = 0; i < n; ++i) {
+    const mpz_class scaled = payoffs[i].get_num() * (D / payoffs[i].get_den());
+    bound += abs(scaled);
+    X[i] = scaled.get_si();
+  }
+  if (bound >= (mpz_class(1) << 62)) return std::nullopt;
+  items.D = D.get_si();
+  for (int i : items.Player) {
+    items.W.push_back(weightOf(i));
+    items.X.push_back(X[i]);
+  }
+  items.ByRatio.resize(n);
+  std::iota(items.ByRatio.begin(), items.ByRatio.end(), 0);
+  // X_a / W_a < X_b / W_b by cross products (128 bits); weight 0 first when X < 0, last else.
+  auto key = [&](int a) { return items.W[a] == 0 ? (items.X[a] < 0 ? 0 : 2) : 1; };
+  std::stable_sort(items.ByRatio.begin(), items.ByRatio.end(), [&](int a, int b) {
+    if (key(a) != key(b)) return key(a) < key(b);
+    if (key(a) != 1) return false;
+    return Wide(items.X[a]) * items.W[b] < Wide(items.X[b]) * items.W[a];
+  });
+  std::optional<std::int64_t> floorScaled;
+  if (floor) {
+    const mpq_class f = *floor * D;
+    mpz_class cut;
+    mpz_fdiv_q(cut.get_mpz_t(), f.get_num_mpz_t(), f.get_den_mpz_t());
+    floorScaled = cut.get_si();
+  }
+  auto excess = [&](const Coalition& s) {
+    Wide weight = 0, paid = 0;
+    for (int i = 0; i < n; ++i)
+      if (s.Has(i)) weight += weightOf(i), paid += X[i];
+    return static_cast<std::int64_t>((weight >= items.Quota ? items.D : 0) - paid);
+  };
+
+  ExactSearch search(items);
+  // The largest excess below `below` (none: every level), seeded by the hints.
+  auto nextLevel = [&](std::optional<std::int64_t> below) -> std::optional<std::int64_t> {
+    std::optional<std::int64_t> level;
+    for (bool winning : {true, false}) {
+      const std::int64_t value = winning ? items.D : 0;
+      std::optional<std::int64_t> seed;
+      if (hints)
+        for (const Coalition& s : *hints) {
+          if (s.Size() == 0 || s.Size() == n) continue;
+          const std::int64_t e = excess(s);
+          Wide weight = 0;
+          for (int i = 0; i < n; ++i)
+            if (s.Has(i)) weight += weightOf(i);
+          if ((weight >= items.Quota) != winning || (below && e >= *below)) continue;
+          const std::int64_t x = value - e;
+          if (!seed || x < *seed) seed = x;
+        }
+      const std::int64_t low = below ? value - *below + 1 : std::numeric_limits<std::int64_t>::min() / 2;
+      const std::optional<std::int64_t> x = search.LeastX(winning, low, seed);
+      std::optional<std::int64_t> least = x;
+      if (seed && (!least || *seed < *least)) least = seed;
+      if (least && (!level || value - *least > *level)) level = value - *least;
+    }
+    return level;
+  };
+
+  try {
+    LevelState state(n, std::move(atBound));
+    std::vector<Coalition> generators;
+    std::mt19937_64 random(0x6b6f686c62657267ULL);
+    std::optional<std::int64_t> below;
+    for (int count = 0;; ++count) {
+      const std::optional<std::int64_t> level = nextLevel(below);
+      if (!level) break;
+      if (count >= kMaxSearchLevels) return std::nullopt;
+      const std::int64_t d = *level;
+      below = d;
+      outcome.Levels.push_back(mpq_class(mpz_class(static_cast<long>(d)), D));
+      outcome.Levels.back().canonicalize();
+      if (state.Dimension() > 0) {
+        OrthogonalLattice withG = state.Lattice;
+        const std::vector<std::vector<Wide>>& complement = withG.Basis;
+        std::vector<Coalition> G, seeds;
+        if (hints)
+          for (const Coalition& s : *hints)
+            if (s.Size() > 0 && s.Size() < n && excess(s) == d) seeds.push_back(s);
+        bool fullRank = false;
+        if (!seeds.empty()) {
+          std::vector<Coalition> all = generators;
+          all.insert(all.end(), seeds.begin(), seeds.end());
+          fullRank = RankModPrime(all, n) == n - 1;
+        }
+        auto join = [&](const Coalition& s) {
+          const LatticeAdd added = withG.Add(s);
+          if (added != LatticeAdd::Dependent) G.push_back(s);
+          return added != LatticeAdd::Overflow;
+        };
+        if (fullRank) {
+          G = seeds;
+        } else {
+          for (const Coalition& s : seeds)
+            if (!join(s)) return std::nullopt;
+          bool proven = false;
+          while (!proven) {
+            while (!complement.empty()) {
+              const std::vector<Cost> c = RandomCombination(complement, n, random);
+              if (c.empty()) return std::nullopt;
+              std::optional<Coalition> low = search.Cheapest(c, d);
+              if (!low) low = search.Cheapest(Negated(c), d);
+              if (!low) break;
+              if (!join(*low)) return std::nullopt;
+            }
+            proven = true;
+            for (std::size_t j = 0; j < complement.size() && proven; ++j) {
+              std::vector<Cost> c(complement[j].begin(), complement[j].end());
+              std::optional<Coalition> low = search.Cheapest(c, d);
+              if (!low) low = search.Cheapest(Negated(c), d);
+              if (low) {
+                proven = false;
+                if (!join(*low)) return std::nullopt;
+              }
+            }
+          }
+        }
+        if (!G.empty()) {
+          const int m = state.Dimension();
+          std::vector<mpz_class> g(m, mpz_class(0));
+          std::vector<IntColumn> pool;
+          for (const Coalition& s : G) {
+            IntColumn a = state.Project(s);
+            for (int j = 0; j < m; ++j) g[j] += WideToMpz(a[j]);
+            pool.push_back(std::move(a));
+          }
+          for (int i : state.AtBound) {
+            IntColumn a = state.ProjectPlayer(i);
+            if (std::any_of(a.begin(), a.end(), [](Wide e) { return e != 0; })) pool.push_back(std::move(a));
+          }
+          bool oracleFault = false;
+          const ColumnOracle oracle = [&](const std::vector<mpz_class>& duals) -> std::optional<IntColumn> {
+            std::vector<mpz_class> exact(n, mpz_class(0));
+            for (std::size_t j = 0; j < duals.size(); ++j) {
+              if (sgn(duals[j]) == 0) continue;
+              for (int i = 0; i < n; ++i)
+                if (state.Lattice.Basis[j][i] != 0) exact[i] -= duals[j] * WideToMpz(state.Lattice.Basis[j][i]);
+            }
+            mpz_class divisor = 0, norm = 0;
+            for (const mpz_class& e : exact) mpz_gcd(divisor.get_mpz_t(), divisor.get_mpz_t(), e.get_mpz_t());
+            if (sgn(divisor) == 0) return std::nullopt;
+            std::vector<Cost> c(n, 0);
+            for (int i = 0; i < n; ++i) {
+              mpz_divexact(exact[i].get_mpz_t(), exact[i].get_mpz_t(), divisor.get_mpz_t());
+              norm += abs(exact[i]);
+            }
+            if (mpz_sizeinbase(norm.get_mpz_t(), 2) >= 126) {
+              oracleFault = true;
+              return std::nullopt;
+            }
+            for (int i = 0; i < n; ++i) c[i] = MpzToWide(exact[i]);
+            const std::optional<Coalition> found = search.Cheapest(c, d);
+            if (!found) return std::nullopt;
+            return state.Project(*found);
+          };
+          const ConeResult cone = ZeroInCone(m, g, pool, &oracle);
+          if (oracleFault) return std::nullopt;
+          if (cone.Outcome != ConeOutcome::Reached) {
+            outcome.Reason = LevelFailure(cone, outcome.Levels.back());
+            return outcome;
+          }
+          if (fullRank) {
+            state.Lattice.Basis.clear();
+          } else {
+            state.Lattice = std::move(withG);
+          }
+          generators.insert(generators.end(), G.begin(), G.end());
+        }
+      }
+      if (state.Dimension() == 0 && (!floorScaled || d <= *floorScaled)) {
+        outcome.Holds = true;
+        return outcome;
+      }
+    }
+    outcome.Holds = state.Dimension() == 0;
+    if (!outcome.Holds) outcome.Reason = "the proper coalitions do not span the payoff space";
+    return outcome;
+  } catch (const GaveUp&) {
+    return std::nullopt;
+  }
+}
+
+}  // namespace nucleolus

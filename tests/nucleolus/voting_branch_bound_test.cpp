@@ -1,0 +1,201 @@
+// The branch and bound over the players against a plain scan of every coalition (huge
+// weights, ties, zero weights), its exact check against the listing, and whole solves
+// against the weight tables on games both take.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "certify/certify.hpp"
+#include "certify/kohlberg.hpp"
+#include "reading/game_reader.hpp"
+#include "oracles/voting_branch_bound.hpp"
+#include "oracles/voting_weight_dp.hpp"
+#include "sequence/solver.hpp"
+
+namespace nucleolus {
+namespace {
+
+Game Voting(std::int64_t quota, const std::vector<std::int64_t>& weights, bool prenucleolus = true) {
+  std::string text = std::to_string(quota);
+  for (std::int64_t w : weights) text.append(" ").append(std::to_string(w));
+  ReadOptions options;
+  options.Kind = GameKind::Voting;
+  options.Prenucleolus = prenucleolus;
+  return ParseGame(text, "test", options);
+}
+
+struct Case {
+  std::int64_t Quota;
+  std::vector<std::int64_t> Weights;
+};
+
+// Every proper coalition above the threshold: its excess, largest first.
+std::vector<double> ScanExcesses(const Case& c, const std::vector<double>& x, double threshold) {
+  const int n = static_cast<int>(c.Weights.size());
+  std::vector<double> all;
+  for (std::uint64_t mask = 1; mask + 1 < (std::uint64_t{1} << n); ++mask) {
+    __int128 w = 0;
+    double paid = 0;
+    for (int i = 0; i < n; ++i)
+      if (mask >> i & 1) w += c.Weights[i], paid += x[i];
+    const double e = (w >= c.Quota ? 1.0 : 0.0) - paid;
+    if (e > threshold) all.push_back(e);
+  }
+  std::sort(all.begin(), all.end(), std::greater<>());
+  return all;
+}
+
+// As many coalitions as the scan allows, each proper, distinct and violated with its own
+// excess, largest first; the best of them when the scan has few enough to gather them all.
+void ExpectValid(const Case& c, const OracleQuery& q, const std::vector<Violation>& got) {
+  const int n = static_cast<int>(c.Weights.size());
+  const std::vector<double> want = ScanExcesses(c, {q.Payoffs.begin(), q.Payoffs.end()}, q.Threshold);
+  ASSERT_EQ(got.size(), std::min<std::size_t>(want.size(), q.MaxCount));
+  std::set<std::uint64_t> seen;
+  for (std::size_t r = 0; r < got.size(); ++r) {
+    const std::uint64_t mask = got[r].Members.Mask();
+    ASSERT_TRUE(mask != 0 && mask + 1 != (std::uint64_t{1} << n));
+    ASSERT_TRUE(seen.insert(mask).second);
+    __int128 w = 0;
+    double paid = 0;
+    for (int i = 0; i < n; ++i)
+      if (mask >> i & 1) w += c.Weights[i], paid += q.Payoffs[i];
+    EXPECT_NEAR(got[r].Excess, (w >= c.Quota ? 1.0 : 0.0) - paid, 1e-12);
+    EXPECT_GT(got[r].Excess, q.Threshold);
+    if (r > 0) {
+      EXPECT_GE(got[r - 1].Excess, got[r].Excess);
+    }
+    if (want.size() <= static_cast<std::size_t>(q.MaxCount)) {
+      EXPECT_NEAR(got[r].Excess, want[r], 1e-12);
+    }
+  }
+  if (!want.empty() && !got.empty()) {
+    EXPECT_LE(got[0].Excess, want[0] + 1e-12);
+  }
+}
+
+TEST(VotingBranchBound, AgreesWithAScan) {
+  std::vector<Case> cases = {
+      {3'000'000'000'001, {1'000'000'000'000, 1'000'000'000'000, 999'999'999'999, 1'000'000'000'001, 2, 1}},
+      {7, {2, 2, 2, 2, 2, 2, 2}},        // all tie
+      {5, {0, 0, 3, 2, 0, 4, 1, 0}},     // zero weights
+      {1, {0, 0, 1}},                    // one player decides
+      {100, {1, 2, 3}},                  // nobody wins but N
+      {(std::int64_t{1} << 40) + 3, {std::int64_t{1} << 39, (std::int64_t{1} << 39) + 1, 3, 1, std::int64_t{1} << 38,
+                                     (std::int64_t{1} << 38) + 7, 5}},
+  };
+  std::mt19937_64 rng(4242);
+  for (int t = 0; t < 60; ++t) {
+    Case c;
+    const int n = std::uniform_int_distribution<int>(3, 12)(rng);
+    const std::int64_t scale = t % 3 == 0 ? 1 : t % 3 == 1 ? 1'000'000 : std::int64_t{1} << 40;
+    std::int64_t total = 0;
+    for (int i = 0; i < n; ++i) {
+      const std::int64_t w = std::uniform_int_distribution<std::int64_t>(0, 9)(rng) * scale +
+                             (scale > 1 ? std::uniform_int_distribution<std::int64_t>(0, 999)(rng) : 0);
+      c.Weights.push_back(w);
+      total += w;
+    }
+    c.Quota = std::max<std::int64_t>(1, std::uniform_int_distribution<std::int64_t>(0, total)(rng));
+    cases.push_back(c);
+  }
+  for (std::size_t k = 0; k < cases.size(); ++k) {
+    const Case& c = cases[k];
+    const int n = static_cast<int>(c.Weights.size());
+    const Game game = Voting(c.Quota, c.Weights);
+    ASSERT_TRUE(BranchBoundSuits(game));
+    const std::unique_ptr<Oracle> oracle = MakeBranchBoundOracle(game);
+    for (int p = 0; p < 4; ++p) {
+      // Coarse payoffs (ties), some negative, and sometimes round-off-sized noise.
+      std::vector<double> x(n);
+      for (double& xi : x)
+        xi = std::uniform_int_distribution<int>(p == 3 ? -4 : 0, 8)(rng) / 16.0 +
+             (p == 2 ? std::uniform_int_distribution<int>(-2, 2)(rng) * 1e-16 : 0.0);
+      for (const auto& [maxCount, threshold] : {std::pair{1, -10.0}, {3, 0.01}, {40, -0.26}, {500, -10.0}, {5, 0.3}}) {
+        SCOPED_TRACE(testing::Message() << "case " << k << " payoffs " << p << " max " << maxCount << " t " << threshold);
+        ExpectValid(c, {x, threshold, maxCount, nullptr}, oracle->MostViolated({x, threshold, maxCount, nullptr}));
+        if (testing::Test::HasFatalFailure()) return;
+      }
+    }
+    EXPECT_EQ(oracle->Counters().CutShort, 0);
+  }
+}
+
+TEST(VotingBranchBound, DecimalWeightsScaleExactly) {
+  // 0.7 + 0.1 is below 0.8 in double; exactly it reaches the quota.
+  ReadOptions options;
+  options.Kind = GameKind::Voting;
+  const Game game = ParseGame("0.8 0.7 0.1 0.5", "test", options);
+  ASSERT_TRUE(BranchBoundSuits(game));
+  const std::vector<double> x{0.25, 0.25, 0.5};
+  ExpectValid({8, {7, 1, 5}}, {x, -10.0, 100, nullptr}, MakeBranchBoundOracle(game)->MostViolated({x, -10.0, 100, nullptr}));
+}
+
+// The exact search decides as the listing of all coalitions does, on the nucleolus and on
+// points moved off it, with the same levels.
+TEST(VotingBranchBound, ExactCheckAgreesWithListing) {
+  std::mt19937_64 rng(99);
+  const mpq_class tiny(1, 1000000007);
+  for (int t = 0; t < 40; ++t) {
+    const int n = std::uniform_int_distribution<int>(3, 11)(rng);
+    std::vector<std::int64_t> w(n);
+    std::int64_t total = 0;
+    const std::int64_t scale = t % 2 ? 1 : 1'000'003;
+    for (auto& wi : w) total += wi = std::uniform_int_distribution<std::int64_t>(1, 12)(rng) * scale;
+    const std::int64_t q = std::uniform_int_distribution<std::int64_t>(total / 3 + 1, total)(rng);
+    const Game game = Voting(q, w, false);
+    const Result solved = Solve(game, Options{});
+    ASSERT_EQ(solved.Status, SolveStatus::Solved);
+    const Certificate exact = Certify(game, solved.Fixed);
+    ASSERT_TRUE(exact.Certified) << exact.Reason;
+    std::vector<mpq_class> moved = exact.Payoffs;
+    moved[0] += tiny;
+    moved[n - 1] -= tiny;
+    for (const auto& x : {exact.Payoffs, moved}) {
+      SCOPED_TRACE(testing::Message() << "game " << t);
+      const Certificate listed = CheckKohlberg(game, x, false);
+      std::vector<int> atBound;
+      bool feasible = true;
+      for (int i = 0; i < n; ++i) {
+        const mpq_class bound = w[i] >= q ? 1 : 0;
+        feasible = feasible && x[i] >= bound;
+        if (x[i] == bound) atBound.push_back(i);
+      }
+      if (!feasible) continue;
+      const std::optional<KohlbergOutcome> searched = CheckKohlbergVotingSearch(game, x, atBound, std::nullopt);
+      ASSERT_TRUE(searched.has_value());
+      EXPECT_EQ(searched->Holds, listed.Certified) << searched->Reason << " / " << listed.Reason;
+      if (listed.Certified) {
+        EXPECT_EQ(searched->Levels, listed.Levels);
+      }
+    }
+  }
+}
+
+// Whole solves: the search and the weight tables reach the same certified fractions.
+TEST(VotingBranchBound, SolvesAgreeWithTheWeightTables) {
+  std::mt19937_64 rng(7);
+  for (int t = 0; t < 8; ++t) {
+    const int n = 14 + 2 * t;
+    std::vector<std::int64_t> w(n);
+    std::int64_t total = 0;
+    for (auto& wi : w) total += wi = std::uniform_int_distribution<std::int64_t>(1, t % 2 ? 30 : 1000)(rng);
+    const Game game = Voting(total / 2 + 1, w, false);
+    const std::unique_ptr<Oracle> tables = MakeWeightDpOracle(game), search = MakeBranchBoundOracle(game);
+    const Result a = Solve(game, Options{}, *tables), b = Solve(game, Options{}, *search);
+    ASSERT_EQ(a.Status, SolveStatus::Solved);
+    ASSERT_EQ(b.Status, SolveStatus::Solved);
+    const Certificate ca = Certify(game, a.Fixed), cb = Certify(game, b.Fixed);
+    SCOPED_TRACE(testing::Message() << "n " << n);
+    ASSERT_TRUE(ca.Certified) << ca.Reason;
+    ASSERT_TRUE(cb.Certified) << cb.Reason;
+    EXPECT_EQ(ca.Payoffs, cb.Payoffs);
+  }
+}
+
+}  // namespace
+}  // namespace nucleolus
