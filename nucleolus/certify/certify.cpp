@@ -39,7 +39,7 @@ Certificate CertifyStructure(const Game& game, const ExactVotingData* v, const F
     return c;
   }
   return FromOutcome(CheckKohlbergExact(game, v, point.Payoffs, fixed.Prenucleolus, Lowest(point.Levels),
-                                        2 * DistinctCount(point.Levels) + 2, &hints),
+                                        2 * DistinctCount(point.Levels) + 2, &hints, fixed.PerCapita),
                      point.Payoffs);
 }
 
@@ -54,6 +54,8 @@ Certificate Certify(const Game& game, const FixedStructure& fixed) {
   Certificate first = fixed.Typed ? CertifyTyped(game, *fixed.Typed, fixed.Prenucleolus)
                                   : CertifyStructure(game, v, fixed, hints);
   if (first.Certified) return first;
+  // The exact sequence below is the plain one: a per-capita answer has no such fallback.
+  if (fixed.PerCapita) return first;
 
   // Levels closer than the LPs' tolerance were merged (or a point was off): the sequence
   // again, in exact arithmetic.
@@ -72,8 +74,9 @@ Certificate Certify(const Game& game, const FixedStructure& fixed) {
 }
 
 Certificate CheckKohlberg(const Game& game, const std::vector<mpq_class>& payoffs,
-                          bool prenucleolus) {
-  return FromOutcome(CheckKohlbergExact(game, nullptr, payoffs, prenucleolus, std::nullopt),
+                          bool prenucleolus, bool perCapita) {
+  return FromOutcome(CheckKohlbergExact(game, nullptr, payoffs, prenucleolus, std::nullopt, 0,
+                                        nullptr, perCapita),
                      payoffs);
 }
 

@@ -9,6 +9,7 @@
 #include "sequence/final_point.hpp"
 #include "game/game_values.hpp"
 #include "oracles/general_oracle.hpp"
+#include "oracles/rules_oracle.hpp"
 #include "sequence/settled_space.hpp"
 #include "oracles/voting_oracle.hpp"
 #include "sequence/typed_sequence.hpp"
@@ -42,6 +43,7 @@ struct RowRecord {
 struct SequenceState {
   int Players = 0;                   // n
   int LevelColumn = 0;               // index of t; x_i is column i
+  bool PerCapita = false;            // t's coefficient in a coalition row is |S|, not 1
   double Scale = 1;                  // the game's largest |value|
   std::vector<double> LowerBounds;   // v({i}) in the game's scale, [0..n-1]
   std::vector<char> PlayerFixed;     // 1: x_i = v({i}) for the rest of the sequence
@@ -66,7 +68,7 @@ LpRow CoalitionRow(const SequenceState& state, const Coalition& s, bool withLeve
   }
   if (withLevel) {
     row.Columns.push_back(state.LevelColumn);
-    row.Coefficients.push_back(1.0);
+    row.Coefficients.push_back(state.PerCapita ? static_cast<double>(s.Size()) : 1.0);
   }
   row.Lower = lower;
   row.Upper = upper;
@@ -281,6 +283,7 @@ bool GenerateConstraints(SequenceState& state, LpEngine& lp, const CoalitionValu
     query.Threshold = (state.Level + kViolationTolerance) * state.Scale;
     query.MaxCount = batch;
     query.Settled = &state.Settled;
+    query.PerCapita = state.PerCapita;
     std::vector<Coalition> fresh;
     clock = std::chrono::steady_clock::now();
     const std::int64_t cutShortBefore = oracle.Counters().CutShort;
@@ -327,7 +330,7 @@ void FixTightRows(SequenceState& state, LpEngine& lp, const Options& options, Re
     doomed.push_back(static_cast<int>(r));
     state.OpenRows.erase(row.Members);
     if (AddRow(state.Fixed, row.Members)) {
-      const double rhs = row.Value - level;
+      const double rhs = row.Value - (state.PerCapita ? row.Members.Size() : 1) * level;
       replacements.push_back(CoalitionRow(state, row.Members, false, rhs, rhs, RowStart::AtBound));
       replacementRecords.push_back({row.Members, RowKind::Fixed, rhs, 0});
     }
@@ -402,6 +405,12 @@ Result Solve(const Game& game, const Options& options, Oracle& oracle) {
   const int n = game.Players;
   const CoalitionValues values(game);
   result.Fixed.Prenucleolus = options.Prenucleolus;
+  result.Fixed.PerCapita = options.PerCapita;
+  if (options.PerCapita && game.Kind == GameKind::Voting) {
+    result.Status = SolveStatus::LpFailed;
+    result.Message = "the per-capita nucleolus of a voting game needs its value table";
+    return result;
+  }
 
   if (n == 1) {
     result.Payoffs = {values.Grand()};
@@ -412,6 +421,7 @@ Result Solve(const Game& game, const Options& options, Oracle& oracle) {
   SequenceState state;
   state.Players = n;
   state.LevelColumn = n;
+  state.PerCapita = options.PerCapita;
   state.Scale = values.Scale();
   state.LowerBounds.resize(n);
   state.PlayerFixed.assign(n, 0);
@@ -438,7 +448,11 @@ Result Solve(const Game& game, const Options& options, Oracle& oracle) {
 }
 
 Result Solve(const Game& game, const Options& options) {
-  if (game.Kind == GameKind::Voting && options.TypedPlayers) {
+  if (game.Rule) {
+    std::unique_ptr<Oracle> oracle = MakeRulesOracle(game);
+    return Solve(game, options, *oracle);
+  }
+  if (game.Kind == GameKind::Voting && options.TypedPlayers && !options.PerCapita) {
     if (const std::optional<PlayerTypes> types = TypesWorthUsing(game)) return SolveTyped(game, options, *types);
   }
   std::unique_ptr<Oracle> oracle =
