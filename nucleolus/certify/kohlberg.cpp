@@ -318,6 +318,11 @@ KohlbergOutcome CheckKohlbergExact(const Game& game, const ExactVotingData* voti
     outcome.Holds = true;  // no proper coalition: the point is the only one
     return outcome;
   }
+  if (game.Rule && n > kEnumerateUpTo) {
+    outcome.Reason = "a voting game of several rules is checked up to " + std::to_string(kEnumerateUpTo) +
+                     " players, by listing every coalition";
+    return outcome;
+  }
   if (game.Kind == GameKind::Voting && n > kEnumerateUpTo) {
     if (perCapita) {
       outcome.Reason = "the per-capita check of a voting game lists its coalitions: at most " +

@@ -64,7 +64,8 @@ std::vector<std::vector<mpz_class>> VotingSwings(const Game& game, bool bySize, 
   const int n = game.Players;
   std::vector<std::int64_t> weights;
   std::int64_t quota = 0;
-  const bool integers = IntegerVoting(game, weights, quota);
+  // Several rules have no single weight table: they are listed.
+  const bool integers = !game.Rule && IntegerVoting(game, weights, quota);
   std::int64_t total = 0;
   if (integers) total = std::accumulate(weights.begin(), weights.end(), std::int64_t{0});
   const std::int64_t bytes = integers && quota <= total ? WeightTableBytes(weights, quota, bySize) : -1;
@@ -90,7 +91,8 @@ std::vector<std::vector<mpz_class>> VotingSwings(const Game& game, bool bySize, 
     return swings;
   } else {
     const std::string table =
-        !integers ? std::string("the weights need more than 62 bits as integers")
+        game.Rule  ? std::string("a game of several rules has no weight table")
+        : !integers ? std::string("the weights need more than 62 bits as integers")
         : bytes < 0 || bytes > kMaxWeightTableBytes
             ? "the weight table of this game needs " +
                   (bytes < 0 ? std::string("more than 2^62") : std::to_string(bytes)) +

@@ -11,12 +11,14 @@
 #include <cmath>
 #include <cstdint>
 #include <exception>
+#include <memory>
 #include <numeric>
 
 #include "certify/exact_lattice.hpp"
 #include "concepts/power_values.hpp"
 #include "concepts/value_table.hpp"
 #include "game/exact_numbers.hpp"
+#include "game/voting_rule.hpp"
 #include "game_file.hpp"
 #include "reading/game_reader.hpp"
 
@@ -132,8 +134,18 @@ struct VotingValues {
   std::vector<__int128> Low;   // weight of the low part
   std::vector<__int128> High;  // weight of the high part
   __int128 Quota;
+  std::shared_ptr<const FlatRule> Rule;  // a game of several rules: decided by them instead
   const std::int64_t* operator()(std::uint64_t base, std::size_t count, Scratch& scratch) const {
     scratch.resize(count);
+    if (Rule) {
+      thread_local std::vector<std::uint8_t> pass;
+      pass.resize(count);
+      Rule->PassBlock(base, count, pass.data());
+      for (std::size_t l = 0; l < count; ++l) scratch[l] = pass[l];
+      if (base == 0) scratch[0] = 0;
+      if (base + count - 1 == (std::uint64_t{1} << Players) - 1) scratch[count - 1] = 1;
+      return scratch.data();
+    }
     const __int128 high = High[base >> LowBits];
     for (std::size_t l = 0; l < count; ++l) scratch[l] = high + Low[l] >= Quota ? 1 : 0;
     const std::uint64_t grand = (std::uint64_t{1} << Players) - 1;
@@ -144,6 +156,14 @@ struct VotingValues {
 
 VotingValues MakeVotingValues(const Game& game) {
   const int n = game.Players;
+  if (game.Rule) {
+    VotingValues values;
+    values.Players = n;
+    values.LowBits = std::min(n, kLowBits);
+    values.Quota = 0;
+    values.Rule = std::make_shared<const FlatRule>(*game.Rule);
+    return values;
+  }
   const ExactVotingData exact = ExactVotingNumbers(game);
   mpz_class den = exact.Quota.get_den();
   for (const mpq_class& w : exact.Weights) mpz_lcm(den.get_mpz_t(), den.get_mpz_t(), w.get_den_mpz_t());

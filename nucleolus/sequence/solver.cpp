@@ -9,6 +9,7 @@
 #include "sequence/final_point.hpp"
 #include "game/game_values.hpp"
 #include "oracles/general_oracle.hpp"
+#include "oracles/rules_oracle.hpp"
 #include "sequence/settled_space.hpp"
 #include "oracles/voting_oracle.hpp"
 #include "sequence/typed_sequence.hpp"
@@ -447,6 +448,10 @@ Result Solve(const Game& game, const Options& options, Oracle& oracle) {
 }
 
 Result Solve(const Game& game, const Options& options) {
+  if (game.Rule) {
+    std::unique_ptr<Oracle> oracle = MakeRulesOracle(game);
+    return Solve(game, options, *oracle);
+  }
   if (game.Kind == GameKind::Voting && options.TypedPlayers && !options.PerCapita) {
     if (const std::optional<PlayerTypes> types = TypesWorthUsing(game)) return SolveTyped(game, options, *types);
   }
