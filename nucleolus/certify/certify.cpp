@@ -54,11 +54,9 @@ Certificate Certify(const Game& game, const FixedStructure& fixed) {
   Certificate first = fixed.Typed ? CertifyTyped(game, *fixed.Typed, fixed.Prenucleolus)
                                   : CertifyStructure(game, v, fixed, hints);
   if (first.Certified) return first;
-  // The exact sequence below is the plain one: a per-capita answer has no such fallback.
-  if (fixed.PerCapita) return first;
 
   // Levels closer than the LPs' tolerance were merged (or a point was off): the sequence
-  // again, in exact arithmetic.
+  // again, in exact arithmetic, with the same excesses (plain or per capita).
   const ExactSequence sequence = SolveExactSequence(game, v, fixed);
   if (!sequence.Solved) {
     first.Reason += " (and the exact LP sequence failed: " + sequence.Reason + ")";
@@ -66,7 +64,8 @@ Certificate Certify(const Game& game, const FixedStructure& fixed) {
   }
   Certificate exact = FromOutcome(CheckKohlbergExact(game, v, sequence.Payoffs, fixed.Prenucleolus,
                                                      Lowest(sequence.Levels),
-                                                     2 * DistinctCount(sequence.Levels) + 2, &hints),
+                                                     2 * DistinctCount(sequence.Levels) + 2, &hints,
+                                                     fixed.PerCapita),
                                   sequence.Payoffs);
   exact.ExactPath = true;
   exact.Reason = exact.Certified ? first.Reason : "the exact LP sequence's point: " + exact.Reason;

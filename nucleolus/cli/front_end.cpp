@@ -18,7 +18,7 @@
 #include <system_error>
 
 #include "concepts/concept_output.hpp"
-#include "concepts/value_table.hpp"
+#include "concepts/concept_run.hpp"
 #include "game/rounding.hpp"
 #include "game_file.hpp"
 
@@ -61,8 +61,6 @@ nlohmann::ordered_json Fractions(const std::vector<mpq_class>& exact) {
 LeastCoreValue LeastCoreOf(const GameReport& report) {
   return LeastCoreFrom(report.Solution, report.Checked ? &report.Check : nullptr);
 }
-
-bool IsPowerConcept(Concept c) { return c == Concept::Shapley || c == Concept::Banzhaf; }
 
 std::string Dump(const nlohmann::ordered_json& j) {
   // A path is any bytes: those that are no UTF-8 are replaced rather than refused.
@@ -303,7 +301,7 @@ int RunFile(const ProgramOptions& options, const std::string& file, std::ostream
     report.NameConcept = options.ConceptGiven;
     if (IsPowerConcept(options.Computed)) {
       const Clock::time_point start = Clock::now();
-      report.Power = options.Computed == Concept::Shapley ? ShapleyValue(game) : BanzhafValue(game);
+      report.Power = PowerValuesOf(options.Computed, game);
       report.Seconds = SecondsSince(start);
       if (options.Json) {
         out << JsonLine(report, file) << '\n';
@@ -313,15 +311,10 @@ int RunFile(const ProgramOptions& options, const std::string& file, std::ostream
       }
       return kExitSolved;
     }
-    // The per-capita nucleolus of a voting game runs on its table of values.
-    std::optional<Game> table;
-    if (options.Computed == Concept::PerCapita && game.Kind == GameKind::Voting)
-      table = VotingAsGeneral(game);
+    const std::optional<Game> table = SequenceTable(options.Computed, game);
     const Game& solved = table ? *table : game;
     Options solve;
-    solve.Prenucleolus =
-        options.Computed == Concept::Prenucleolus || options.Computed == Concept::LeastCore;
-    solve.PerCapita = options.Computed == Concept::PerCapita;
+    SetSequenceOptions(options.Computed, solve);
     solve.Library = options.Library;
     solve.WarmStart = options.WarmStart;
     solve.OracleBatch = options.OracleBatch;

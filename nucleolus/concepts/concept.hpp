@@ -21,6 +21,9 @@ inline bool IsNucleolusConcept(Concept c) {
          c == Concept::LeastCore;
 }
 
+// The values computed exactly by construction, with no LP.
+inline bool IsPowerConcept(Concept c) { return c == Concept::Shapley || c == Concept::Banzhaf; }
+
 // Whether the concept lives on the imputations (x_i >= v({i})), so that a game without
 // imputations is refused.
 inline bool NeedsImputations(Concept c) { return c == Concept::Nucleolus || c == Concept::PerCapita; }

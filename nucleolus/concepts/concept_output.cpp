@@ -78,6 +78,11 @@ LeastCoreValue LeastCoreFrom(const Result& prenucleolus, const Certificate* chec
   return value;
 }
 
+bool CoreIsEmpty(const LeastCoreValue& value) {
+  if (!value.Known) return false;
+  return value.Exact ? sgn(*value.Exact) > 0 : value.Epsilon > 0;
+}
+
 void WriteLeastCoreText(std::ostream& out, const LeastCoreValue& value, bool exact) {
   if (!value.Known) {
     out << "epsilon: none (one player, no proper coalition)\ncore: not empty\n";
@@ -85,8 +90,7 @@ void WriteLeastCoreText(std::ostream& out, const LeastCoreValue& value, bool exa
   }
   out << "epsilon: "
       << (exact && value.Exact ? value.Exact->get_str() : SignificantDigits(value.Epsilon)) << '\n';
-  const bool empty = value.Exact ? sgn(*value.Exact) > 0 : value.Epsilon > 0;
-  out << "core: " << (empty ? "empty" : "not empty") << '\n';
+  out << "core: " << (CoreIsEmpty(value) ? "empty" : "not empty") << '\n';
 }
 
 void AddLeastCoreJson(nlohmann::ordered_json& j, const LeastCoreValue& value) {
@@ -97,7 +101,7 @@ void AddLeastCoreJson(nlohmann::ordered_json& j, const LeastCoreValue& value) {
   }
   j["epsilon"] = value.Epsilon;
   if (value.Exact) j["epsilon_exact"] = value.Exact->get_str();
-  j["core_empty"] = value.Exact ? sgn(*value.Exact) > 0 : value.Epsilon > 0;
+  j["core_empty"] = CoreIsEmpty(value);
 }
 
 }  // namespace nucleolus

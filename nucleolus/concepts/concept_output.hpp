@@ -41,6 +41,8 @@ struct LeastCoreValue {
 };
 // From the prenucleolus' run; check null when it was not certified.
 LeastCoreValue LeastCoreFrom(const Result& prenucleolus, const Certificate* check);
+// Whether the core is empty: epsilon > 0 (exactly when known); not for one player.
+bool CoreIsEmpty(const LeastCoreValue& value);
 void WriteLeastCoreText(std::ostream& out, const LeastCoreValue& value, bool exact);
 void AddLeastCoreJson(nlohmann::ordered_json& j, const LeastCoreValue& value);
 
