@@ -12,6 +12,7 @@
 #include "oracles/rules_oracle.hpp"
 #include "sequence/settled_space.hpp"
 #include "oracles/voting_oracle.hpp"
+#include "sequence/row_store.hpp"
 #include "sequence/typed_sequence.hpp"
 
 namespace nucleolus {
@@ -25,19 +26,7 @@ struct CoalitionHash {
   }
 };
 
-enum class RowKind {
-  Grand,  // x(N) = v(N)
-  Open,   // x(S) + t >= v(S), generated
-  Fixed,  // x(S) = v(S) - t_k, fixed by LP k
-};
-
-// One row of the LP, in the LP's row order.
-struct RowRecord {
-  Coalition Members;             // S
-  RowKind Kind = RowKind::Open;
-  double Value = 0;              // the right-hand side: v(S), or v(S) - t_k when fixed (scaled)
-  int SlackRounds = 0;           // consecutive solves with a slack above kDropSlack (open rows)
-};
+using RowRecord = nucleolus::RowRecord<Coalition>;
 
 // The state of the sequence.
 struct SequenceState {
@@ -86,39 +75,6 @@ void AddOpenRows(SequenceState& state, LpEngine& lp, const CoalitionValues& valu
     state.Rows.push_back({s, RowKind::Open, v, 0});
   }
   lp.AddRows(rows);
-}
-
-void DeleteRows(SequenceState& state, LpEngine& lp, const std::vector<int>& doomed) {
-  if (doomed.empty()) return;
-  lp.DeleteRows(doomed);
-  std::vector<RowRecord> kept;
-  kept.reserve(state.Rows.size() - doomed.size());
-  std::size_t d = 0;
-  for (std::size_t r = 0; r < state.Rows.size(); ++r) {
-    if (d < doomed.size() && doomed[d] == static_cast<int>(r)) {
-      ++d;
-      continue;
-    }
-    kept.push_back(std::move(state.Rows[r]));
-  }
-  state.Rows = std::move(kept);
-}
-
-// Open rows with a long-lasting slack leave the LP (their duals are zero).
-void DropSlackRows(SequenceState& state, LpEngine& lp) {
-  const std::span<const double> activity = lp.RowActivities();
-  std::vector<int> doomed;
-  for (std::size_t r = 0; r < state.Rows.size(); ++r) {
-    RowRecord& row = state.Rows[r];
-    if (row.Kind != RowKind::Open) continue;
-    if (activity[r] - row.Value > kDropSlack) {
-      if (++row.SlackRounds >= kDropRounds) doomed.push_back(static_cast<int>(r));
-    } else {
-      row.SlackRounds = 0;
-    }
-  }
-  for (int r : doomed) state.OpenRows.erase(state.Rows[r].Members);
-  DeleteRows(state, lp, doomed);
 }
 
 double SecondsSince(std::chrono::steady_clock::time_point start) {
@@ -294,7 +250,7 @@ bool GenerateConstraints(SequenceState& state, LpEngine& lp, const CoalitionValu
       if (!state.OpenRows.contains(v.Members)) fresh.push_back(std::move(v.Members));
     }
     if (fresh.empty()) return true;
-    DropSlackRows(state, lp);
+    DropSlackRows(state.Rows, state.OpenRows, lp);
     result.GeneratedRows += static_cast<long long>(fresh.size());
     AddOpenRows(state, lp, values, fresh);
   }
@@ -360,7 +316,7 @@ void FixTightRows(SequenceState& state, LpEngine& lp, const Options& options, Re
     }
   }
   std::sort(doomed.begin(), doomed.end());
-  DeleteRows(state, lp, doomed);
+  DeleteRows(state.Rows, lp, doomed);
   lp.AddRows(replacements);
   for (RowRecord& record : replacementRecords) state.Rows.push_back(std::move(record));
 }

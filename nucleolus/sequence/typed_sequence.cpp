@@ -7,6 +7,8 @@
 #include <unordered_set>
 
 #include "certify/kohlberg_types.hpp"
+#include "game/rounding.hpp"
+#include "sequence/row_store.hpp"
 
 namespace nucleolus {
 namespace {
@@ -19,14 +21,7 @@ struct CountsHash {
   }
 };
 
-enum class RowKind { Grand, Open, Fixed };
-
-struct TypedRow {
-  Counts Members;
-  RowKind Kind = RowKind::Open;
-  double Value = 0;
-  int SlackRounds = 0;
-};
+using TypedRow = RowRecord<Counts>;
 
 struct TypedState {
   const PlayerTypes* Types = nullptr;
@@ -73,50 +68,6 @@ void AddOpenRows(TypedState& state, LpEngine& lp, const std::vector<Counts>& fre
     state.Rows.push_back({c, RowKind::Open, v, 0});
   }
   lp.AddRows(rows);
-}
-
-void DeleteRows(TypedState& state, LpEngine& lp, std::vector<int> doomed) {
-  if (doomed.empty()) return;
-  std::sort(doomed.begin(), doomed.end());
-  lp.DeleteRows(doomed);
-  std::vector<TypedRow> kept;
-  std::size_t d = 0;
-  for (std::size_t r = 0; r < state.Rows.size(); ++r) {
-    if (d < doomed.size() && doomed[d] == static_cast<int>(r)) {
-      ++d;
-      continue;
-    }
-    kept.push_back(std::move(state.Rows[r]));
-  }
-  state.Rows = std::move(kept);
-}
-
-void DropSlackRows(TypedState& state, LpEngine& lp) {
-  const std::span<const double> activity = lp.RowActivities();
-  std::vector<int> doomed;
-  for (std::size_t r = 0; r < state.Rows.size(); ++r) {
-    TypedRow& row = state.Rows[r];
-    if (row.Kind != RowKind::Open) continue;
-    if (activity[r] - row.Value > kDropSlack) {
-      if (++row.SlackRounds >= kDropRounds) doomed.push_back(static_cast<int>(r));
-    } else {
-      row.SlackRounds = 0;
-    }
-  }
-  for (int r : doomed) state.OpenRows.erase(state.Rows[r].Members);
-  DeleteRows(state, lp, doomed);
-}
-
-// The double nearest to q (mpq's get_d truncates).
-double NearestDouble(const mpq_class& q) {
-  const double d = q.get_d();
-  double best = d;
-  mpq_class bestGap = abs(mpq_class(d) - q);
-  for (double c : {std::nextafter(d, -INFINITY), std::nextafter(d, INFINITY)}) {
-    const mpq_class gap = abs(mpq_class(c) - q);
-    if (gap < bestGap) best = c, bestGap = gap;
-  }
-  return best;
 }
 
 double SecondsSince(std::chrono::steady_clock::time_point start) {
@@ -190,7 +141,7 @@ bool Generate(TypedState& state, LpEngine& lp, const Options& options, CountOrac
     for (CountViolation& v : found)
       if (!state.OpenRows.contains(v.Members)) fresh.push_back(std::move(v.Members));
     if (fresh.empty()) return true;
-    DropSlackRows(state, lp);
+    DropSlackRows(state.Rows, state.OpenRows, lp);
     result.GeneratedRows += static_cast<long long>(fresh.size());
     AddOpenRows(state, lp, fresh);
   }
@@ -247,7 +198,8 @@ void FixTight(TypedState& state, LpEngine& lp, const Options& options, TypedStru
       doomed.push_back(static_cast<int>(r));
     }
   }
-  DeleteRows(state, lp, doomed);
+  std::sort(doomed.begin(), doomed.end());
+  DeleteRows(state.Rows, lp, doomed);
   lp.AddRows(replacements);
   for (TypedRow& record : records) state.Rows.push_back(std::move(record));
 }
