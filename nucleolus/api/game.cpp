@@ -117,12 +117,14 @@ Game::Data General(std::vector<double> doubles, std::vector<mpq_class> exact, Or
   // By bit mask, with v(empty set) = 0 in front.
   game.Values.assign(size, 0.0);
   std::vector<mpq_class> rationals(exact.empty() ? 0 : size);
-  std::uint64_t mask = order == Order::Binary ? 1 : grand;
+  std::uint64_t mask = order == Order::Lex ? grand : 1;
   for (std::size_t k = 0; k < count; ++k) {
     game.Values[mask] = doubles[k];
     if (!exact.empty()) rationals[mask].swap(exact[k]);
     if (order == Order::Binary) {
       ++mask;
+    } else if (order == Order::Size) {
+      mask = NextSizeCoalition(mask, n);
     } else {
       mask = mask == grand ? 1 : NextLexCoalition(mask, n);
     }
@@ -219,14 +221,28 @@ Game Game::FromVotingRule(const std::string& quota, std::span<const std::string>
 }
 
 Game Game::FromFile(const std::string& path, bool voting, Order order) {
-  ReadOptions options;
-  options.Kind = voting ? GameKind::Voting : GameKind::General;
-  options.Order = order == Order::Binary ? ValueOrder::Binary : ValueOrder::Lex;
-  // Whether an imputation exists depends on the solve's options: Solve checks it.
-  options.Prenucleolus = true;
+  FileOptions options;
+  options.Voting = voting;
+  options.Values = order;
+  return FromFile(path, options);
+}
+
+Game Game::FromFile(const std::string& path, const FileOptions& options) {
+  ReadOptions read;
+  read.Kind = options.Voting ? GameKind::Voting : GameKind::General;
+  if (options.Values) {
+    read.Order = *options.Values == Order::Binary ? ValueOrder::Binary
+                 : *options.Values == Order::Size ? ValueOrder::Size
+                                                  : ValueOrder::Lex;
+  }
+  read.Format = options.Written == Format::Text   ? FileFormat::Text
+                : options.Written == Format::Json ? FileFormat::Json
+                : options.Written == Format::Npy  ? FileFormat::Npy
+                                                  : FileFormat::Auto;
+  read.Prenucleolus = !options.NeedsImputations;
   Data data;
   try {
-    data.Internal = ReadGameFile(path, options);
+    data.Internal = ReadGameFile(path, read);
   } catch (const GameReadError& e) {
     throw GameError(e.what());
   }

@@ -8,6 +8,7 @@
 #include "concepts/concept_output.hpp"
 #include "concepts/concept_run.hpp"
 #include "game/exact_numbers.hpp"
+#include "game/rounding.hpp"
 #include "nucleolus/solve.hpp"
 #include "reading/game_reader.hpp"
 #include "sequence/solver.hpp"
@@ -120,6 +121,14 @@ std::optional<Concept> ConceptByName(std::string_view name) {
   return Public(*found);
 }
 
+bool LpLibraryBuilt(LpLibrary library) { return library == LpLibrary::Clp || kGlpkBuilt; }
+
+std::string DecimalText(double value, int digits) { return nucleolus::DecimalText(value, digits); }
+
+std::vector<std::string> ConceptNames() { return nucleolus::ConceptNames(); }
+
+bool NeedsImputations(Concept which) { return nucleolus::NeedsImputations(Internal(which)); }
+
 Solution Solve(const Game& game, const Options& options) {
   const Game::Data& data = game.Internal();
   const nucleolus::Concept which = Resolved(options);
@@ -131,6 +140,23 @@ Solution Solve(const Game& game, const Options& options) {
   nucleolus::Options solve;
   SetSequenceOptions(which, solve);
   solve.Cancelled = options.Cancelled;
+  if (options.Measurement.Library == LpLibrary::Glpk && !kGlpkBuilt)
+    throw Error("the LP library GLPK is not built in");
+  solve.Library = options.Measurement.Library == LpLibrary::Glpk ? nucleolus::LpLibrary::Glpk
+                                                                 : nucleolus::LpLibrary::Clp;
+  solve.WarmStart = options.Measurement.WarmStart;
+  solve.OracleBatch = options.Measurement.OracleBatch;
+  if (options.OnProgress) {
+    solve.Progress = [&options](const SolveProgress& p) {
+      Progress shown;
+      shown.Lp = p.Lp;
+      shown.Rounds = p.Rounds;
+      shown.Rows = p.Rows;
+      shown.Rank = p.Rank;
+      shown.Level = p.Level;
+      options.OnProgress(shown);
+    };
+  }
   const Clock::time_point start = Clock::now();
   const Result result = AsGameErrors(data, [&] { return nucleolus::Solve(solved, solve); });
   Solution s;
@@ -152,19 +178,26 @@ Solution Solve(const Game& game, const Options& options) {
     return s;
   }
   if (options.Cancelled && options.Cancelled()) throw Cancelled("cancelled");
+  if (options.OnProgress) {
+    Progress certifying;
+    certifying.Lp = result.LpCount;
+    certifying.Rounds = result.Rounds;
+    certifying.Rank = game.Players();
+    certifying.Certifying = true;
+    options.OnProgress(certifying);
+  }
   const Clock::time_point certifyStart = Clock::now();
   const Certificate check = Certify(solved, result.Fixed);
   s.CertifySeconds = SecondsSince(certifyStart);
   s.Checked = true;
   s.Certified = check.Certified;
   s.Reason = check.Reason;
+  s.ExactPath = check.ExactPath;
   s.Fractions = Texts(check.Payoffs);
+  s.LevelFractions = Texts(check.Levels);
   if (check.Certified) {
     s.Payoffs = Nearest(check.Payoffs);
-    if (!check.Levels.empty()) {
-      s.Levels = Nearest(check.Levels);
-      s.LevelFractions = Texts(check.Levels);
-    }
+    s.Levels = Nearest(check.Levels);
   }
   if (which == nucleolus::Concept::LeastCore) SetLeastCore(s, LeastCoreFrom(result, &check));
   return s;

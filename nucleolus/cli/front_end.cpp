@@ -1,25 +1,20 @@
-#include "cli/front_end.hpp"
+#include "front_end.hpp"
 
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <chrono>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
-#include <optional>
 #include <nlohmann/json.hpp>
-#include <sstream>
 #include <stdexcept>
 #include <system_error>
 
-#include "concepts/concept_output.hpp"
-#include "concepts/concept_run.hpp"
-#include "game/rounding.hpp"
 #include "game_file.hpp"
 
 namespace nucleolus {
@@ -31,35 +26,29 @@ constexpr const char* kVersion = "nucleolus 1.0";
 constexpr double kProgressDelaySeconds = 1.0;
 constexpr double kProgressIntervalSeconds = 0.2;
 
-std::string Significant(double value) { return DecimalText(value, 10); }
+std::string Significant(double value) { return api::DecimalText(value, 10); }
+
+bool IsPower(api::Concept c) { return c == api::Concept::Shapley || c == api::Concept::Banzhaf; }
 
 // A certified answer is printed from its fractions, so the doubles shown are theirs.
-bool PrintsCertified(const GameReport& report) {
-  return report.Checked && report.Check.Certified &&
-         report.Check.Payoffs.size() == report.Solution.Payoffs.size();
+bool PrintsCertified(const api::Solution& s) {
+  return s.Checked && s.Certified && s.Fractions.size() == s.Payoffs.size();
 }
 
-std::vector<double> Nearest(const std::vector<mpq_class>& exact) {
-  std::vector<double> out;
-  out.reserve(exact.size());
-  for (const mpq_class& q : exact) out.push_back(NearestDouble(q));
-  return out;
-}
-
-nlohmann::ordered_json Fractions(const std::vector<mpq_class>& exact) {
-  nlohmann::ordered_json fractions = nlohmann::ordered_json::array();
-  for (const mpq_class& x : exact) {
-    if (x.get_den() == 1 && x.get_num().fits_slong_p()) {
-      fractions.push_back(x.get_num().get_si());
+// Exact numbers in JSON: an integer that fits a long as a number, else "p/q" (or "p").
+nlohmann::ordered_json ExactArray(const std::vector<std::string>& exact) {
+  nlohmann::ordered_json array = nlohmann::ordered_json::array();
+  for (const std::string& x : exact) {
+    long integer = 0;
+    const char* end = x.data() + x.size();
+    const std::from_chars_result r = std::from_chars(x.data(), end, integer);
+    if (r.ec == std::errc() && r.ptr == end) {
+      array.push_back(integer);
     } else {
-      fractions.push_back(x.get_str());
+      array.push_back(x);
     }
   }
-  return fractions;
-}
-
-LeastCoreValue LeastCoreOf(const GameReport& report) {
-  return LeastCoreFrom(report.Solution, report.Checked ? &report.Check : nullptr);
+  return array;
 }
 
 std::string Dump(const nlohmann::ordered_json& j) {
@@ -84,12 +73,6 @@ struct RunInProgress {
   int Status = kExitSolved;
 };
 RunInProgress* running = nullptr;
-
-double SecondsSince(Clock::time_point start) {
-  return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-const char* KindName(GameKind kind) { return kind == GameKind::Voting ? "voting" : "general"; }
 
 }  // namespace
 
@@ -129,7 +112,7 @@ int ParseCommandLine(int argc, const char* const* argv, ProgramOptions& options,
       "Example:\n"
       "  nucleolus --voting examples/karvos-4-3-2-2.txt\n"
       "  nucleolus --json --order binary game1.txt game2.txt\n");
-  bool voting = false, general = false, noCertify = false;
+  bool voting = false, general = false, noCertify = false, prenucleolus = false;
   std::string order, format = "auto", library = "clp";
   CLI::Option* votingFlag = app.add_flag("--voting", voting, "voting games: quota and weights");
   CLI::Option* generalFlag =
@@ -144,7 +127,7 @@ int ParseCommandLine(int argc, const char* const* argv, ProgramOptions& options,
   CLI::Option* exactFlag =
       app.add_flag("--exact", options.Exact, "print the payoffs and levels as exact fractions");
   app.add_flag("--no-certify", noCertify, "skip the exact certification")->excludes(exactFlag);
-  CLI::Option* prenucleolusFlag = app.add_flag("--prenucleolus", options.Read.Prenucleolus,
+  CLI::Option* prenucleolusFlag = app.add_flag("--prenucleolus", prenucleolus,
                                                "the prenucleolus: no lower bounds x_i >= v({i})");
   std::string conceptName = "nucleolus";
   CLI::Option* conceptOption =
@@ -153,14 +136,14 @@ int ParseCommandLine(int argc, const char* const* argv, ProgramOptions& options,
                      "per-capita (the per-capita nucleolus; voting games up to 28 players), "
                      "least-core (its value and the prenucleolus as its point), shapley, banzhaf "
                      "(exact values; voting games: the swings and the normalised Banzhaf index too)")
-          ->check(CLI::IsMember(ConceptNames()));
+          ->check(CLI::IsMember(api::ConceptNames()));
   // For measurements, so not in --help.
   bool cold = false;
   const std::vector<std::string> libraries =
-      kGlpkBuilt ? std::vector<std::string>{"clp", "glpk"} : std::vector<std::string>{"clp"};
+      api::LpLibraryBuilt(api::LpLibrary::Glpk) ? std::vector<std::string>{"clp", "glpk"} : std::vector<std::string>{"clp"};
   app.add_option("--lp", library, "LP library")->check(CLI::IsMember(libraries))->group("");
   app.add_flag("--cold-lp", cold, "every LP solve from a fresh basis")->group("");
-  app.add_option("--batch", options.OracleBatch, "coalitions per oracle round")
+  app.add_option("--batch", options.Measurement.OracleBatch, "coalitions per oracle round")
       ->check(CLI::Range(0, 100000))
       ->group("");
   app.set_version_flag("--version", kVersion);
@@ -172,100 +155,137 @@ int ParseCommandLine(int argc, const char* const* argv, ProgramOptions& options,
     return code == 0 ? kExitSolved : kExitUsage;
   }
   if (conceptOption->count() > 0) {
-    options.Computed = *ConceptByName(conceptName);
+    options.Computed = *api::ConceptByName(conceptName);
     options.ConceptGiven = true;
-    if (prenucleolusFlag->count() > 0 && options.Computed != Concept::Prenucleolus) {
+    if (prenucleolusFlag->count() > 0 && options.Computed != api::Concept::Prenucleolus) {
       err << "--prenucleolus is the concept prenucleolus, not " << conceptName << "\n"
           << "Run with --help for more information.\n";
       return kExitUsage;
     }
-  } else if (options.Read.Prenucleolus) {
-    options.Computed = Concept::Prenucleolus;
+  } else if (prenucleolus) {
+    options.Computed = api::Concept::Prenucleolus;
   }
   // Only the concepts on the imputations refuse a game without imputations.
-  options.Read.Prenucleolus = !NeedsImputations(options.Computed);
-  options.Read.Kind = voting ? GameKind::Voting : GameKind::General;
+  options.Read.NeedsImputations = api::NeedsImputations(options.Computed);
+  options.Read.Voting = voting;
   if (!order.empty()) {
-    options.Read.Order = order == "binary" ? ValueOrder::Binary : order == "size" ? ValueOrder::Size : ValueOrder::Lex;
+    options.Read.Values = order == "binary" ? api::Order::Binary : order == "size" ? api::Order::Size : api::Order::Lex;
   }
-  options.Read.Format = format == "text"   ? FileFormat::Text
-                        : format == "json" ? FileFormat::Json
-                        : format == "npy"  ? FileFormat::Npy
-                                           : FileFormat::Auto;
+  options.Read.Written = format == "text"   ? api::Format::Text
+                         : format == "json" ? api::Format::Json
+                         : format == "npy"  ? api::Format::Npy
+                                            : api::Format::Auto;
   options.Certify = !noCertify;
-  options.Library = library == "glpk" ? LpLibrary::Glpk : LpLibrary::Clp;
-  options.WarmStart = !cold;
+  options.Measurement.Library = library == "glpk" ? api::LpLibrary::Glpk : api::LpLibrary::Clp;
+  options.Measurement.WarmStart = !cold;
   return -1;
 }
 
-void WriteText(std::ostream& out, const GameReport& report, bool exact) {
-  if (report.NameConcept) out << "concept: " << ConceptName(report.Computed) << '\n';
-  if (IsPowerConcept(report.Computed)) {
-    WritePowerText(out, report.Power, exact);
-    return;
-  }
-  const Result& r = report.Solution;
-  if (report.Computed == Concept::LeastCore)
-    WriteLeastCoreText(out, LeastCoreOf(report), exact && report.Checked);
-  const bool fractions = exact && report.Checked && !report.Check.Payoffs.empty();
-  const bool certified = PrintsCertified(report);
-  for (std::size_t i = 0; i < r.Payoffs.size(); ++i) {
-    out << "x_" << i + 1 << " = ";
-    if (fractions) out << report.Check.Payoffs[i].get_str();
-    else if (certified) out << Significant(NearestDouble(report.Check.Payoffs[i]));
-    else out << Significant(r.Payoffs[i]);
+namespace {
+
+// Shapley or Banzhaf: x_i lines, for a voting game the swings and the normalised
+// Banzhaf index, and how the values were counted.
+void WritePowerText(std::ostream& out, const api::Solution& s, bool exact) {
+  for (std::size_t i = 0; i < s.Payoffs.size(); ++i)
+    out << "x_" << i + 1 << " = " << (exact ? s.Fractions[i] : Significant(s.Payoffs[i])) << '\n';
+  if (!s.Swings.empty()) {
+    out << "swings:";
+    for (const std::string& k : s.Swings) out << ' ' << k;
+    out << "\nnormalised Banzhaf index:";
+    for (std::size_t i = 0; i < s.NormalisedBanzhaf.size(); ++i)
+      out << ' ' << (exact ? s.NormalisedBanzhafFractions[i] : Significant(s.NormalisedBanzhaf[i]));
     out << '\n';
   }
-  out << "levels:";
-  if (fractions && !report.Check.Levels.empty()) {
-    for (const mpq_class& t : report.Check.Levels) out << ' ' << t.get_str();
-  } else if (certified) {
-    for (const mpq_class& t : report.Check.Levels) out << ' ' << Significant(NearestDouble(t));
-  } else {
-    for (double t : r.Levels) out << ' ' << Significant(t);
+  out << "exact, by the " << s.Method << '\n';
+}
+
+void WriteLeastCoreText(std::ostream& out, const api::Solution& s, bool exact) {
+  if (!s.EpsilonKnown) {
+    out << "epsilon: none (one player, no proper coalition)\ncore: not empty\n";
+    return;
   }
-  out << '\n' << "LPs: " << r.LpCount << '\n';
-  if (!report.Checked) {
+  out << "epsilon: " << (exact && !s.EpsilonFraction.empty() ? s.EpsilonFraction : Significant(s.Epsilon))
+      << '\n';
+  out << "core: " << (s.CoreEmpty ? "empty" : "not empty") << '\n';
+}
+
+}  // namespace
+
+void WriteText(std::ostream& out, const GameReport& report, bool exact) {
+  const api::Solution& s = report.Answer;
+  if (report.NameConcept) out << "concept: " << api::ConceptName(s.Computed) << '\n';
+  if (IsPower(s.Computed)) {
+    WritePowerText(out, s, exact);
+    return;
+  }
+  if (s.Computed == api::Concept::LeastCore) WriteLeastCoreText(out, s, exact && s.Checked);
+  // Payoffs and Levels are the certified point's, rounded, when it is certified.
+  const bool fractions = exact && s.Checked && !s.Fractions.empty();
+  for (std::size_t i = 0; i < s.Payoffs.size(); ++i)
+    out << "x_" << i + 1 << " = " << (fractions ? s.Fractions[i] : Significant(s.Payoffs[i])) << '\n';
+  out << "levels:";
+  if (fractions && !s.LevelFractions.empty()) {
+    for (const std::string& t : s.LevelFractions) out << ' ' << t;
+  } else {
+    for (double t : s.Levels) out << ' ' << Significant(t);
+  }
+  out << '\n' << "LPs: " << s.Lps << '\n';
+  if (!s.Checked) {
     out << "not certified (--no-certify)\n";
-  } else if (report.Check.Certified) {
+  } else if (s.Certified) {
     out << "certified\n";
   } else {
-    out << "NOT certified: " << report.Check.Reason << '\n';
+    out << "NOT certified: " << s.Reason << '\n';
   }
 }
 
 std::string JsonLine(const GameReport& report, const std::string& file) {
-  const Result& r = report.Solution;
+  const api::Solution& s = report.Answer;
   nlohmann::ordered_json j;
   j["file"] = file;
-  j["kind"] = KindName(report.Solved->Kind);
-  j["players"] = report.Solved->Players;
-  j["concept"] = ConceptName(report.Computed);
-  if (IsPowerConcept(report.Computed)) {
-    AddPowerJson(j, report.Power);
-    j["seconds"] = report.Seconds;
+  j["kind"] = report.Solved->IsVoting() ? "voting" : "general";
+  j["players"] = report.Solved->Players();
+  j["concept"] = api::ConceptName(s.Computed);
+  if (IsPower(s.Computed)) {
+    j["payoffs"] = s.Payoffs;
+    j["fractions"] = ExactArray(s.Fractions);
+    if (!s.Swings.empty()) {
+      j["swings"] = ExactArray(s.Swings);
+      j["normalised_banzhaf"] = s.NormalisedBanzhaf;
+      j["normalised_banzhaf_fractions"] = ExactArray(s.NormalisedBanzhafFractions);
+    }
+    j["method"] = s.Method;
+    j["seconds"] = s.Seconds;
     return Dump(j);
   }
-  if (report.Computed == Concept::LeastCore) AddLeastCoreJson(j, LeastCoreOf(report));
-  const bool certified = PrintsCertified(report);
-  j["nucleolus"] = certified ? Nearest(report.Check.Payoffs) : r.Payoffs;
+  if (s.Computed == api::Concept::LeastCore) {
+    if (!s.EpsilonKnown) {
+      j["epsilon"] = nullptr;
+      j["core_empty"] = false;
+    } else {
+      j["epsilon"] = s.Epsilon;
+      if (!s.EpsilonFraction.empty()) j["epsilon_exact"] = s.EpsilonFraction;
+      j["core_empty"] = s.CoreEmpty;
+    }
+  }
+  j["nucleolus"] = s.Payoffs;
   j["payoffs"] = j["nucleolus"];
-  j["levels"] = certified ? Nearest(report.Check.Levels) : r.Levels;
-  j["lps"] = r.LpCount;
-  j["seconds"] = report.Seconds;
-  j["rounds"] = r.Rounds;
-  j["generated_rows"] = r.GeneratedRows;
-  j["lp_seconds"] = r.LpSeconds;
-  j["oracle_seconds"] = r.OracleSeconds;
-  j["simplex_iterations"] = r.Iterations;
-  if (r.OracleCutShort) j["oracle_cut_short"] = true;
-  if (report.Checked) {
-    j["certified"] = report.Check.Certified;
-    if (!report.Check.Certified) j["reason"] = report.Check.Reason;
-    if (!report.Check.Payoffs.empty()) j["fractions"] = Fractions(report.Check.Payoffs);
-    if (certified) j["level_fractions"] = Fractions(report.Check.Levels);
-    if (report.Check.ExactPath) j["exact_path"] = true;  // the float structure was refused
-    j["certify_seconds"] = report.CertifySeconds;
+  j["levels"] = s.Levels;
+  j["lps"] = s.Lps;
+  j["seconds"] = s.Seconds;
+  j["rounds"] = s.Rounds;
+  j["generated_rows"] = s.GeneratedRows;
+  j["lp_seconds"] = s.LpSeconds;
+  j["oracle_seconds"] = s.OracleSeconds;
+  j["simplex_iterations"] = s.SimplexIterations;
+  if (s.OracleCutShort) j["oracle_cut_short"] = true;
+  if (s.Checked) {
+    j["certified"] = s.Certified;
+    if (!s.Certified) j["reason"] = s.Reason;
+    if (!s.Fractions.empty()) j["fractions"] = ExactArray(s.Fractions);
+    if (PrintsCertified(s)) j["level_fractions"] = ExactArray(s.LevelFractions);
+    if (s.ExactPath) j["exact_path"] = true;  // the float structure was refused
+    j["certify_seconds"] = s.CertifySeconds;
   }
   return Dump(j);
 }
@@ -288,41 +308,28 @@ int RunFile(const ProgramOptions& options, const std::string& file, std::ostream
             std::ostream& err, bool progress) {
   // No byte of a path reaches the terminal raw.
   const std::string shown = common::EscapeForMessage(file);
+  bool progressShown = false;
+  const auto clearProgress = [&] {
+    if (progressShown) err << "\r\x1b[K" << std::flush;
+    progressShown = false;
+  };
   const auto failed = [&](const std::string& message, int status) {
+    clearProgress();
     err << "nucleolus: " << shown << ": " << message << '\n';
     if (options.Json) out << JsonErrorLine(file, message, status) << '\n';
     return status;
   };
   try {
-    const Game game = ReadGameFile(file, options.Read);
-    GameReport report;
-    report.Solved = &game;
-    report.Computed = options.Computed;
-    report.NameConcept = options.ConceptGiven;
-    if (IsPowerConcept(options.Computed)) {
-      const Clock::time_point start = Clock::now();
-      report.Power = PowerValuesOf(options.Computed, game);
-      report.Seconds = SecondsSince(start);
-      if (options.Json) {
-        out << JsonLine(report, file) << '\n';
-      } else {
-        if (options.Files.size() > 1) out << "==> " << shown << " <==\n";
-        WriteText(out, report, options.Exact);
-      }
-      return kExitSolved;
-    }
-    const std::optional<Game> table = SequenceTable(options.Computed, game);
-    const Game& solved = table ? *table : game;
-    Options solve;
-    SetSequenceOptions(options.Computed, solve);
-    solve.Library = options.Library;
-    solve.WarmStart = options.WarmStart;
-    solve.OracleBatch = options.OracleBatch;
+    const api::Game game = api::Game::FromFile(file, options.Read);
+    api::Options solve;
+    solve.Computed = options.Computed;
+    solve.Certify = options.Certify;
+    solve.Measurement = options.Measurement;
     const Clock::time_point start = Clock::now();
     Clock::time_point lastProgress = start;
-    bool progressShown = false;
     if (progress) {
-      solve.Progress = [&](const SolveProgress& p) {
+      solve.OnProgress = [&](const api::Progress& p) {
+        if (p.Certifying) return clearProgress();
         const Clock::time_point now = Clock::now();
         if (std::chrono::duration<double>(now - start).count() < kProgressDelaySeconds) return;
         if (std::chrono::duration<double>(now - lastProgress).count() < kProgressIntervalSeconds)
@@ -330,26 +337,19 @@ int RunFile(const ProgramOptions& options, const std::string& file, std::ostream
         lastProgress = now;
         progressShown = true;
         err << "\r\x1b[K" << shown << ": LP " << p.Lp + 1 << ", rank " << p.Rank << "/"
-            << game.Players << ", " << p.Rows << " rows, level " << Significant(p.Level)
+            << game.Players() << ", " << p.Rows << " rows, level " << Significant(p.Level)
             << std::flush;
       };
     }
-    report.Solution = Solve(solved, solve);
-    report.Seconds = SecondsSince(start);
-    if (progressShown) err << "\r\x1b[K" << std::flush;
-    if (report.Solution.Status != SolveStatus::Solved)
-      return failed(report.Solution.Message, kExitLpFailed);
-    if (report.Solution.OracleCutShort && !options.Certify) {
+    GameReport report;
+    report.Solved = &game;
+    report.NameConcept = options.ConceptGiven;
+    report.Answer = api::Solve(game, solve);
+    clearProgress();
+    const api::Solution& s = report.Answer;
+    if (s.OracleCutShort && !s.Checked) {
       err << "nucleolus: " << shown
           << ": warning: the oracle stopped at its work limit, so the answer is not proven\n";
-    }
-    int status = kExitSolved;
-    if (options.Certify) {
-      const Clock::time_point certifyStart = Clock::now();
-      report.Check = Certify(solved, report.Solution.Fixed);
-      report.CertifySeconds = SecondsSince(certifyStart);
-      report.Checked = true;
-      if (!report.Check.Certified) status = kExitNotCertified;
     }
     if (options.Json) {
       out << JsonLine(report, file) << '\n';
@@ -357,8 +357,10 @@ int RunFile(const ProgramOptions& options, const std::string& file, std::ostream
       if (options.Files.size() > 1) out << "==> " << shown << " <==\n";
       WriteText(out, report, options.Exact);
     }
-    return status;
-  } catch (const GameReadError& e) {
+    return s.Checked && !s.Certified ? kExitNotCertified : kExitSolved;
+  } catch (const api::SolveError& e) {
+    return failed(WithoutSource(e.what(), shown), kExitLpFailed);
+  } catch (const api::Error& e) {  // a game it cannot use
     return failed(WithoutSource(e.what(), shown), kExitBadFile);
   } catch (const std::bad_alloc&) {
     return failed("out of memory", kExitOutOfMemory);

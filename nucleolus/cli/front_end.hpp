@@ -1,17 +1,13 @@
-// The command line of the nucleolus program: options, the run over the files, and the
-// text and JSON output. main() only hands over argv and the console streams.
+// The command line of the nucleolus program over the library's public API: options, the
+// run over the files, and the text and JSON output. main() only hands over argv and the
+// console streams.
 #pragma once
 
 #include <ostream>
 #include <string>
 #include <vector>
 
-#include "certify/certify.hpp"
-#include "concepts/concept.hpp"
-#include "concepts/power_values.hpp"
-#include "game/game.hpp"
-#include "reading/game_reader.hpp"
-#include "sequence/solver.hpp"
+#include "nucleolus/nucleolus.hpp"
 
 namespace nucleolus {
 
@@ -26,14 +22,12 @@ inline constexpr int kExitWriteFailed = 6;   // the output could not be written
 
 struct ProgramOptions {
   std::vector<std::string> Files;  // "-" is standard input
-  ReadOptions Read;
+  api::FileOptions Read;
   bool Json = false;
   bool Exact = false;   // fractions in the text output
   bool Certify = true;
-  LpLibrary Library = LpLibrary::Clp;
-  bool WarmStart = true;         // measurements only
-  int OracleBatch = 0;           // measurements only; 0: the solver's choice
-  Concept Computed = Concept::Nucleolus;
+  api::Tuning Measurement;
+  api::Concept Computed = api::Concept::Nucleolus;
   bool ConceptGiven = false;     // --concept named it: the output names it too
 };
 
@@ -44,15 +38,9 @@ int ParseCommandLine(int argc, const char* const* argv, ProgramOptions& options,
 
 // What one game's run produced, ready to print.
 struct GameReport {
-  const Game* Solved = nullptr;
-  Result Solution;
-  double Seconds = 0;
-  bool Checked = false;  // the certification ran
-  Certificate Check;
-  double CertifySeconds = 0;
-  Concept Computed = Concept::Nucleolus;
+  const api::Game* Solved = nullptr;
+  api::Solution Answer;
   bool NameConcept = false;  // the first text line names the concept
-  PowerValues Power;         // Shapley, Banzhaf: no LP, no certification (exact by construction)
 };
 
 void WriteText(std::ostream& out, const GameReport& report, bool exact);
@@ -63,7 +51,9 @@ std::string JsonLine(const GameReport& report, const std::string& file);
 int RunFiles(const ProgramOptions& options, std::ostream& out, std::ostream& err, bool progress);
 
 // A thread of the OpenMP runtime could not start (error: its errno): reports it for the
-// file being run, with its JSON lines, and ends the process with kExitOutOfMemory.
+// file being run, with its JSON lines, and ends the process with kExitOutOfMemory. The
+// process, not the library, owns this: the failing thread is inside the solve, which
+// cannot unwind, so only the program that knows its files and streams can answer.
 [[noreturn]] void ThreadStartFailed(int error);
 
 // The whole program.

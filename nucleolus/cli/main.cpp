@@ -6,7 +6,7 @@
 #include <cstring>
 #include <iostream>
 
-#include "cli/front_end.hpp"
+#include "front_end.hpp"
 
 // libgomp ends the process with its own message and status 1 when a thread of a parallel
 // region cannot start (a memory limit, a thread limit). This program's own pthread_create

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -42,6 +43,24 @@ enum class Order {
            // v({1}), v({2}), v({1,2}), v({3}), ..., v(N)
   Lex,     // v(N), then the proper coalitions in the order of their sorted member lists:
            // v({1}), v({1,2}), v({1,2,3}), ..., v({n}); the game files' order
+  Size,    // by size, then by member list: v({1}), ..., v({n}), v({1,2}), v({1,3}), ..., v(N)
+};
+
+// How a game file is written.
+enum class Format {
+  Auto,  // by the name's extension (.json, .npy), else by the first bytes, else text
+  Text,  // whitespace-separated numbers
+  Json,  // {"players", "values"}, {"quota", "weights"}, or rules combined by "all" / "any"
+  Npy,   // a NumPy 1-D '<f8' or '<i8' array of the 2^n - 1 values
+};
+
+struct FileOptions {
+  bool Voting = false;           // the quota, then the weights; else 2^n - 1 values
+  std::optional<Order> Values;   // of a text or .npy file; unset: lex for text, binary for .npy
+  Format Written = Format::Auto;
+  // Refuse a game without imputations as soon as reading shows it, as the nucleolus
+  // program does for the concepts on the imputations (Solve checks it anyway).
+  bool NeedsImputations = false;
 };
 
 class NUCLEOLUS_API Game {
@@ -60,6 +79,7 @@ class NUCLEOLUS_API Game {
   // A game file as the nucleolus program reads it ("-" is standard input): a voting game
   // (the quota, then the weights) or a general game (2^n - 1 values in `order`).
   static Game FromFile(const std::string& path, bool voting = false, Order order = Order::Lex);
+  static Game FromFile(const std::string& path, const FileOptions& options);
 
   int Players() const;
   bool IsVoting() const;

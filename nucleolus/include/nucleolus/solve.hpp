@@ -23,6 +23,29 @@ enum class Concept {
 };
 NUCLEOLUS_API std::string ConceptName(Concept which);
 NUCLEOLUS_API std::optional<Concept> ConceptByName(std::string_view name);
+NUCLEOLUS_API std::vector<std::string> ConceptNames();  // every name, in the order above
+// The concepts over the imputations (Nucleolus, PerCapita): a game without one is refused.
+NUCLEOLUS_API bool NeedsImputations(Concept which);
+
+// Where the LP sequence stands, after each LP round.
+struct Progress {
+  int Lp = 0;              // 0-based index of the LP being solved
+  long long Rounds = 0;    // LP solves so far, over all LPs
+  int Rows = 0;            // rows in the LP now
+  int Rank = 0;            // rank of the fixed rows (the sequence ends at the players' count)
+  double Level = 0;        // the current LP's value, in the game's units
+  bool Certifying = false; // the sequence has ended and the certification starts (once)
+};
+
+// For measurements only: how the LP sequence runs. The defaults are the product's; the
+// answer is certified the same way whatever they are.
+enum class LpLibrary { Clp, Glpk };
+NUCLEOLUS_API bool LpLibraryBuilt(LpLibrary library);  // GLPK only in measurement builds
+struct Tuning {
+  LpLibrary Library = LpLibrary::Clp;  // Solve throws Error for one not built
+  bool WarmStart = true;               // false: every LP solve from a fresh basis
+  int OracleBatch = 0;                 // coalitions asked per oracle round; 0: by the oracle
+};
 
 struct Options {
   Concept Computed = Concept::Nucleolus;
@@ -33,6 +56,10 @@ struct Options {
   // Polled from the solving thread between LP rounds (and before the certification);
   // true stops the solve with api::Cancelled.
   std::function<bool()> Cancelled;
+  // Called from the solving thread after every LP round of the LP concepts, and once as
+  // the certification starts.
+  std::function<void(const Progress&)> OnProgress;
+  Tuning Measurement;
 };
 
 struct Solution {
@@ -45,13 +72,17 @@ struct Solution {
   // Banzhaf: the exact values, Checked and Certified always (exact by construction, no LP).
   std::vector<std::string> Fractions;
   // The excess levels of the LP sequence, largest first (equal consecutive ones merged);
-  // when certified, the exact levels correctly rounded, and also as fractions.
+  // when certified, the exact levels correctly rounded. LevelFractions: the exact point's
+  // distinct levels as far as the certification found them (all of them when Certified).
   std::vector<double> Levels;
   std::vector<std::string> LevelFractions;
 
   bool Checked = false;    // the certification ran (Options::Certify)
   bool Certified = false;  // Kohlberg's criterion holds for Fractions, exactly
   std::string Reason;      // why not, when checked and not certified
+  // The floating-point sequence's structure did not certify, and the exact point came
+  // from the LP sequence in exact arithmetic.
+  bool ExactPath = false;
 
   int Lps = 0;                   // linear programmes of the sequence
   long long Rounds = 0;          // LP solves over all of them
@@ -86,5 +117,10 @@ struct Solution {
 // (the LP concepts; Shapley and Banzhaf run to their end); std::bad_alloc when memory runs
 // out.
 NUCLEOLUS_API Solution Solve(const Game& game, const Options& options = {});
+
+// A double as the nucleolus program prints it: printf's %.<digits>g layout, with the
+// shortest digits that read back as value when at most `digits` of them do (5e-321, not
+// 4.999944336e-321); a zero of either sign is "0".
+NUCLEOLUS_API std::string DecimalText(double value, int digits = 10);
 
 }  // namespace nucleolus::api
