@@ -4,8 +4,11 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <fstream>
 #include <nucleolus/nucleolus.hpp>
 #include <random>
+#include <string>
+#include <vector>
 
 #include "api/exact_text.hpp"
 #include "api/game_data.hpp"
@@ -79,6 +82,54 @@ TEST(Game, FromValuesHoldsTheNumbersAsTheReaderDoes) {
   EXPECT_EQ(inexact.Internal().Internal.ExactValues.Rationals.at(3), mpq_class(0.1));
 }
 
+std::string WrittenFile(const std::string& name, const std::string& text) {
+  const std::string path = ::testing::TempDir() + "/" + name;
+  std::ofstream(path, std::ios::binary) << text;
+  return path;
+}
+
+// Every reader option of the program: the three orders give one game; the format forced;
+// a game without imputations refused at once when asked, with the reader's own words.
+TEST(Game, FileOptionsReachTheReader) {
+  // v1..v3 = 1, 2, 3; v12 = 10, v13 = 20, v23 = 30; v123 = 100.
+  const std::pair<std::optional<Order>, std::string> orders[] = {
+      {Order::Binary, "1 2 10 3 20 30 100"}, {Order::Size, "1 2 3 10 20 30 100"},
+      {Order::Lex, "100 1 10 20 2 30 3"}, {std::nullopt, "100 1 10 20 2 30 3"}};
+  const std::vector<double> expected = {0, 1, 2, 10, 3, 20, 30, 100};
+  for (const auto& [order, text] : orders) {
+    FileOptions options;
+    options.Values = order;
+    const Game game = Game::FromFile(WrittenFile("orders.txt", text), options);
+    EXPECT_EQ(game.Internal().Internal.Values, expected) << text;
+  }
+  const std::vector<double> sized = {1, 2, 3, 10, 20, 30, 100};
+  EXPECT_EQ(Game::FromValues(std::span<const double>(sized), Order::Size).Internal().Internal.Values,
+            expected);
+
+  FileOptions json;
+  json.Written = Format::Json;
+  const std::string named = WrittenFile("rule.txt", R"({"any": [{"quota": 1, "weights": [1, 1, 0]}]})");
+  FileOptions text;
+  text.Written = Format::Text;
+  EXPECT_THROW(Game::FromFile(named, text), GameError);
+  const Game rule = Game::FromFile(named, json);
+  EXPECT_TRUE(rule.IsVoting());
+  EXPECT_EQ(rule.Players(), 3);
+  json.NeedsImputations = true;
+  try {
+    Game::FromFile(named, json);
+    FAIL();
+  } catch (const GameError& e) {
+    const std::string message = e.what();
+    EXPECT_EQ(message.rfind(named + ": ", 0), 0u) << message;
+    EXPECT_NE(message.find("no imputation: 2 players pass the rules alone"), std::string::npos) << message;
+  }
+  FileOptions voting;
+  voting.Voting = true;
+  voting.NeedsImputations = true;
+  EXPECT_EQ(Game::FromFile(WrittenFile("voting.txt", "6 4 3 2 2"), voting).Players(), 4);
+}
+
 TEST(Solve, CertifiedAnswerAndItsCounts) {
   const std::vector<double> weights = {4, 3, 2, 2};
   const Game game = Game::FromVotingRule(6, weights);
@@ -124,6 +175,67 @@ TEST(Solve, CancelledStopsTheSequence) {
   options.Cancelled = [&] { return ++polls >= 2; };
   EXPECT_THROW(Solve(Game::FromVotingRule(10, weights), options), Cancelled);
   EXPECT_EQ(polls, 2);
+}
+
+// The progress of every LP round, then one report as the certification starts.
+TEST(Solve, ProgressReportsTheRoundsThenTheCertification) {
+  std::vector<double> values;
+  std::mt19937_64 random(3);
+  for (int mask = 1; mask < 64; ++mask) values.push_back(static_cast<double>(random() % 1000) / 7);
+  const Game game = Game::FromValues(std::span<const double>(values));
+  for (const bool certify : {true, false}) {
+    std::vector<Progress> seen;
+    Options options;
+    options.Prenucleolus = true;
+    options.Certify = certify;
+    options.OnProgress = [&](const Progress& p) { seen.push_back(p); };
+    const Solution s = Solve(game, options);
+    ASSERT_GE(seen.size(), 2u);
+    for (std::size_t k = 0; k + 1 < seen.size(); ++k) {
+      EXPECT_FALSE(seen[k].Certifying);
+      EXPECT_LT(seen[k].Lp, s.Lps);
+      EXPECT_LE(seen[k].Rank, game.Players());
+      if (k > 0) {
+        EXPECT_GE(seen[k].Rounds, seen[k - 1].Rounds);
+      }
+    }
+    EXPECT_EQ(seen.back().Certifying, certify);
+    EXPECT_EQ(seen.back().Rounds, certify ? s.Rounds : seen.back().Rounds);
+  }
+}
+
+// The measurement settings change how the sequence runs, never the certified answer.
+TEST(Solve, MeasurementTuningKeepsTheAnswer) {
+  const std::vector<std::string> values = {"1/3", "2/7", "1", "0.1", "1", "1", "1e-9", "2", "2",
+                                           "2", "2", "2", "2", "2", "3"};
+  const Game game = Game::FromValues(std::span<const std::string>(values));
+  const Solution plain = Solve(game);
+  ASSERT_TRUE(plain.Certified);
+  EXPECT_EQ(plain.LevelFractions.size(), plain.Levels.size());
+  Options cold;
+  cold.Measurement.WarmStart = false;
+  cold.Measurement.OracleBatch = 1;
+  const Solution measured = Solve(game, cold);
+  EXPECT_TRUE(measured.Certified);
+  EXPECT_EQ(measured.Fractions, plain.Fractions);
+  EXPECT_EQ(measured.LevelFractions, plain.LevelFractions);
+  EXPECT_FALSE(measured.ExactPath);
+  Options glpk;
+  glpk.Measurement.Library = LpLibrary::Glpk;
+  if (LpLibraryBuilt(LpLibrary::Glpk)) {
+    EXPECT_EQ(Solve(game, glpk).Fractions, plain.Fractions);
+  } else {
+    EXPECT_THROW(Solve(game, glpk), Error);
+  }
+}
+
+TEST(DecimalText, TenDigitsOrTheShortestThatReadBack) {
+  const std::pair<double, const char*> cases[] = {
+      {0.1, "0.1"},           {1.0 / 3, "0.3333333333"}, {-0.0, "0"},
+      {5e-321, "5e-321"},     {1e21, "1e+21"},           {123456789012.0, "1.23456789e+11"},
+      {100, "100"},           {0.30000000000000004, "0.3"}, {-2.5e-5, "-2.5e-05"},
+      {9999999999.5, "1e+10"}};
+  for (const auto& [value, text] : cases) EXPECT_EQ(DecimalText(value), text) << value;
 }
 
 }  // namespace
