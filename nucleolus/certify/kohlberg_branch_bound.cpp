@@ -9,6 +9,9 @@
 //  - the cheapest coalition of excess >= d for an integer cost c (span proofs and pricing
 //    of the cone LP): bounded by the negative costs left, pruned where the LP relaxation
 //    shows the excess cannot reach d.
+// From the lightest kLightPlayers items on, both searches bound X exactly instead: the least
+// and the largest X over the light subsets that complete the node (LightSubsets, by
+// weight, with running extremes), where the LP floor leaves a gap for sparse subset sums.
 // Where the fixed coalitions at a level reach full rank with V, the span needs no search;
 // where their cone holds 0, neither does the cone LP. Every search has a node limit; past
 // it the check gives up (the caller then tries the weight tables or the listing).
@@ -21,6 +24,7 @@
 
 #include "certify/kohlberg.hpp"
 #include "oracles/mod_prime.hpp"
+#include "oracles/voting_branch_bound.hpp"
 #include "oracles/voting_types.hpp"
 
 namespace nucleolus {
@@ -30,6 +34,7 @@ using Cost = Wide;
 constexpr std::int64_t kMaxSearchNodes = std::int64_t{1} << 24;  // per search
 constexpr int kMaxSearchLevels = 124;
 constexpr int kRandomCoefficientBits = 20;
+constexpr int kLightPlayers = 18;
 
 struct GaveUp {};
 
@@ -59,6 +64,29 @@ class ExactSearch {
     for (int k = n - 1; k >= 0; --k) {
       suffixW_[k] = suffixW_[k + 1] + it_.W[k];
       suffixPositiveX_[k] = suffixPositiveX_[k + 1] + std::max<std::int64_t>(it_.X[k], 0);
+    }
+    // Bit j is item n - 1 - j, so the items from k on are the lowest n - k bits.
+    const int bits = std::min(n, kLightPlayers);
+    firstLight_ = n - bits;
+    std::vector<std::int64_t> lightW(bits);
+    for (int j = 0; j < bits; ++j) lightW[j] = it_.W[n - 1 - j];
+    light_ = MakeLightSubsets(lightW, bits);
+    std::vector<std::int64_t> x(std::size_t{1} << bits, 0);
+    for (std::size_t m = 1; m < x.size(); ++m) x[m] = x[m & (m - 1)] + it_.X[n - 1 - __builtin_ctzll(m)];
+    const std::size_t entries = light_.Weight.size();
+    winLeast_.resize(entries), winMost_.resize(entries), loseLeast_.resize(entries), loseMost_.resize(entries);
+    for (int b = 0; b <= bits; ++b) {
+      const std::size_t start = light_.Start(b), size = light_.Size(b);
+      std::int64_t least = x[light_.Mask[start + size - 1]], most = least;
+      for (std::size_t i = size; i-- > 0;) {
+        least = std::min(least, x[light_.Mask[start + i]]), most = std::max(most, x[light_.Mask[start + i]]);
+        winLeast_[start + i] = least, winMost_[start + i] = most;
+      }
+      least = most = 0;  // the empty set, first
+      for (std::size_t i = 0; i < size; ++i) {
+        least = std::min(least, x[light_.Mask[start + i]]), most = std::max(most, x[light_.Mask[start + i]]);
+        loseLeast_[start + i] = least, loseMost_[start + i] = most;
+      }
     }
   }
 
@@ -141,8 +169,31 @@ class ExactSearch {
 
   bool Proper() const { return taken_ > 0 && taken_ < it_.Players; }
 
+  // The least and the largest X over the subsets of items k.. (k >= firstLight_) that reach
+  // `room` (winning) or stay within it (losing); nullopt when none does.
+  std::optional<std::pair<std::int64_t, std::int64_t>> LightRange(int k, std::int64_t room) const {
+    const int b = it_.Players - k;
+    const auto begin = light_.Weight.begin();
+    const auto first = begin + static_cast<std::ptrdiff_t>(light_.Start(b));
+    const auto last = first + static_cast<std::ptrdiff_t>(light_.Size(b));
+    if (winning_) {
+      const auto at = std::lower_bound(first, last, room);
+      if (at == last) return std::nullopt;
+      return std::pair{winLeast_[at - begin], winMost_[at - begin]};
+    }
+    if (room < 0) return std::nullopt;
+    const std::ptrdiff_t at = (std::upper_bound(first, last, room) - begin) - 1;
+    return std::pair{loseLeast_[at], loseMost_[at]};
+  }
+
   void MinX(int k, std::int64_t room, std::int64_t x) {
     Count();
+    if (k >= firstLight_) {
+      const auto range = LightRange(k, room);
+      if (!range) return;
+      if (best_ && Wide(x) + range->first >= *best_) return;
+      if (Wide(x) + range->second < low_) return;
+    }
     const std::optional<Wide> lp = LpBound(k, winning_ ? std::max<std::int64_t>(room, 0) : room);
     if (!lp) return;
     if (best_ && Wide(x) + *lp >= *best_) return;
@@ -168,6 +219,10 @@ class ExactSearch {
   void MinCost(int k, std::int64_t room, std::int64_t x, Cost c) {
     Count();
     if (c + suffixNegativeC_[k] >= bestCost_) return;
+    if (k >= firstLight_) {
+      const auto range = LightRange(k, room);
+      if (!range || Wide(x) + range->first > limitX_) return;
+    }
     const std::optional<Wide> lp = LpBound(k, winning_ ? std::max<std::int64_t>(room, 0) : room);
     if (!lp || Wide(x) + *lp > limitX_) return;
     if (k == it_.Players) {
@@ -197,6 +252,10 @@ class ExactSearch {
 
   const Items& it_;
   std::vector<std::int64_t> suffixW_, suffixPositiveX_;
+  int firstLight_ = 0;
+  LightSubsets light_;
+  // By light_ entry: the least and largest X from it up (winning) or down to it (losing).
+  std::vector<std::int64_t> winLeast_, winMost_, loseLeast_, loseMost_;
   std::vector<Cost> suffixNegativeC_;
   std::int64_t nodes_ = 0;
   int taken_ = 0;

@@ -67,13 +67,13 @@ struct Node {
 
 class BranchBoundOracle : public Oracle {
  public:
-  explicit BranchBoundOracle(const Game& game) : game_(game) {
+  BranchBoundOracle(const Game& game, int lightPlayers) : game_(game) {
     const std::optional<PlayerTypes> types = MakePlayerTypes(game);
     if (!types) throw std::invalid_argument("voting weights do not suit the branch and bound");
     quota_ = types->Quota;
     weight_.resize(game.Players);
     for (int i = 0; i < game.Players; ++i) weight_[i] = types->Weight[types->TypeOf[i]];
-    light_ = MakeLightSubsets(weight_, kLightPlayers);
+    light_ = MakeLightSubsets(weight_, lightPlayers < 0 ? kLightPlayers : lightPlayers);
   }
 
   std::vector<Violation> MostViolated(const OracleQuery& query) override {
@@ -477,8 +477,8 @@ LightSubsets MakeLightSubsets(const std::vector<std::int64_t>& weight, int most)
 
 bool BranchBoundSuits(const Game& game) { return game.Kind == GameKind::Voting && MakePlayerTypes(game).has_value(); }
 
-std::unique_ptr<Oracle> MakeBranchBoundOracle(const Game& game) {
-  return std::make_unique<BranchBoundOracle>(game);
+std::unique_ptr<Oracle> MakeBranchBoundOracle(const Game& game, int lightPlayers) {
+  return std::make_unique<BranchBoundOracle>(game, lightPlayers);
 }
 
 }  // namespace nucleolus

@@ -32,7 +32,8 @@ struct LightSubsets {
 // Up to `most` lightest players, stopping short of splitting players of equal weight.
 LightSubsets MakeLightSubsets(const std::vector<std::int64_t>& weight, int most);
 
-// Requires BranchBoundSuits(game). The game must outlive the oracle.
-std::unique_ptr<Oracle> MakeBranchBoundOracle(const Game& game);
+// Requires BranchBoundSuits(game). The game must outlive the oracle. lightPlayers: at most
+// this many lightest players get exact tables (-1: the default).
+std::unique_ptr<Oracle> MakeBranchBoundOracle(const Game& game, int lightPlayers = -1);
 
 }  // namespace nucleolus
