@@ -8,9 +8,25 @@
 #include <string_view>
 
 #include "fuzz_source.hpp"
+#include "game/voting_rule.hpp"
 #include "reading/game_reader.hpp"
 
 namespace {
+
+// Rules of several weights: every weighted rule weighs every player, with a positive quota,
+// weights >= 0 and their integers of one scale.
+void CheckRule(const nucleolus::VotingRule& rule, int players) {
+  if (rule.Kind != nucleolus::VotingRule::Op::Weighted) {
+    if (rule.Parts.empty()) std::abort();
+    for (const nucleolus::VotingRule& part : rule.Parts) CheckRule(part, players);
+    return;
+  }
+  if (rule.Weights.size() != static_cast<std::size_t>(players) || rule.ScaledWeights.size() != rule.Weights.size())
+    std::abort();
+  if (!(rule.Quota > 0) || rule.ScaledQuota <= 0) std::abort();
+  for (std::size_t i = 0; i < rule.Weights.size(); ++i)
+    if (rule.Weights[i] < 0 || rule.ScaledWeights[i] < 0) std::abort();
+}
 
 void CheckGame(const nucleolus::Game& game) {
   using nucleolus::GameKind;
@@ -27,6 +43,10 @@ void CheckGame(const nucleolus::Game& game) {
     return;
   }
   if (game.Players < 1 || game.Players > nucleolus::kMaxVotingPlayers) std::abort();
+  if (game.Rule) {
+    CheckRule(*game.Rule, game.Players);
+    return;
+  }
   if (game.Weights.size() != static_cast<std::size_t>(game.Players) || !(game.Quota > 0)) std::abort();
   for (double w : game.Weights)
     if (!(w >= 0)) std::abort();

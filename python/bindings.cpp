@@ -6,6 +6,7 @@
 #include <pybind11/stl.h>
 
 #include <chrono>
+#include <optional>
 #include <nucleolus/nucleolus.hpp>
 
 namespace py = pybind11;
@@ -34,9 +35,14 @@ struct PendingError {
   PyObject* Traceback = nullptr;
 };
 
-api::Solution SolveReleased(const api::Game& game, bool prenucleolus, bool certify) {
+api::Concept ParseConcept(const std::string& name) {
+  if (const std::optional<api::Concept> found = api::ConceptByName(name)) return *found;
+  throw py::value_error("unknown concept \"" + name + "\"");
+}
+
+api::Solution SolveReleased(const api::Game& game, const std::string& conceptName, bool certify) {
   api::Options options;
-  options.Prenucleolus = prenucleolus;
+  options.Computed = ParseConcept(conceptName);
   options.Certify = certify;
   PendingError pending;
   auto last = std::chrono::steady_clock::now();
@@ -122,6 +128,7 @@ PYBIND11_MODULE(_nucleolus, m) {
       py::arg("path"), py::arg("voting"), py::arg("order"));
 
   py::class_<api::Solution>(m, "Solution")
+      .def_property_readonly("concept", [](const api::Solution& s) { return api::ConceptName(s.Computed); })
       .def_readonly("payoffs", &api::Solution::Payoffs)
       .def_readonly("fractions", &api::Solution::Fractions)
       .def_readonly("levels", &api::Solution::Levels)
@@ -137,7 +144,21 @@ PYBIND11_MODULE(_nucleolus, m) {
       .def_readonly("seconds", &api::Solution::Seconds)
       .def_readonly("lp_seconds", &api::Solution::LpSeconds)
       .def_readonly("oracle_seconds", &api::Solution::OracleSeconds)
-      .def_readonly("certify_seconds", &api::Solution::CertifySeconds);
+      .def_readonly("certify_seconds", &api::Solution::CertifySeconds)
+      .def_readonly("epsilon_known", &api::Solution::EpsilonKnown)
+      .def_readonly("epsilon", &api::Solution::Epsilon)
+      .def_readonly("epsilon_fraction", &api::Solution::EpsilonFraction)
+      .def_readonly("core_empty", &api::Solution::CoreEmpty)
+      .def_readonly("swings", &api::Solution::Swings)
+      .def_readonly("normalised_banzhaf", &api::Solution::NormalisedBanzhaf)
+      .def_readonly("normalised_banzhaf_fractions", &api::Solution::NormalisedBanzhafFractions)
+      .def_readonly("method", &api::Solution::Method);
 
-  m.def("solve", &SolveReleased, py::arg("game"), py::arg("prenucleolus"), py::arg("certify"));
+  m.def("concepts", [] {
+    std::vector<std::string> names;
+    for (int k = 0; k <= static_cast<int>(api::Concept::Banzhaf); ++k)
+      names.push_back(api::ConceptName(static_cast<api::Concept>(k)));
+    return names;
+  });
+  m.def("solve", &SolveReleased, py::arg("game"), py::arg("concept"), py::arg("certify"));
 }

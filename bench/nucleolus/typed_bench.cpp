@@ -3,6 +3,7 @@
 // uniformly from k values in 1..100 (k = 1: all equal), quota half the total plus one.
 // With --per-player n, the per-player sequence on the same game alongside, for the ratio.
 //   nucleolus_typed_bench [--per-player N]
+//   nucleolus_typed_bench --one N K [per-player]    one game (and the per-player row)
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -52,8 +53,8 @@ void Row(int n, int kinds, bool typedPath) {
   start = std::chrono::steady_clock::now();
   const nucleolus::Certificate c = nucleolus::Certify(game, r.Fixed);
   const double certify = Since(start);
-  std::printf("%6d %5d %-10s %4d %6lld %8lld %9.3f %9.3f %9.3f  %s\n", n, kinds,
-              typedPath ? "types" : "per-player", r.LpCount, r.Rounds, r.Iterations, solve, certify,
+  std::printf("%6d %5d %5d %-10s %4d %6lld %8lld %9.3f %9.3f %9.3f  %s\n", n, kinds,
+              nucleolus::MakePlayerTypes(game)->Count(), typedPath ? "types" : "per-player", r.LpCount, r.Rounds, r.Iterations, solve, certify,
               solve + certify, c.Certified ? "certified" : c.Reason.c_str());
   std::fflush(stdout);
 }
@@ -63,10 +64,15 @@ void Row(int n, int kinds, bool typedPath) {
 int main(int argc, char** argv) {
   int perPlayerUpTo = 0;
   if (argc == 3 && std::strcmp(argv[1], "--per-player") == 0) perPlayerUpTo = std::atoi(argv[2]);
-  std::printf("%6s %5s %-10s %4s %6s %8s %9s %9s %9s  %s\n", "n", "kinds", "path", "LPs", "rounds",
+  if ((argc == 4 || argc == 5) && std::strcmp(argv[1], "--one") == 0) {
+    Row(std::atoi(argv[2]), std::atoi(argv[3]), true);
+    if (argc == 5) Row(std::atoi(argv[2]), std::atoi(argv[3]), false);
+    return 0;
+  }
+  std::printf("%6s %5s %5s %-10s %4s %6s %8s %9s %9s %9s  %s\n", "n", "kinds", "types", "path", "LPs", "rounds",
               "iters", "solve s", "certify s", "total s", "certificate");
   for (int n : {100, 500, 1000, 2000, 5000, 10000}) {
-    for (int kinds : {1, 2, 5, 10, 20, 50}) {
+    for (int kinds : {1, 2, 5, 10, 20, 50, 100}) {
       Row(n, kinds, true);
       if (n <= perPlayerUpTo) Row(n, kinds, false);
     }

@@ -4,6 +4,9 @@
 #include "api/exact_text.hpp"
 #include "api/game_data.hpp"
 #include "certify/certify.hpp"
+#include "concepts/concept.hpp"
+#include "concepts/concept_output.hpp"
+#include "concepts/concept_run.hpp"
 #include "game/exact_numbers.hpp"
 #include "nucleolus/solve.hpp"
 #include "reading/game_reader.hpp"
@@ -55,24 +58,83 @@ std::vector<double> Nearest(const std::vector<mpq_class>& numbers) {
   return doubles;
 }
 
-}  // namespace
+// The public names are the library's own, in the same order.
+nucleolus::Concept Internal(Concept which) {
+  static_assert(static_cast<int>(Concept::Banzhaf) == static_cast<int>(nucleolus::Concept::Banzhaf));
+  return static_cast<nucleolus::Concept>(static_cast<int>(which));
+}
+Concept Public(nucleolus::Concept which) { return static_cast<Concept>(static_cast<int>(which)); }
 
-Solution Solve(const Game& game, const Options& options) {
-  const Game::Data& data = game.Internal();
-  if (!options.Prenucleolus) CheckImputations(data);
-  nucleolus::Options solve;
-  solve.Prenucleolus = options.Prenucleolus;
-  solve.Cancelled = options.Cancelled;
-  const Clock::time_point start = Clock::now();
-  Result result;
+void SetLeastCore(Solution& s, const LeastCoreValue& value) {
+  s.EpsilonKnown = value.Known;
+  s.Epsilon = value.Epsilon;
+  if (value.Exact) s.EpsilonFraction = value.Exact->get_str();
+  s.CoreEmpty = CoreIsEmpty(value);
+}
+
+nucleolus::Concept Resolved(const Options& options) {
+  if (!options.Prenucleolus) return Internal(options.Computed);
+  if (options.Computed != Concept::Nucleolus && options.Computed != Concept::Prenucleolus)
+    throw Error("Options::Prenucleolus is the concept prenucleolus, not " + ConceptName(options.Computed));
+  return nucleolus::Concept::Prenucleolus;
+}
+
+// The library's reading errors carry the reader's words; in memory they name no file.
+template <class F>
+auto AsGameErrors(const Game::Data& data, F&& run) {
   try {
-    result = nucleolus::Solve(data.Internal, solve);
+    return run();
   } catch (const GameReadError& e) {
-    throw GameError(e.what());
+    // A game in memory has no name: its messages lose the empty one's ": ".
+    const std::string message = e.what();
+    throw GameError(data.Prefix.empty() && message.rfind(": ", 0) == 0 ? message.substr(2) : message);
   } catch (const std::invalid_argument& e) {
     throw GameError(data.Prefix + e.what());
   }
+}
+
+Solution PowerSolution(const Game::Data& data, nucleolus::Concept which) {
+  const Clock::time_point start = Clock::now();
+  const PowerValues values = AsGameErrors(data, [&] { return PowerValuesOf(which, data.Internal); });
   Solution s;
+  s.Computed = Public(which);
+  s.Seconds = SecondsSince(start);
+  s.Payoffs = Nearest(values.Values);
+  s.Fractions = Texts(values.Values);
+  s.Checked = true;
+  s.Certified = true;
+  for (const mpz_class& k : values.Swings) s.Swings.push_back(k.get_str());
+  s.NormalisedBanzhaf = Nearest(values.Normalised);
+  s.NormalisedBanzhafFractions = Texts(values.Normalised);
+  s.Method = values.Method;
+  return s;
+}
+
+}  // namespace
+
+std::string ConceptName(Concept which) { return std::string(nucleolus::ConceptName(Internal(which))); }
+
+std::optional<Concept> ConceptByName(std::string_view name) {
+  const std::optional<nucleolus::Concept> found = nucleolus::ConceptByName(name);
+  if (!found) return std::nullopt;
+  return Public(*found);
+}
+
+Solution Solve(const Game& game, const Options& options) {
+  const Game::Data& data = game.Internal();
+  const nucleolus::Concept which = Resolved(options);
+  if (NeedsImputations(which)) CheckImputations(data);
+  if (IsPowerConcept(which)) return PowerSolution(data, which);
+  const std::optional<nucleolus::Game> table =
+      AsGameErrors(data, [&] { return SequenceTable(which, data.Internal); });
+  const nucleolus::Game& solved = table ? *table : data.Internal;
+  nucleolus::Options solve;
+  SetSequenceOptions(which, solve);
+  solve.Cancelled = options.Cancelled;
+  const Clock::time_point start = Clock::now();
+  const Result result = AsGameErrors(data, [&] { return nucleolus::Solve(solved, solve); });
+  Solution s;
+  s.Computed = Public(which);
   s.Seconds = SecondsSince(start);
   if (result.Status == SolveStatus::Cancelled) throw Cancelled("cancelled");
   if (result.Status != SolveStatus::Solved) throw SolveError(data.Prefix + result.Message);
@@ -85,10 +147,13 @@ Solution Solve(const Game& game, const Options& options) {
   s.OracleCutShort = result.OracleCutShort;
   s.LpSeconds = result.LpSeconds;
   s.OracleSeconds = result.OracleSeconds;
-  if (!options.Certify) return s;
+  if (!options.Certify) {
+    if (which == nucleolus::Concept::LeastCore) SetLeastCore(s, LeastCoreFrom(result, nullptr));
+    return s;
+  }
   if (options.Cancelled && options.Cancelled()) throw Cancelled("cancelled");
   const Clock::time_point certifyStart = Clock::now();
-  const Certificate check = Certify(data.Internal, result.Fixed);
+  const Certificate check = Certify(solved, result.Fixed);
   s.CertifySeconds = SecondsSince(certifyStart);
   s.Checked = true;
   s.Certified = check.Certified;
@@ -101,6 +166,7 @@ Solution Solve(const Game& game, const Options& options) {
       s.LevelFractions = Texts(check.Levels);
     }
   }
+  if (which == nucleolus::Concept::LeastCore) SetLeastCore(s, LeastCoreFrom(result, &check));
   return s;
 }
 

@@ -39,7 +39,7 @@ Certificate CertifyStructure(const Game& game, const ExactVotingData* v, const F
     return c;
   }
   return FromOutcome(CheckKohlbergExact(game, v, point.Payoffs, fixed.Prenucleolus, Lowest(point.Levels),
-                                        2 * DistinctCount(point.Levels) + 2, &hints),
+                                        2 * DistinctCount(point.Levels) + 2, &hints, fixed.PerCapita),
                      point.Payoffs);
 }
 
@@ -56,7 +56,7 @@ Certificate Certify(const Game& game, const FixedStructure& fixed) {
   if (first.Certified) return first;
 
   // Levels closer than the LPs' tolerance were merged (or a point was off): the sequence
-  // again, in exact arithmetic.
+  // again, in exact arithmetic, with the same excesses (plain or per capita).
   const ExactSequence sequence = SolveExactSequence(game, v, fixed);
   if (!sequence.Solved) {
     first.Reason += " (and the exact LP sequence failed: " + sequence.Reason + ")";
@@ -64,7 +64,8 @@ Certificate Certify(const Game& game, const FixedStructure& fixed) {
   }
   Certificate exact = FromOutcome(CheckKohlbergExact(game, v, sequence.Payoffs, fixed.Prenucleolus,
                                                      Lowest(sequence.Levels),
-                                                     2 * DistinctCount(sequence.Levels) + 2, &hints),
+                                                     2 * DistinctCount(sequence.Levels) + 2, &hints,
+                                                     fixed.PerCapita),
                                   sequence.Payoffs);
   exact.ExactPath = true;
   exact.Reason = exact.Certified ? first.Reason : "the exact LP sequence's point: " + exact.Reason;
@@ -72,8 +73,9 @@ Certificate Certify(const Game& game, const FixedStructure& fixed) {
 }
 
 Certificate CheckKohlberg(const Game& game, const std::vector<mpq_class>& payoffs,
-                          bool prenucleolus) {
-  return FromOutcome(CheckKohlbergExact(game, nullptr, payoffs, prenucleolus, std::nullopt),
+                          bool prenucleolus, bool perCapita) {
+  return FromOutcome(CheckKohlbergExact(game, nullptr, payoffs, prenucleolus, std::nullopt, 0,
+                                        nullptr, perCapita),
                      payoffs);
 }
 

@@ -22,6 +22,8 @@ struct FixedStructure {
   std::vector<int> PlayersAtLowerBound;                   // 0-based players with x_i = v({i})
   std::vector<double> Payoffs;                            // the floating point, [0..n-1]
   bool Prenucleolus = false;                              // no lower bounds at all
+  // The per-capita nucleolus: excesses (v(S) - x(S)) / |S|, rows x(S) + |S| t_k = v(S).
+  bool PerCapita = false;
   // Set when the sequence ran over player types: its count vectors replace the coalitions.
   std::shared_ptr<const TypedStructure> Typed;
 };
@@ -43,6 +45,6 @@ Certificate Certify(const Game& game, const FixedStructure& fixed);
 
 // Kohlberg's criterion alone, for a given exact point (the tests feed wrong points).
 Certificate CheckKohlberg(const Game& game, const std::vector<mpq_class>& payoffs,
-                          bool prenucleolus);
+                          bool prenucleolus, bool perCapita = false);
 
 }  // namespace nucleolus

@@ -136,8 +136,10 @@ ExactPoint SolveExactPoint(const Game& game, const ExactVotingData* voting,
         continue;
       }
       // x(S) - x(S_first) = v(S) - v(S_first): t_k eliminated.
-      for (int i = 0; i < n; ++i) a[i] -= first[i];
-      add(a, v - firstV, "the coalitions of LP " + std::to_string(k + 1));
+      const int sizeFirst = fixed.PerCapita ? level[0].Size() : 1;
+      const int size = fixed.PerCapita ? s.Size() : 1;
+      for (int i = 0; i < n; ++i) a[i] = sizeFirst * a[i] - size * first[i];
+      add(a, sizeFirst * v - size * firstV, "the coalitions of LP " + std::to_string(k + 1));
     }
     firstRow.push_back(std::move(first));
     firstValue.push_back(firstV);
@@ -157,7 +159,9 @@ ExactPoint SolveExactPoint(const Game& game, const ExactVotingData* voting,
     mpq_class paid = 0;
     for (int i = 0; i < n; ++i)
       if (firstRow[k][i]) paid += point.Payoffs[i];
-    point.Levels.push_back(firstValue[k] - paid);
+    mpq_class level = firstValue[k] - paid;
+    if (fixed.PerCapita) level /= fixed.CoalitionsAtLevel[k][0].Size();
+    point.Levels.push_back(level);
   }
   point.Solved = true;
   return point;

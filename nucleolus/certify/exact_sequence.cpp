@@ -123,8 +123,11 @@ struct Problem {
   ValueCache* values = nullptr;
   int n = 0;
   bool prenucleolus = false;
+  bool perCapita = false;         // t's coefficient in S's row is |S|, not 1
   std::vector<mpq_class> bounds;  // v({i})
 };
+
+int Weight(const Problem& pb, std::uint64_t mask) { return pb.perCapita ? std::popcount(mask) : 1; }
 
 mpq_class ValueOf(const Problem& pb, std::uint64_t mask) {
   return ExactValue(*pb.game, pb.voting, Coalition::FromMask(pb.n, mask));
@@ -143,7 +146,7 @@ Column CoalitionColumn(const Problem& pb, const Parametrisation& par, std::uint6
   }
   if (std::all_of(a.begin(), a.end(), [](const mpz_class& e) { return sgn(e) == 0; })) return c;
   for (const mpz_class& e : a) c.A.emplace_back(e);
-  c.A.emplace_back(1);
+  c.A.emplace_back(Weight(pb, mask));
   c.Cost = ValueOf(pb, mask) - paid;
   return c;
 }
@@ -162,9 +165,12 @@ Column BoundColumn(const Problem& pb, const Parametrisation& par, int i) {
 // The unsettled coalitions of largest excess above t at x, by one pass over all masks in
 // the narrowest integer type that holds D times every excess. Settled: every random
 // combination w of Z's columns sums to 0 over S (mod p); w(S) != 0 proves S unsettled.
+// Per capita the excess is e(S) / |S|, compared as e(S) * (L / |S|) with L = lcm(1..n),
+// so that the order stays exact and in integers; the threshold then comes times L.
 template <class T>
 std::vector<std::uint64_t> PassIn(const Problem& pb, const mpz_class& factor, const std::vector<mpz_class>& X,
-                                  const mpz_class& threshold, const std::vector<std::uint64_t>& w) {
+                                  const mpz_class& threshold, const std::vector<std::uint64_t>& w,
+                                  const std::vector<mpz_class>& sizeScale) {
   const int n = pb.n;
   const ValueBlocks<T>& values = pb.values->For<T>(*pb.scaled, factor);
   const int lowBits = std::min(n, kValueBlockBits);
@@ -183,6 +189,11 @@ std::vector<std::uint64_t> PassIn(const Problem& pb, const mpz_class& factor, co
     highW[s] = AddMod(highW[s & (s - 1)], w[i]);
   }
   const T cutAtStart = FromMpz<T>(threshold);
+  const bool perCapita = pb.perCapita;
+  std::vector<T> scale;
+  for (const mpz_class& q : sizeScale) scale.push_back(FromMpz<T>(q));
+  std::vector<int> lowSize(blockSize, 0);
+  for (std::size_t s = 1; s < blockSize; ++s) lowSize[s] = std::popcount(s);
   const std::uint64_t grand = (std::uint64_t{1} << n) - 1;
   using Found = std::pair<T, std::uint64_t>;
   // Larger excess first, then the smaller mask, whatever the number of threads.
@@ -198,8 +209,10 @@ std::vector<std::uint64_t> PassIn(const Problem& pb, const mpz_class& factor, co
       const T* v = values.Block(h * blockSize, blockSize, scratch);
       const T& base = highX[h];
       const std::uint64_t wBase = highW[h];
+      const int highSize = std::popcount(h);
       for (std::size_t l = 0; l < blockSize; ++l) {
-        const T e = v[l] - lowX[l] - base;
+        T e = v[l] - lowX[l] - base;
+        if (perCapita) e = e * scale[lowSize[l] + highSize];
         if (!(e > cut)) continue;
         const std::uint64_t mask = (h << lowBits) | l;
         if (mask == 0 || mask == grand || AddMod(lowW[l], wBase) == 0) continue;
@@ -240,8 +253,18 @@ std::vector<std::uint64_t> ViolatedCoalitions(const Problem& pb, const Parametri
     X.push_back(xi.get_num() * (D / xi.get_den()));
     bound += abs(X.back());
   }
-  const mpz_class threshold = t.get_num() * (D / t.get_den());
+  mpz_class threshold = t.get_num() * (D / t.get_den());
   bound += abs(threshold);
+  // Per capita: size k's excesses times L / k, the threshold times L (L = lcm(1..n)).
+  std::vector<mpz_class> sizeScale;
+  if (pb.perCapita) {
+    mpz_class L = 1;
+    for (int k = 1; k <= n; ++k) L = Lcm(L, mpz_class(k));
+    sizeScale.assign(n + 1, mpz_class(0));
+    for (int k = 1; k <= n; ++k) sizeScale[k] = L / k;
+    threshold *= L;
+    bound *= L;
+  }
   std::vector<std::uint64_t> r(par.m), w(n, 0);
   for (auto& e : r) e = random() % SettledSpace::kPrime;
   for (int i = 0; i < n; ++i) {
@@ -251,9 +274,9 @@ std::vector<std::uint64_t> ViolatedCoalitions(const Problem& pb, const Parametri
       w[i] = AddMod(w[i], MulMod(static_cast<std::uint64_t>(z.get_ui()), r[j]));
     }
   }
-  if (bound < (mpz_class(1) << 62)) return PassIn<std::int64_t>(pb, factor, X, threshold, w);
-  if (bound < (mpz_class(1) << 125)) return PassIn<__int128>(pb, factor, X, threshold, w);
-  return PassIn<mpz_class>(pb, factor, X, threshold, w);
+  if (bound < (mpz_class(1) << 62)) return PassIn<std::int64_t>(pb, factor, X, threshold, w, sizeScale);
+  if (bound < (mpz_class(1) << 125)) return PassIn<__int128>(pb, factor, X, threshold, w, sizeScale);
+  return PassIn<mpz_class>(pb, factor, X, threshold, w, sizeScale);
 }
 
 // The dual LP of one level: maximise Cost . lambda, A lambda = (0, .., 0, 1), lambda >= 0,
@@ -508,6 +531,7 @@ ExactSequence SolveExactSequence(const Game& game, const ExactVotingData* voting
   pb.scaled = &scaled;
   pb.n = n;
   pb.prenucleolus = hint.Prenucleolus;
+  pb.perCapita = hint.PerCapita;
   pb.bounds = ExactSingletonValues(game, voting);
   const std::uint64_t grand = (std::uint64_t{1} << n) - 1;
 
@@ -551,7 +575,8 @@ ExactSequence SolveExactSequence(const Game& game, const ExactVotingData* voting
     ++result.Lps;
     result.Levels.push_back(level.Level);
     const int rank = fixed.Rank();
-    for (std::uint64_t mask : level.Tight) fixed.Add(Indicator(n, mask), ValueOf(pb, mask) - level.Level);
+    for (std::uint64_t mask : level.Tight)
+      fixed.Add(Indicator(n, mask), ValueOf(pb, mask) - Weight(pb, mask) * level.Level);
     for (int i : level.TightPlayers) {
       std::vector<int> unit(n, 0);
       unit[i] = 1;

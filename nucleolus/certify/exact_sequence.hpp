@@ -14,6 +14,10 @@
 // LP raises the rank by at least one (the lambdas sum to 1). The point is certified by
 // Kohlberg's criterion afterwards, so the pass's random test for "settled" (exact when it
 // says unsettled) can only cost time, never a wrong answer.
+//
+// Per capita (hint.PerCapita) S's row is a_S . y + |S| t >= v(S) - x0(S): the dual's
+// normalisation is sum_S |S| lambda_S = 1, a tight S is fixed at v(S) - |S| t_k, and
+// pricing takes the largest (v(S) - x(S)) / |S| above t.
 #pragma once
 
 #include <gmpxx.h>

@@ -60,9 +60,11 @@ struct ExcessPass {
   std::vector<T> LowSums;                  // X of the low kLowBits bits, by those bits
   std::vector<T> HighSums;                 // X of the remaining bits, by those bits
   int LowBits = 0;
+  std::vector<T> SizeFactor;               // per-capita: M / |S| by |S|, M = lcm(1..n); else empty
 
-  ExcessPass(int n, const ValueBlocks<T>& values, const std::vector<T>& scaledPayoffs)
-      : Players(n), Values(&values), LowBits(std::min(n, kLowBits)) {
+  ExcessPass(int n, const ValueBlocks<T>& values, const std::vector<T>& scaledPayoffs,
+             std::vector<T> sizeFactor)
+      : Players(n), Values(&values), LowBits(std::min(n, kLowBits)), SizeFactor(std::move(sizeFactor)) {
     LowSums.assign(std::size_t{1} << LowBits, T(0));
     for (std::size_t s = 1; s < LowSums.size(); ++s)
       LowSums[s] = LowSums[s & (s - 1)] + scaledPayoffs[std::countr_zero(s)];
@@ -90,8 +92,11 @@ struct ExcessPass {
         const T* v = Values->Block(h * blockSize, blockSize, scratch);
         bool full = mine.Full();
         T cut = full ? mine.Top.back() : T(0);
+        const bool perCapita = !SizeFactor.empty();
+        const int highCount = std::popcount(h);
         for (std::size_t l = 0; l < blockSize; ++l) {
-          const T e = v[l] - LowSums[l] - base;
+          T e = v[l] - LowSums[l] - base;
+          if (perCapita) e *= SizeFactor[highCount + std::popcount(l)];
           if (full && e < cut) continue;
           if (below && !(e < *below)) continue;
           const std::uint64_t mask = (h << LowBits) | l;
@@ -168,15 +173,19 @@ Preamble CheckPoint(const Game& game, const ExactVotingData* voting,
   return p;
 }
 
-// Runs the level checks on the levels the pass lists; T holds D times any excess.
+// Runs the level checks on the levels the pass lists; T holds D times any excess (times
+// M / |S| per capita, where D below is then D M).
 template <class T>
 KohlbergOutcome RunLevels(int n, const ValueBlocks<T>& values, const std::vector<mpz_class>& scaledX,
                           const mpz_class& D, std::vector<int> atBound,
-                          const std::optional<mpq_class>& floor, int firstPassLevels) {
+                          const std::optional<mpq_class>& floor, int firstPassLevels,
+                          const std::vector<mpz_class>& sizeFactor) {
   KohlbergOutcome outcome;
   std::vector<T> X;
   for (const mpz_class& xi : scaledX) X.push_back(FromMpz<T>(xi));
-  const ExcessPass<T> pass(n, values, X);
+  std::vector<T> factors;
+  for (const mpz_class& f : sizeFactor) factors.push_back(FromMpz<T>(f));
+  const ExcessPass<T> pass(n, values, X, std::move(factors));
   std::optional<T> floorScaled;
   if (floor) {
     const mpq_class f = *floor * D;
@@ -292,7 +301,7 @@ bool LevelState::Extend(const std::vector<Coalition>& candidates) {
 KohlbergOutcome CheckKohlbergExact(const Game& game, const ExactVotingData* voting,
                                    const std::vector<mpq_class>& payoffs, bool prenucleolus,
                                    const std::optional<mpq_class>& floor, int firstPassLevels,
-                                   const std::vector<Coalition>* hints) {
+                                   const std::vector<Coalition>* hints, bool perCapita) {
   KohlbergOutcome outcome;
   const int n = game.Players;
   ExactVotingData ownVoting;
@@ -309,7 +318,17 @@ KohlbergOutcome CheckKohlbergExact(const Game& game, const ExactVotingData* voti
     outcome.Holds = true;  // no proper coalition: the point is the only one
     return outcome;
   }
+  if (game.Rule && n > kEnumerateUpTo) {
+    outcome.Reason = "a voting game of several rules is checked up to " + std::to_string(kEnumerateUpTo) +
+                     " players, by listing every coalition";
+    return outcome;
+  }
   if (game.Kind == GameKind::Voting && n > kEnumerateUpTo) {
+    if (perCapita) {
+      outcome.Reason = "the per-capita check of a voting game lists its coalitions: at most " +
+                       std::to_string(kEnumerateUpTo) + " players";
+      return outcome;
+    }
     // Past small weight tables the search over the players goes first; the tables remain
     // for the games it gives up on.
     const bool smallTables = game.IntegerWeights && static_cast<double>(game.IntegerQuota) * n <= kSearchFromTableCells;
@@ -337,14 +356,25 @@ KohlbergOutcome CheckKohlbergExact(const Game& game, const ExactVotingData* voti
     scaledX.push_back(xi.get_num() * (D / xi.get_den()));
     bound += abs(scaledX.back());
   }
+  // Per capita, each excess is scaled by M / |S| on top, so the levels' unit is 1 / (D M).
+  std::vector<mpz_class> sizeFactor;
+  mpz_class levelUnit = D;
+  if (perCapita) {
+    mpz_class M = 1;
+    for (int s = 2; s <= n; ++s) M = Lcm(M, s);
+    sizeFactor.assign(n + 1, mpz_class(0));
+    for (int s = 1; s <= n; ++s) sizeFactor[s] = M / s;
+    bound *= M;
+    levelUnit = D * M;
+  }
   if (bound < (mpz_class(1) << 62))
-    return RunLevels<std::int64_t>(n, ValueBlocks<std::int64_t>(scaled, factor), scaledX, D, p.AtBound,
-                                   floor, firstPassLevels);
+    return RunLevels<std::int64_t>(n, ValueBlocks<std::int64_t>(scaled, factor), scaledX, levelUnit,
+                                   p.AtBound, floor, firstPassLevels, sizeFactor);
   if (bound < (mpz_class(1) << 125))
-    return RunLevels<__int128>(n, ValueBlocks<__int128>(scaled, factor), scaledX, D, p.AtBound, floor,
-                               firstPassLevels);
-  return RunLevels<mpz_class>(n, ValueBlocks<mpz_class>(scaled, factor), scaledX, D, p.AtBound, floor,
-                              firstPassLevels);
+    return RunLevels<__int128>(n, ValueBlocks<__int128>(scaled, factor), scaledX, levelUnit, p.AtBound,
+                               floor, firstPassLevels, sizeFactor);
+  return RunLevels<mpz_class>(n, ValueBlocks<mpz_class>(scaled, factor), scaledX, levelUnit, p.AtBound,
+                              floor, firstPassLevels, sizeFactor);
 }
 
 }  // namespace nucleolus

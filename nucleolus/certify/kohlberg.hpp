@@ -37,11 +37,14 @@ struct KohlbergOutcome {
 // floor: check at least down to this level; firstPassLevels: distinct levels the first
 // pass over the coalitions gathers (the LP levels when known, else a default); hints:
 // coalitions likely to lie at the top levels (the fixed ones), which spare the voting
-// check a search. Any game kind.
+// check a search. Any game kind. perCapita: the levels are those of (v(S) - x(S)) / |S|
+// (a positive factor per coalition leaves the criterion as it is; only the level sets
+// change), by listing the coalitions only.
 KohlbergOutcome CheckKohlbergExact(const Game& game, const ExactVotingData* voting,
                                    const std::vector<mpq_class>& payoffs, bool prenucleolus,
                                    const std::optional<mpq_class>& floor, int firstPassLevels = 0,
-                                   const std::vector<Coalition>* hints = nullptr);
+                                   const std::vector<Coalition>* hints = nullptr,
+                                   bool perCapita = false);
 
 // The level-by-level state both ways of listing coalitions share.
 struct LevelState {

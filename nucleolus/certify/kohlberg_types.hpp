@@ -15,7 +15,10 @@
 // L_c >= 1 with sum_T L_c c + sum_Z M_t e_t in V, one exact cone test after projecting on
 // an integer basis of V's orthogonal complement. Once V is R^T every later level passes.
 // The count vectors are listed exactly, by decreasing excess, with the tables of
-// count_search.hpp in 128-bit integers.
+// count_search.hpp in 128-bit integers; where they tie in numbers past listing (a point
+// proportional to the weights ties every minimal winning weight), a dynamic programming
+// over (type, weight) finds the cheapest tied count vector under any integer cost, which
+// is all the level test needs (as in kohlberg_voting.cpp per player).
 #pragma once
 
 #include <vector>
@@ -34,6 +37,10 @@ struct TypedStructure {
 // The exact point of the fixed count vectors, checked by the criterion above; the
 // payoffs come out one per player.
 Certificate CertifyTyped(const Game& game, const TypedStructure& typed, bool prenucleolus);
+
+// The same criterion with no listing of ties (column generation over a dynamic programming
+// of count vectors), the check CertifyTyped turns to when the ties are too many to list.
+Certificate CertifyTypedByCounting(const Game& game, const TypedStructure& typed, bool prenucleolus);
 
 // The exact point over types alone (one payoff per type), or empty with a reason.
 std::vector<mpq_class> TypedExactPoint(const TypedStructure& typed, std::string& reason,

@@ -1,5 +1,6 @@
 // Every coalition's exact value times one integer, made block by block for the exact
-// passes over all coalitions (general games, and voting games of up to 30 players).
+// passes over all coalitions (general games, and voting games of up to 30 players, of one
+// weighted rule or several).
 // Nothing holds 2^n values beyond what the game itself holds.
 #pragma once
 
@@ -9,11 +10,13 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "certify/exact_lattice.hpp"
 #include "game/exact_numbers.hpp"
 #include "game/game.hpp"
+#include "game/voting_rule.hpp"
 
 namespace nucleolus {
 
@@ -47,12 +50,18 @@ struct ScaledGame {
   std::vector<mpz_class> Weights;
   mpz_class Quota;
   mpz_class WeightBound = 0;  // sum |w_i| and |quota|, for the sums' type
+  std::shared_ptr<const FlatRule> Rule;  // a game of several rules (Denominator 1): S wins when it passes
 
   static ScaledGame Make(const Game& game, const ExactVotingData* voting) {
     ScaledGame g;
     g.Players = game.Players;
     g.Kind = game.Kind;
     g.Source = &game;
+    if (game.Rule) {
+      g.Rule = std::make_shared<const FlatRule>(*game.Rule);
+      g.Largest = 1;
+      return g;
+    }
     if (game.Kind == GameKind::Voting) {
       mpz_class wden = voting->Quota.get_den();
       for (const mpq_class& w : voting->Weights) wden = Lcm(wden, w.get_den());
@@ -92,6 +101,7 @@ class ValueBlocks {
     SetFactor(factor);
     const int n = game.Players;
     lowBits_ = std::min(n, kValueBlockBits);
+    if (game.Rule) return;
     if (game.Kind == GameKind::Voting) {
       if (game.WeightBound < (mpz_class(1) << 62)) {
         MakeSums(game, low64_, high64_);
@@ -129,7 +139,12 @@ class ValueBlocks {
       return scratch.data();
     }
     if (game_->Kind == GameKind::Voting) {
-      if (!low64_.empty()) {
+      if (game_->Rule) {
+        thread_local std::vector<std::uint8_t> pass;
+        pass.resize(count);
+        game_->Rule->PassBlock(first, count, pass.data());
+        for (std::size_t l = 0; l < count; ++l) scratch[l] = pass[l] ? one_ : T(0);
+      } else if (!low64_.empty()) {
         Wins(first, count, low64_, high64_, quota64_, scratch);
       } else if (!low128_.empty()) {
         Wins(first, count, low128_, high128_, quota128_, scratch);

@@ -11,11 +11,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <stdexcept>
 #include <system_error>
 
+#include "concepts/concept_output.hpp"
+#include "concepts/concept_run.hpp"
 #include "game/rounding.hpp"
 #include "game_file.hpp"
 
@@ -53,6 +56,10 @@ nlohmann::ordered_json Fractions(const std::vector<mpq_class>& exact) {
     }
   }
   return fractions;
+}
+
+LeastCoreValue LeastCoreOf(const GameReport& report) {
+  return LeastCoreFrom(report.Solution, report.Checked ? &report.Check : nullptr);
 }
 
 std::string Dump(const nlohmann::ordered_json& j) {
@@ -100,10 +107,17 @@ int ParseCommandLine(int argc, const char* const* argv, ProgramOptions& options,
       "weight reaches the quota. Numbers are integers, decimals (1.5, 2e-3) or fractions (8/3).\n"
       "JSON (--format json or a .json name): {\"players\": 3, \"values\": {\"1,2\": 60, ...,\n"
       "\"1,2,3\": 100}} (coalitions not named have value 0) or {\"quota\": 51, \"weights\":\n"
-      "[...]}; numbers as JSON numbers or strings (\"8/3\"), read exactly. NumPy (--format npy\n"
+      "[...]}, or such rules combined, nested: {\"all\": [rule, ...]}, {\"any\": [rule, ...]};\n"
+      "numbers as JSON numbers or strings (\"8/3\"), read exactly. NumPy (--format npy\n"
       "or a .npy name): a 1-D '<f8' or '<i8' array of the 2^n - 1 values, in bit order unless\n"
       "--order says otherwise. Limits: 28 players in a general game, 10000 in a voting game,\n"
       "4096 characters in a number; a file past them is refused as soon as that shows.\n"
+      "\n"
+      "Concepts (--concept): the LP-based ones (nucleolus, prenucleolus, per-capita, least-core)\n"
+      "are certified as the nucleolus is; per-capita reads voting games of up to 28 players\n"
+      "(their table of values). shapley and banzhaf are exact by construction; a voting game\n"
+      "needs integer weights (or decimals that scale to a weight table of at most 6 GiB),\n"
+      "else at most 28 players.\n"
       "\n"
       "Exit status: 0 solved (and certified), 1 a file it cannot use, 2 usage error,\n"
       "3 an answer not certified, 4 LP failure, 5 out of memory, 6 the output could not be\n"
@@ -130,8 +144,16 @@ int ParseCommandLine(int argc, const char* const* argv, ProgramOptions& options,
   CLI::Option* exactFlag =
       app.add_flag("--exact", options.Exact, "print the payoffs and levels as exact fractions");
   app.add_flag("--no-certify", noCertify, "skip the exact certification")->excludes(exactFlag);
-  app.add_flag("--prenucleolus", options.Read.Prenucleolus,
-               "the prenucleolus: no lower bounds x_i >= v({i})");
+  CLI::Option* prenucleolusFlag = app.add_flag("--prenucleolus", options.Read.Prenucleolus,
+                                               "the prenucleolus: no lower bounds x_i >= v({i})");
+  std::string conceptName = "nucleolus";
+  CLI::Option* conceptOption =
+      app.add_option("--concept", conceptName,
+                     "what to compute: nucleolus (the default), prenucleolus (as --prenucleolus), "
+                     "per-capita (the per-capita nucleolus; voting games up to 28 players), "
+                     "least-core (its value and the prenucleolus as its point), shapley, banzhaf "
+                     "(exact values; voting games: the swings and the normalised Banzhaf index too)")
+          ->check(CLI::IsMember(ConceptNames()));
   // For measurements, so not in --help.
   bool cold = false;
   const std::vector<std::string> libraries =
@@ -149,6 +171,19 @@ int ParseCommandLine(int argc, const char* const* argv, ProgramOptions& options,
     const int code = app.exit(e, out, err);
     return code == 0 ? kExitSolved : kExitUsage;
   }
+  if (conceptOption->count() > 0) {
+    options.Computed = *ConceptByName(conceptName);
+    options.ConceptGiven = true;
+    if (prenucleolusFlag->count() > 0 && options.Computed != Concept::Prenucleolus) {
+      err << "--prenucleolus is the concept prenucleolus, not " << conceptName << "\n"
+          << "Run with --help for more information.\n";
+      return kExitUsage;
+    }
+  } else if (options.Read.Prenucleolus) {
+    options.Computed = Concept::Prenucleolus;
+  }
+  // Only the concepts on the imputations refuse a game without imputations.
+  options.Read.Prenucleolus = !NeedsImputations(options.Computed);
   options.Read.Kind = voting ? GameKind::Voting : GameKind::General;
   if (!order.empty()) {
     options.Read.Order = order == "binary" ? ValueOrder::Binary : order == "size" ? ValueOrder::Size : ValueOrder::Lex;
@@ -164,7 +199,14 @@ int ParseCommandLine(int argc, const char* const* argv, ProgramOptions& options,
 }
 
 void WriteText(std::ostream& out, const GameReport& report, bool exact) {
+  if (report.NameConcept) out << "concept: " << ConceptName(report.Computed) << '\n';
+  if (IsPowerConcept(report.Computed)) {
+    WritePowerText(out, report.Power, exact);
+    return;
+  }
   const Result& r = report.Solution;
+  if (report.Computed == Concept::LeastCore)
+    WriteLeastCoreText(out, LeastCoreOf(report), exact && report.Checked);
   const bool fractions = exact && report.Checked && !report.Check.Payoffs.empty();
   const bool certified = PrintsCertified(report);
   for (std::size_t i = 0; i < r.Payoffs.size(); ++i) {
@@ -198,8 +240,16 @@ std::string JsonLine(const GameReport& report, const std::string& file) {
   j["file"] = file;
   j["kind"] = KindName(report.Solved->Kind);
   j["players"] = report.Solved->Players;
+  j["concept"] = ConceptName(report.Computed);
+  if (IsPowerConcept(report.Computed)) {
+    AddPowerJson(j, report.Power);
+    j["seconds"] = report.Seconds;
+    return Dump(j);
+  }
+  if (report.Computed == Concept::LeastCore) AddLeastCoreJson(j, LeastCoreOf(report));
   const bool certified = PrintsCertified(report);
   j["nucleolus"] = certified ? Nearest(report.Check.Payoffs) : r.Payoffs;
+  j["payoffs"] = j["nucleolus"];
   j["levels"] = certified ? Nearest(report.Check.Levels) : r.Levels;
   j["lps"] = r.LpCount;
   j["seconds"] = report.Seconds;
@@ -247,8 +297,24 @@ int RunFile(const ProgramOptions& options, const std::string& file, std::ostream
     const Game game = ReadGameFile(file, options.Read);
     GameReport report;
     report.Solved = &game;
+    report.Computed = options.Computed;
+    report.NameConcept = options.ConceptGiven;
+    if (IsPowerConcept(options.Computed)) {
+      const Clock::time_point start = Clock::now();
+      report.Power = PowerValuesOf(options.Computed, game);
+      report.Seconds = SecondsSince(start);
+      if (options.Json) {
+        out << JsonLine(report, file) << '\n';
+      } else {
+        if (options.Files.size() > 1) out << "==> " << shown << " <==\n";
+        WriteText(out, report, options.Exact);
+      }
+      return kExitSolved;
+    }
+    const std::optional<Game> table = SequenceTable(options.Computed, game);
+    const Game& solved = table ? *table : game;
     Options solve;
-    solve.Prenucleolus = options.Read.Prenucleolus;
+    SetSequenceOptions(options.Computed, solve);
     solve.Library = options.Library;
     solve.WarmStart = options.WarmStart;
     solve.OracleBatch = options.OracleBatch;
@@ -268,7 +334,7 @@ int RunFile(const ProgramOptions& options, const std::string& file, std::ostream
             << std::flush;
       };
     }
-    report.Solution = Solve(game, solve);
+    report.Solution = Solve(solved, solve);
     report.Seconds = SecondsSince(start);
     if (progressShown) err << "\r\x1b[K" << std::flush;
     if (report.Solution.Status != SolveStatus::Solved)
@@ -280,7 +346,7 @@ int RunFile(const ProgramOptions& options, const std::string& file, std::ostream
     int status = kExitSolved;
     if (options.Certify) {
       const Clock::time_point certifyStart = Clock::now();
-      report.Check = Certify(game, report.Solution.Fixed);
+      report.Check = Certify(solved, report.Solution.Fixed);
       report.CertifySeconds = SecondsSince(certifyStart);
       report.Checked = true;
       if (!report.Check.Certified) status = kExitNotCertified;

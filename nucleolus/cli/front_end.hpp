@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "certify/certify.hpp"
+#include "concepts/concept.hpp"
+#include "concepts/power_values.hpp"
 #include "game/game.hpp"
 #include "reading/game_reader.hpp"
 #include "sequence/solver.hpp"
@@ -31,6 +33,8 @@ struct ProgramOptions {
   LpLibrary Library = LpLibrary::Clp;
   bool WarmStart = true;         // measurements only
   int OracleBatch = 0;           // measurements only; 0: the solver's choice
+  Concept Computed = Concept::Nucleolus;
+  bool ConceptGiven = false;     // --concept named it: the output names it too
 };
 
 // Parses argv. Returns -1 to go on, otherwise the exit status (0 after --help or
@@ -46,6 +50,9 @@ struct GameReport {
   bool Checked = false;  // the certification ran
   Certificate Check;
   double CertifySeconds = 0;
+  Concept Computed = Concept::Nucleolus;
+  bool NameConcept = false;  // the first text line names the concept
+  PowerValues Power;         // Shapley, Banzhaf: no LP, no certification (exact by construction)
 };
 
 void WriteText(std::ostream& out, const GameReport& report, bool exact);

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "game/voting_rule.hpp"
+
 namespace nucleolus {
 
 mpq_class ExactNumber(const ExactNumbers& exact, const std::vector<double>& doubles,
@@ -33,6 +35,7 @@ ExactVotingData ExactVotingNumbers(const Game& game) {
 mpq_class ExactValue(const Game& game, const ExactVotingData* voting, const Coalition& s) {
   if (game.Kind == GameKind::General) return ExactNumber(game.ExactValues, game.Values, s.Mask());
   if (s.Size() == game.Players) return 1;
+  if (game.Rule) return game.Rule->Passes(s) ? 1 : 0;
   mpq_class weight = 0;
   for (int i = 0; i < game.Players; ++i)
     if (s.Has(i)) weight += voting->Weights[i];

@@ -5,12 +5,15 @@
 #include <gmpxx.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace nucleolus {
 
 enum class GameKind { General, Voting };
+
+struct VotingRule;  // voting_rule.hpp
 
 // Every number of the file as an exact rational. When each token has at most
 // DecimalPlaces decimals and |token| * 10^DecimalPlaces < 2^50, the token equals
@@ -38,6 +41,9 @@ struct Game {
   bool IntegerWeights = false;  // quota and weights are integers that fit IntegerQuota's type
   std::int64_t IntegerQuota = 0;
   std::vector<std::int64_t> IntegerWeightValues;  // [0..n-1] when IntegerWeights
+  // Voting game of several weighted rules: S wins when it passes Rule. Quota and Weights
+  // are then empty and IntegerWeights false.
+  std::shared_ptr<const VotingRule> Rule;
 };
 
 }  // namespace nucleolus

@@ -3,6 +3,8 @@
 #include <bit>
 #include <cmath>
 
+#include "game/voting_rule.hpp"
+
 namespace nucleolus {
 
 CoalitionValues::CoalitionValues(const Game& game) : game_(game) {
@@ -13,6 +15,7 @@ CoalitionValues::CoalitionValues(const Game& game) : game_(game) {
     return;
   }
   scale_ = 1.0;
+  if (game.Rule) return;
   const int n = game.Players;
   if (game.IntegerWeights) {
     scaledIntegers_ = true;
@@ -31,6 +34,7 @@ CoalitionValues::CoalitionValues(const Game& game) : game_(game) {
 }
 
 bool CoalitionValues::Wins(const Coalition& s) const {
+  if (game_.Rule) return game_.Rule->Passes(s);
   if (scaledIntegers_) {
     __int128 weight = 0;
     for (std::size_t w = 0; w < s.Words.size(); ++w)

@@ -55,8 +55,8 @@ std::string DecimalText(double value, int digits) {
   for (std::size_t i = 0; i < e; ++i)
     if (text[i] >= '0' && text[i] <= '9') mantissa += text[i];
   if (static_cast<int>(mantissa.size()) > digits) {
-    char rounded[64];
-    std::snprintf(rounded, sizeof rounded, "%.*g", digits, value);
+    std::string rounded(static_cast<std::size_t>(std::snprintf(nullptr, 0, "%.*g", digits, value)), '\0');
+    std::snprintf(rounded.data(), rounded.size() + 1, "%.*g", digits, value);
     return rounded;
   }
   const int exponent = std::stoi(text.substr(e + 1));

@@ -28,6 +28,8 @@ struct PassTables {
   int LowBits = 0;                               // k: masks per block 2^k
   std::vector<double> LowSum;                    // x(S) of the low-bit part, [0..2^k-1]
   std::vector<std::vector<std::uint64_t>> LowDirection;  // per direction, [0..2^k-1], mod p
+  std::vector<std::uint8_t> LowSize;             // per capita: |S| of the low-bit part
+  std::vector<double> Inverse;                   // per capita: 1 / |S|, [0..n]
 };
 
 class BlockOracle : public Oracle {
@@ -55,6 +57,12 @@ class BlockOracle : public Oracle {
     t.LowBits = std::min(n, mask_pass::kLowBits);
     t.LowSum = mask_pass::LowSums<double>(query.Payoffs, t.LowBits);
     t.LowDirection = mask_pass::LowDirections(query.Settled, t.LowBits);
+    if (query.PerCapita) {
+      t.LowSize.resize(t.LowSum.size());
+      for (std::size_t j = 0; j < t.LowSize.size(); ++j) t.LowSize[j] = static_cast<std::uint8_t>(std::popcount(j));
+      t.Inverse.assign(n + 1, 0.0);
+      for (int s = 1; s <= n; ++s) t.Inverse[s] = 1.0 / s;
+    }
     return t;
   }
 
@@ -69,20 +77,33 @@ class BlockOracle : public Oracle {
     const double high = mask_pass::HighSum<double>(query.Payoffs, base, k, n);
     const double* values = game_.Values.data() + base;
     const double* low = tables.LowSum.data();
+    if (query.PerCapita) {
+      // 1 / |S| by the size of the low part, for this block's high part.
+      const double* inverse = tables.Inverse.data() + std::popcount(base);
+      const std::uint8_t* lowSize = tables.LowSize.data();
+      ScanRuns(size, candidates, [&](std::size_t j) {
+        return (values[j] - (high + low[j])) * inverse[lowSize[j]];
+      });
+    } else {
+      ScanRuns(size, candidates, [&](std::size_t j) { return values[j] - (high + low[j]); });
+    }
+  }
 
+  // excess(j) is the one expression both loops use, so that both see the same excess.
+  template <class Excess>
+  static void ScanRuns(std::size_t size, BlockCandidates& candidates, Excess&& excess) {
     const std::size_t run = std::min(size, kRun);
     for (std::size_t first = 0; first < size; first += run) {
-      // The same expression as in the scan below, so both see the same excess.
       double largest = -std::numeric_limits<double>::infinity();
 #pragma omp simd reduction(max : largest)
       for (std::size_t j = first; j < first + run; ++j) {
-        const double excess = values[j] - (high + low[j]);
-        largest = excess > largest ? excess : largest;
+        const double e = excess(j);
+        largest = e > largest ? e : largest;
       }
       if (!(largest > candidates.Cut)) continue;
       for (std::size_t j = first; j < first + run; ++j) {
-        const double excess = values[j] - (high + low[j]);
-        if (excess > candidates.Cut) candidates.Offer(j, excess);
+        const double e = excess(j);
+        if (e > candidates.Cut) candidates.Offer(j, e);
       }
     }
   }

@@ -33,6 +33,7 @@ struct OracleQuery {
   double Threshold = 0;             // report only coalitions with excess above this
   int MaxCount = 1;                 // at most this many, largest excess first
   const SettledSpace* Settled = nullptr;  // skip coalitions this settles; null: skip none
+  bool PerCapita = false;  // the excess is (v(S) - x(S)) / |S| (the general oracle only)
 };
 
 // What an oracle did over all its queries so far.

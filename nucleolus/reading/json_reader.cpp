@@ -1,17 +1,20 @@
 // JSON game files: {"players": n, "values": {"1,2": 60, ...}} or {"quota": q, "weights":
-// [...]}. Numbers are taken from their text, never through a double, so that decimals
+// [...]}, or rules of several weights ({"all": [...]}, {"any": [...]}, voting_rules.hpp). Numbers are taken from their text, never through a double, so that decimals
 // and fractions stay exact; the bytes are read once, with every string and number bounded.
 #include <algorithm>
 #include <bit>
 #include <optional>
 
 #include "reading/reader_parts.hpp"
+#include "reading/voting_rules.hpp"
 
 namespace nucleolus::reading {
 namespace {
 
 constexpr std::size_t kMaxKeyLength = 1024;
 constexpr std::size_t kMaxNameLength = 64;  // of the object's own keys
+const std::string kWhat =
+    "a JSON game has \"players\" and \"values\", or \"quota\" and \"weights\", or rules under \"all\" or \"any\"";
 
 bool IsJsonNumber(std::string_view s) {
   std::size_t k = 0;
@@ -41,7 +44,11 @@ bool IsJsonNumber(std::string_view s) {
 class JsonGameParser {
  public:
   JsonGameParser(ByteSource& in, const std::string& source, const ReadOptions& options)
-      : in_(in), source_(source), options_(options) {}
+      : in_(in), source_(source), options_(options),
+        rules_({[this] { return in_.Peek(); }, [this] { return in_.Get(); }, [this] { SkipBlanks(); },
+                [this] { return String(kMaxNameLength, "a key"); },
+                [this](const std::string& what) { return NumberText(what); },
+                [this](const std::string& what) { Fail(what); }, [this](const std::string& what) { Syntax(what); }}) {}
 
   Game Parse() {
     SkipBlanks();
@@ -71,9 +78,13 @@ class JsonGameParser {
     SkipBlanks();
     if (in_.Peek() >= 0) Syntax("more after the game's object");
     const bool general = seen_[0] || seen_[1], voting = seen_[2] || seen_[3];
+    if (rules_.Seen()) {
+      if (general || voting) Fail("\"all\" or \"any\" beside \"players\", \"values\", \"quota\" or \"weights\": " + kWhat);
+      return rules_.MakeGame(source_, options_);
+    }
     if (general && voting) Fail("a JSON game has \"players\" and \"values\", or \"quota\" and \"weights\", not both");
     if (voting) return Voting();
-    if (!general) Fail("no game: a JSON game has \"players\" and \"values\", or \"quota\" and \"weights\"");
+    if (!general) Fail("no game: " + kWhat);
     if (options_.Kind == GameKind::Voting) Fail("--voting, but the file holds a general game (\"players\" and \"values\")");
     return General();
   }
@@ -165,11 +176,10 @@ class JsonGameParser {
   }
 
   void Member(const std::string& key) {
-    static const char* const kNames[] = {"players", "values", "quota", "weights"};
+    static const char* const kNames[] = {"players", "values", "quota", "weights", "all", "any"};
     const auto at = std::find(std::begin(kNames), std::end(kNames), key);
     if (at == std::end(kNames)) {
-      Fail("unknown key " + Quoted(key) +
-           " (a JSON game has \"players\" and \"values\", or \"quota\" and \"weights\")");
+      Fail("unknown key " + Quoted(key) + " (" + kWhat + ")");
     }
     const std::size_t which = static_cast<std::size_t>(at - std::begin(kNames));
     if (seen_[which]) Fail("\"" + key + "\" is given twice");
@@ -178,7 +188,8 @@ class JsonGameParser {
       case 0: Players(); break;
       case 1: Values(); break;
       case 2: quota_ = NumberText("the quota"); break;
-      default: Weights(); break;
+      case 3: Weights(); break;
+      default: rules_.TopMember(key); break;
     }
   }
 
@@ -339,7 +350,7 @@ class JsonGameParser {
   ByteSource& in_;
   const std::string& source_;
   const ReadOptions& options_;
-  bool seen_[4] = {false, false, false, false};  // players, values, quota, weights
+  bool seen_[6] = {false, false, false, false, false, false};  // players, values, quota, weights, all, any
   int players_ = 0;
   Game game_;
   std::vector<std::uint8_t> places_;  // by mask: the decimals of a recoverable value
@@ -350,6 +361,7 @@ class JsonGameParser {
   ExactShape shape_;
   std::string quota_;
   std::vector<std::string> weights_;
+  RuleReader rules_;
 };
 
 }  // namespace

@@ -23,7 +23,7 @@ bool SolveFixedEquations(const FixedStructure& fixed, const CoalitionValues& val
       row.assign(unknowns + 1, 0.0L);
       for (int i = 0; i < n; ++i)
         if (s.Has(i)) row[i] = 1;
-      row[n + k] = 1;
+      row[n + k] = fixed.PerCapita ? s.Size() : 1;
       row[unknowns] = values.Value(s) / scale;
       rows.push_back(row);
     }

@@ -9,7 +9,7 @@
 
 namespace nucleolus {
 
-// x(N) = v(N), x(S) + t_k = v(S) for S fixed by LP k, x_i = v({i}) for the fixed players,
+// x(N) = v(N), x(S) + t_k = v(S) for S fixed by LP k (|S| t_k per capita), x_i = v({i}) for the fixed players,
 // solved by least squares (Householder QR). Unknowns x_0..x_{n-1}, then t_0..t_{K-1}, in
 // the game's scale (values divided by `scale`). False when the system looks singular or
 // inconsistent; `solution` is then of no use.

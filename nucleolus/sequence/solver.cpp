@@ -9,8 +9,10 @@
 #include "sequence/final_point.hpp"
 #include "game/game_values.hpp"
 #include "oracles/general_oracle.hpp"
+#include "oracles/rules_oracle.hpp"
 #include "sequence/settled_space.hpp"
 #include "oracles/voting_oracle.hpp"
+#include "sequence/row_store.hpp"
 #include "sequence/typed_sequence.hpp"
 
 namespace nucleolus {
@@ -24,24 +26,13 @@ struct CoalitionHash {
   }
 };
 
-enum class RowKind {
-  Grand,  // x(N) = v(N)
-  Open,   // x(S) + t >= v(S), generated
-  Fixed,  // x(S) = v(S) - t_k, fixed by LP k
-};
-
-// One row of the LP, in the LP's row order.
-struct RowRecord {
-  Coalition Members;             // S
-  RowKind Kind = RowKind::Open;
-  double Value = 0;              // the right-hand side: v(S), or v(S) - t_k when fixed (scaled)
-  int SlackRounds = 0;           // consecutive solves with a slack above kDropSlack (open rows)
-};
+using RowRecord = nucleolus::RowRecord<Coalition>;
 
 // The state of the sequence.
 struct SequenceState {
   int Players = 0;                   // n
   int LevelColumn = 0;               // index of t; x_i is column i
+  bool PerCapita = false;            // t's coefficient in a coalition row is |S|, not 1
   double Scale = 1;                  // the game's largest |value|
   std::vector<double> LowerBounds;   // v({i}) in the game's scale, [0..n-1]
   std::vector<char> PlayerFixed;     // 1: x_i = v({i}) for the rest of the sequence
@@ -51,6 +42,7 @@ struct SequenceState {
   SettledSpace Settled;              // what the oracle sees of it
   std::mt19937_64 Random{20261223};  // draws the directions; seeded, so runs repeat
   std::vector<double> Point;         // x of the last solve, game's units, [0..n-1]
+  std::vector<Coalition> Seeds;      // rows for the first solve beside the singletons'
   double Level = 0;                  // t of the last solve, game's scale
 };
 
@@ -65,7 +57,7 @@ LpRow CoalitionRow(const SequenceState& state, const Coalition& s, bool withLeve
   }
   if (withLevel) {
     row.Columns.push_back(state.LevelColumn);
-    row.Coefficients.push_back(1.0);
+    row.Coefficients.push_back(state.PerCapita ? static_cast<double>(s.Size()) : 1.0);
   }
   row.Lower = lower;
   row.Upper = upper;
@@ -85,39 +77,6 @@ void AddOpenRows(SequenceState& state, LpEngine& lp, const CoalitionValues& valu
   lp.AddRows(rows);
 }
 
-void DeleteRows(SequenceState& state, LpEngine& lp, const std::vector<int>& doomed) {
-  if (doomed.empty()) return;
-  lp.DeleteRows(doomed);
-  std::vector<RowRecord> kept;
-  kept.reserve(state.Rows.size() - doomed.size());
-  std::size_t d = 0;
-  for (std::size_t r = 0; r < state.Rows.size(); ++r) {
-    if (d < doomed.size() && doomed[d] == static_cast<int>(r)) {
-      ++d;
-      continue;
-    }
-    kept.push_back(std::move(state.Rows[r]));
-  }
-  state.Rows = std::move(kept);
-}
-
-// Open rows with a long-lasting slack leave the LP (their duals are zero).
-void DropSlackRows(SequenceState& state, LpEngine& lp) {
-  const std::span<const double> activity = lp.RowActivities();
-  std::vector<int> doomed;
-  for (std::size_t r = 0; r < state.Rows.size(); ++r) {
-    RowRecord& row = state.Rows[r];
-    if (row.Kind != RowKind::Open) continue;
-    if (activity[r] - row.Value > kDropSlack) {
-      if (++row.SlackRounds >= kDropRounds) doomed.push_back(static_cast<int>(r));
-    } else {
-      row.SlackRounds = 0;
-    }
-  }
-  for (int r : doomed) state.OpenRows.erase(state.Rows[r].Members);
-  DeleteRows(state, lp, doomed);
-}
-
 double SecondsSince(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
@@ -129,10 +88,71 @@ bool ReadSolution(SequenceState& state, const LpEngine& lp) {
   return std::isfinite(state.Level);
 }
 
+// Coalitions of the least weight that wins, drawn at random: at x proportional to the
+// weights they have the largest excess, and with many players of distinct weights the
+// least core is that point, spanned by such coalitions.
+std::vector<Coalition> LightestWinning(const Game& game, int count, std::mt19937_64& random) {
+  const int n = game.Players;
+  const std::int64_t q = game.IntegerQuota;
+  const auto limit = static_cast<std::int64_t>(kSeedTableBits);
+  std::int64_t heaviest = 0;
+  for (std::int64_t w : game.IntegerWeightValues) {
+    if (w < 0) return {};
+    heaviest = std::max(heaviest, w);
+  }
+  if (q <= 0 || q > limit || heaviest > limit) return {};
+  std::int64_t total = 0;  // below n times the limit: no overflow
+  for (std::int64_t w : game.IntegerWeightValues) total += w;
+  const std::int64_t top = q + heaviest;  // a minimal winning coalition weighs less
+  const std::int64_t words = top / 64 + 1;
+  if (q > total || 64.0 * static_cast<double>(words) * (n + 1) > kSeedTableBits) return {};
+  std::vector<int> order(n);
+  for (int i = 0; i < n; ++i) order[i] = i;
+  std::shuffle(order.begin(), order.end(), random);
+  // reach[k]: the weights that players order[k..] can make, below top.
+  std::vector<std::uint64_t> reach(static_cast<std::size_t>(n + 1) * words, 0);
+  auto row = [&](int k) { return reach.data() + static_cast<std::size_t>(k) * words; };
+  row(n)[0] = 1;
+  for (int k = n - 1; k >= 0; --k) {
+    const std::uint64_t* from = row(k + 1);
+    std::uint64_t* to = row(k);
+    const std::int64_t w = game.IntegerWeightValues[order[k]];
+    const std::int64_t ws = w / 64, bs = w % 64;
+    for (std::int64_t j = 0; j < words; ++j) {
+      std::uint64_t shifted = 0;
+      if (j - ws >= 0) shifted = from[j - ws] << bs;
+      if (bs != 0 && j - ws - 1 >= 0) shifted |= from[j - ws - 1] >> (64 - bs);
+      to[j] = from[j] | shifted;
+    }
+    to[words - 1] &= top % 64 == 63 ? ~std::uint64_t{0} : (std::uint64_t{1} << (top % 64 + 1)) - 1;
+  }
+  auto has = [&](int k, std::int64_t r) { return r >= 0 && r <= top && ((row(k)[r / 64] >> (r % 64)) & 1); };
+  std::int64_t target = q;
+  while (target < top && !has(0, target)) ++target;
+  if (!has(0, target)) return {};
+  const double p = static_cast<double>(target) / static_cast<double>(total);
+  std::bernoulli_distribution take(p);
+  std::vector<Coalition> drawn;
+  for (int c = 0; c < count; ++c) {
+    Coalition s(n);
+    std::int64_t left = target;
+    for (int k = 0; k < n; ++k) {
+      const std::int64_t w = game.IntegerWeightValues[order[k]];
+      const bool in = has(k + 1, left - w), out = has(k + 1, left);
+      if (in && (!out || take(random))) {
+        s.Add(order[k]);
+        left -= w;
+      }
+    }
+    drawn.push_back(std::move(s));
+  }
+  return drawn;
+}
+
 // The LP's columns (x, then t), the grand coalition's row, and the seeds: the singletons
 // and their complements keep the first LP bounded.
-std::unique_ptr<LpEngine> SetUpSequence(SequenceState& state, const CoalitionValues& values,
-                                        const Options& options) {
+std::unique_ptr<LpEngine> SetUpSequence(SequenceState& state, const Game& game,
+                                        const CoalitionValues& values, const Options& options) {
   const int n = state.Players;
   LpColumns columns;
   for (int i = 0; i < n; ++i) {
@@ -143,7 +163,12 @@ std::unique_ptr<LpEngine> SetUpSequence(SequenceState& state, const CoalitionVal
   columns.Lower.push_back(kLevelLowerBound);
   columns.Upper.push_back(kLpInfinity);
   columns.Cost.push_back(1.0);
-  std::unique_ptr<LpEngine> lp = MakeLpEngine(options.Library, columns, options.WarmStart);
+  // A voting game's LP has many dense rows over n + 1 columns: CLP's primal on the dual LP
+  // keeps a basis of n + 1 rows where its dual simplex here refactorises one of all the rows.
+  const LpLibrary library =
+      options.Library == LpLibrary::Clp && options.LpDualForm && game.Kind == GameKind::Voting ? LpLibrary::ClpDual
+                                                                                              : options.Library;
+  std::unique_ptr<LpEngine> lp = MakeLpEngine(library, columns, options.WarmStart);
 
   Coalition grand(n);
   for (int i = 0; i < n; ++i) grand.Add(i);
@@ -166,7 +191,20 @@ std::unique_ptr<LpEngine> SetUpSequence(SequenceState& state, const CoalitionVal
     seeds.push_back(rest);
   }
   AddOpenRows(state, *lp, values, seeds);
+  if (game.Kind == GameKind::Voting && game.IntegerWeights && options.SeedLightestWinning)
+    state.Seeds = LightestWinning(game, kSeedCoalitionsPerPlayer * n, state.Random);
   return lp;
+}
+
+// The drawn coalitions enter before the first solve, as generated rows (the drop rule
+// and the oracle's last word apply to them as to any).
+void SeedRows(SequenceState& state, LpEngine& lp, const CoalitionValues& values, Result& result) {
+  std::vector<Coalition> fresh;
+  for (Coalition& s : state.Seeds)
+    if (!state.OpenRows.contains(s) && !state.Settled.IsSettled(s)) fresh.push_back(std::move(s));
+  state.Seeds.clear();
+  result.GeneratedRows += static_cast<long long>(fresh.size());
+  AddOpenRows(state, lp, values, fresh);
 }
 
 // Constraint generation for one LP: solve, ask the oracle for violated coalitions, add
@@ -174,6 +212,7 @@ std::unique_ptr<LpEngine> SetUpSequence(SequenceState& state, const CoalitionVal
 // cancels (result says why).
 bool GenerateConstraints(SequenceState& state, LpEngine& lp, const CoalitionValues& values,
                          const Options& options, Oracle& oracle, int batch, Result& result) {
+  if (!state.Seeds.empty()) SeedRows(state, lp, values, result);
   while (true) {
     if (options.Cancelled && options.Cancelled()) {
       result.Status = SolveStatus::Cancelled;
@@ -200,6 +239,7 @@ bool GenerateConstraints(SequenceState& state, LpEngine& lp, const CoalitionValu
     query.Threshold = (state.Level + kViolationTolerance) * state.Scale;
     query.MaxCount = batch;
     query.Settled = &state.Settled;
+    query.PerCapita = state.PerCapita;
     std::vector<Coalition> fresh;
     clock = std::chrono::steady_clock::now();
     const std::int64_t cutShortBefore = oracle.Counters().CutShort;
@@ -210,7 +250,7 @@ bool GenerateConstraints(SequenceState& state, LpEngine& lp, const CoalitionValu
       if (!state.OpenRows.contains(v.Members)) fresh.push_back(std::move(v.Members));
     }
     if (fresh.empty()) return true;
-    DropSlackRows(state, lp);
+    DropSlackRows(state.Rows, state.OpenRows, lp);
     result.GeneratedRows += static_cast<long long>(fresh.size());
     AddOpenRows(state, lp, values, fresh);
   }
@@ -246,7 +286,7 @@ void FixTightRows(SequenceState& state, LpEngine& lp, const Options& options, Re
     doomed.push_back(static_cast<int>(r));
     state.OpenRows.erase(row.Members);
     if (AddRow(state.Fixed, row.Members)) {
-      const double rhs = row.Value - level;
+      const double rhs = row.Value - (state.PerCapita ? row.Members.Size() : 1) * level;
       replacements.push_back(CoalitionRow(state, row.Members, false, rhs, rhs, RowStart::AtBound));
       replacementRecords.push_back({row.Members, RowKind::Fixed, rhs, 0});
     }
@@ -276,7 +316,7 @@ void FixTightRows(SequenceState& state, LpEngine& lp, const Options& options, Re
     }
   }
   std::sort(doomed.begin(), doomed.end());
-  DeleteRows(state, lp, doomed);
+  DeleteRows(state.Rows, lp, doomed);
   lp.AddRows(replacements);
   for (RowRecord& record : replacementRecords) state.Rows.push_back(std::move(record));
 }
@@ -321,6 +361,12 @@ Result Solve(const Game& game, const Options& options, Oracle& oracle) {
   const int n = game.Players;
   const CoalitionValues values(game);
   result.Fixed.Prenucleolus = options.Prenucleolus;
+  result.Fixed.PerCapita = options.PerCapita;
+  if (options.PerCapita && game.Kind == GameKind::Voting) {
+    result.Status = SolveStatus::LpFailed;
+    result.Message = "the per-capita nucleolus of a voting game needs its value table";
+    return result;
+  }
 
   if (n == 1) {
     result.Payoffs = {values.Grand()};
@@ -331,12 +377,13 @@ Result Solve(const Game& game, const Options& options, Oracle& oracle) {
   SequenceState state;
   state.Players = n;
   state.LevelColumn = n;
+  state.PerCapita = options.PerCapita;
   state.Scale = values.Scale();
   state.LowerBounds.resize(n);
   state.PlayerFixed.assign(n, 0);
   state.Point.assign(n, 0.0);
   for (int i = 0; i < n; ++i) state.LowerBounds[i] = values.Singleton(i) / state.Scale;
-  std::unique_ptr<LpEngine> lp = SetUpSequence(state, values, options);
+  std::unique_ptr<LpEngine> lp = SetUpSequence(state, game, values, options);
 
   const int batch = options.OracleBatch > 0 ? options.OracleBatch
                     : game.Kind == GameKind::Voting && game.IntegerWeights ? kOracleBatchWeightProgramme
@@ -357,7 +404,11 @@ Result Solve(const Game& game, const Options& options, Oracle& oracle) {
 }
 
 Result Solve(const Game& game, const Options& options) {
-  if (game.Kind == GameKind::Voting && options.TypedPlayers) {
+  if (game.Rule) {
+    std::unique_ptr<Oracle> oracle = MakeRulesOracle(game);
+    return Solve(game, options, *oracle);
+  }
+  if (game.Kind == GameKind::Voting && options.TypedPlayers && !options.PerCapita) {
     if (const std::optional<PlayerTypes> types = TypesWorthUsing(game)) return SolveTyped(game, options, *types);
   }
   std::unique_ptr<Oracle> oracle =

@@ -10,7 +10,8 @@
 // The oracle adds the coalitions whose excess v(S) - x(S) exceeds t; at the optimum, the
 // coalitions of positive dual value and the players at their bound of positive reduced
 // cost are tight in every optimal solution and are fixed at t_k. The sequence ends when
-// the fixed rows have rank n.
+// the fixed rows have rank n. The per-capita nucleolus scales the level by |S| in every
+// coalition row, x(S) + |S| t >= v(S), and its oracle ranks by (v(S) - x(S)) / |S|.
 #pragma once
 
 #include <functional>
@@ -35,8 +36,13 @@ struct SolveProgress {
 
 struct Options {
   bool Prenucleolus = false;          // no lower bounds x_i >= v({i})
+  bool PerCapita = false;             // per-capita excesses; general games (value tables) only
   LpLibrary Library = LpLibrary::Clp;
   bool WarmStart = true;              // false only to measure what warm starts save
+  // Voting, per player: CLP on the dual LP, and the first LP's rows drawn among the lightest
+  // winning coalitions (false only to measure what they save).
+  bool LpDualForm = true;
+  bool SeedLightestWinning = true;
   bool TypedPlayers = true;           // voting: players of equal weight as one type, when that pays
   int OracleBatch = 0;                // coalitions asked per round; 0: by the kind of oracle
   std::function<void(const SolveProgress&)> Progress;  // after every round, if set

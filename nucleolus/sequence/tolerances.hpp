@@ -34,6 +34,12 @@ inline constexpr double kLevelLowerBound = -16.0;
 inline constexpr int kOracleBatch = 32;
 inline constexpr int kOracleBatchWeightProgramme = 8;
 
+// A voting game with integer weights starts its first LP with this many coalitions per
+// player drawn among the lightest winning ones (fewer if the reachable-weight table,
+// players × (quota + heaviest weight) bits, would pass kSeedTableBits).
+inline constexpr int kSeedCoalitionsPerPlayer = 4;
+inline constexpr double kSeedTableBits = 512.0 * 1024 * 1024 * 8 / 16;  // 32 MiB
+
 // A generated row whose slack exceeds this (scaled units) in this many consecutive
 // solves leaves the LP; the oracle brings it back if it is ever violated again.
 inline constexpr double kDropSlack = 1e-3;

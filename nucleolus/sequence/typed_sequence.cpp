@@ -7,6 +7,8 @@
 #include <unordered_set>
 
 #include "certify/kohlberg_types.hpp"
+#include "game/rounding.hpp"
+#include "sequence/row_store.hpp"
 
 namespace nucleolus {
 namespace {
@@ -19,14 +21,7 @@ struct CountsHash {
   }
 };
 
-enum class RowKind { Grand, Open, Fixed };
-
-struct TypedRow {
-  Counts Members;
-  RowKind Kind = RowKind::Open;
-  double Value = 0;
-  int SlackRounds = 0;
-};
+using TypedRow = RowRecord<Counts>;
 
 struct TypedState {
   const PlayerTypes* Types = nullptr;
@@ -73,50 +68,6 @@ void AddOpenRows(TypedState& state, LpEngine& lp, const std::vector<Counts>& fre
     state.Rows.push_back({c, RowKind::Open, v, 0});
   }
   lp.AddRows(rows);
-}
-
-void DeleteRows(TypedState& state, LpEngine& lp, std::vector<int> doomed) {
-  if (doomed.empty()) return;
-  std::sort(doomed.begin(), doomed.end());
-  lp.DeleteRows(doomed);
-  std::vector<TypedRow> kept;
-  std::size_t d = 0;
-  for (std::size_t r = 0; r < state.Rows.size(); ++r) {
-    if (d < doomed.size() && doomed[d] == static_cast<int>(r)) {
-      ++d;
-      continue;
-    }
-    kept.push_back(std::move(state.Rows[r]));
-  }
-  state.Rows = std::move(kept);
-}
-
-void DropSlackRows(TypedState& state, LpEngine& lp) {
-  const std::span<const double> activity = lp.RowActivities();
-  std::vector<int> doomed;
-  for (std::size_t r = 0; r < state.Rows.size(); ++r) {
-    TypedRow& row = state.Rows[r];
-    if (row.Kind != RowKind::Open) continue;
-    if (activity[r] - row.Value > kDropSlack) {
-      if (++row.SlackRounds >= kDropRounds) doomed.push_back(static_cast<int>(r));
-    } else {
-      row.SlackRounds = 0;
-    }
-  }
-  for (int r : doomed) state.OpenRows.erase(state.Rows[r].Members);
-  DeleteRows(state, lp, doomed);
-}
-
-// The double nearest to q (mpq's get_d truncates).
-double NearestDouble(const mpq_class& q) {
-  const double d = q.get_d();
-  double best = d;
-  mpq_class bestGap = abs(mpq_class(d) - q);
-  for (double c : {std::nextafter(d, -INFINITY), std::nextafter(d, INFINITY)}) {
-    const mpq_class gap = abs(mpq_class(c) - q);
-    if (gap < bestGap) best = c, bestGap = gap;
-  }
-  return best;
 }
 
 double SecondsSince(std::chrono::steady_clock::time_point start) {
@@ -178,15 +129,19 @@ bool Generate(TypedState& state, LpEngine& lp, const Options& options, CountOrac
       options.Progress({result.LpCount, result.Rounds, lp.RowCount(), state.Fixed.Rank(), state.Level});
     clock = std::chrono::steady_clock::now();
     bool cutShort = false;
+    // The first LP (the least core) takes every count vector: those proportional to m lie
+    // in the span of the grand row but are proper coalitions all the same (with one type,
+    // every one), and their excess bounds the level.
+    const CountSpace* settled = result.LpCount == 0 ? nullptr : &state.Fixed;
     std::vector<CountViolation> found =
-        oracle.MostViolated(state.Point, state.Level + kViolationTolerance, batch, &state.Fixed, cutShort);
+        oracle.MostViolated(state.Point, state.Level + kViolationTolerance, batch, settled, cutShort);
     result.OracleSeconds += SecondsSince(clock);
     if (found.empty() && cutShort) result.OracleCutShort = true;
     std::vector<Counts> fresh;
     for (CountViolation& v : found)
       if (!state.OpenRows.contains(v.Members)) fresh.push_back(std::move(v.Members));
     if (fresh.empty()) return true;
-    DropSlackRows(state, lp);
+    DropSlackRows(state.Rows, state.OpenRows, lp);
     result.GeneratedRows += static_cast<long long>(fresh.size());
     AddOpenRows(state, lp, fresh);
   }
@@ -243,7 +198,8 @@ void FixTight(TypedState& state, LpEngine& lp, const Options& options, TypedStru
       doomed.push_back(static_cast<int>(r));
     }
   }
-  DeleteRows(state, lp, doomed);
+  std::sort(doomed.begin(), doomed.end());
+  DeleteRows(state.Rows, lp, doomed);
   lp.AddRows(replacements);
   for (TypedRow& record : records) state.Rows.push_back(std::move(record));
 }
@@ -254,15 +210,15 @@ std::optional<PlayerTypes> TypesWorthUsing(const Game& game) {
   // Below this the per-player sequence takes well under a second and keeps its answers
   // (the same payoffs, often in more LPs) as they were.
   constexpr int kTypesFromPlayers = 40;
-  // The typed check lists the count vectors of the top levels, which tie in numbers past
-  // listing from a few types on; with one or two types it is cheap, and from this many
-  // players the per-player sequence is out of reach (tens of minutes) anyway.
-  constexpr int kFewTypes = 2;
-  constexpr int kTypesWhateverTheCheck = 1000;
+  // Measured (typed_bench --one, weights 1..100): from 40 players the typed solve and
+  // check are quicker once the types are at most a third of the players (1.3-8 times at
+  // 100-400 players), about even at 0.4 and slower beyond; from 1000 players the
+  // per-player sequence is out of reach whatever the types.
+  constexpr int kTypesWhateverTheShare = 1000;
   if (game.Players < kTypesFromPlayers) return std::nullopt;
   std::optional<PlayerTypes> types = MakePlayerTypes(game);
   if (!types || types->Count() >= game.Players) return std::nullopt;
-  if (types->Count() > kFewTypes && game.Players < kTypesWhateverTheCheck) return std::nullopt;
+  if (3 * types->Count() > game.Players && game.Players < kTypesWhateverTheShare) return std::nullopt;
   if (CountTableCells(*types) > kVotingMaxTableCells) return std::nullopt;
   return types;
 }

@@ -12,6 +12,7 @@
 #include "certify/exact_sequence.hpp"
 #include "certify/kohlberg.hpp"
 #include "hard_games.hpp"
+#include "lex_centre.hpp"
 #include "reading/game_reader.hpp"
 #include "reference.hpp"
 #include "sequence/solver.hpp"
@@ -85,6 +86,87 @@ TEST(ExactPath, HardNumberFamiliesAreCertifiedExactly) {
     for (const HardGame& hard : family.Games) ExpectCertifiedAndExact(hard, tally);
     std::printf("%-16s %3d games, %3d by the exact path\n", family.Name.c_str(), tally.Games, tally.Exact);
   }
+}
+
+// The game's values as the lexicographic reference takes them.
+lex_centre::Table TableOf(const Game& game) {
+  lex_centre::Table t;
+  t.n = game.Players;
+  t.v.assign(std::size_t{1} << t.n, mpq_class(0));
+  for (std::size_t s = 1; s < t.v.size(); ++s) t.v[s] = ExactNumber(game.ExactValues, game.Values, s);
+  return t;
+}
+
+bool HasImputation(const Game& game) {
+  mpq_class floor = 0;
+  for (int i = 0; i < game.Players; ++i) floor += ExactNumber(game.ExactValues, game.Values, std::size_t{1} << i);
+  return floor <= ExactNumber(game.ExactValues, game.Values, (std::size_t{1} << game.Players) - 1);
+}
+
+// Per capita the same families: certified (by the per-capita exact sequence where the float
+// structure fails), and the point is the reference's lexicographic per-capita centre.
+TEST(ExactPath, PerCapitaHardNumberFamilies) {
+  struct Family {
+    std::string Name;
+    std::vector<HardGame> Games;
+  };
+  const std::vector<Family> families = {
+      {"near ties e=7", hard_games::NearTies(7, 16, 3, 4)}, {"near ties e=9", hard_games::NearTies(9, 16, 3, 4)},
+      {"near ties e=12", hard_games::NearTies(12, 16, 3, 4)}, {"wide magnitudes", hard_games::WideMagnitudes(12, 3, 5)},
+      {"long decimals", hard_games::LongDecimals(12, 3, 4)},
+      {"reported", {{"pins a bound", "0.1 0.2 0.7000000000000001 0.3 0.5 0.6 1.0000000000000003", 3}}}};
+  Options options;
+  options.PerCapita = true;
+  for (const Family& family : families) {
+    Tally tally;
+    for (const HardGame& hard : family.Games) {
+      SCOPED_TRACE(hard.Name + ": " + hard.Text);
+      const Game game = Read(hard);
+      if (!HasImputation(game)) continue;
+      const lex_centre::Table table = TableOf(game);
+      const Result solved = Solve(game, options);
+      ASSERT_EQ(solved.Status, SolveStatus::Solved) << solved.Message;
+      const Certificate c = Certify(game, solved.Fixed);
+      ++tally.Games;
+      tally.Exact += c.ExactPath ? 1 : 0;
+      ASSERT_TRUE(c.Certified) << c.Reason;
+      const lex_centre::Centre expected = lex_centre::LexCentre(table, true, true);
+      EXPECT_EQ(c.Payoffs, expected.x);
+      ASSERT_FALSE(c.Levels.empty());
+      EXPECT_EQ(c.Levels.front(), expected.levels.front());
+      // The exact sequence alone, unseeded, reaches the same point.
+      FixedStructure none;
+      none.PerCapita = true;
+      const ExactSequence sequence = SolveExactSequence(game, nullptr, none);
+      ASSERT_TRUE(sequence.Solved) << sequence.Reason;
+      EXPECT_EQ(sequence.Payoffs, expected.x);
+      EXPECT_EQ(sequence.Levels.front(), expected.levels.front());
+    }
+    std::printf("per capita %-16s %3d games, %3d by the exact path\n", family.Name.c_str(), tally.Games,
+                tally.Exact);
+  }
+}
+
+// Past the reference's reach: certified per capita all the same.
+TEST(ExactPath, PerCapitaLargerGamesCertify) {
+  Options options;
+  options.PerCapita = true;
+  std::vector<HardGame> games = hard_games::NearTies(9, 12, 6, 8);
+  for (const HardGame& g : hard_games::WideMagnitudes(8, 6, 8)) games.push_back(g);
+  Tally tally;
+  for (const HardGame& hard : games) {
+    SCOPED_TRACE(hard.Name + ": " + hard.Text);
+    const Game game = Read(hard);
+    if (!HasImputation(game)) continue;
+    const Result solved = Solve(game, options);
+    ASSERT_EQ(solved.Status, SolveStatus::Solved) << solved.Message;
+    const Certificate c = Certify(game, solved.Fixed);
+    ++tally.Games;
+    tally.Exact += c.ExactPath ? 1 : 0;
+    EXPECT_TRUE(c.Certified) << c.Reason;
+  }
+  std::printf("per capita n = 6..8     %3d games, %3d by the exact path\n", tally.Games, tally.Exact);
+  EXPECT_GT(tally.Exact, 0);
 }
 
 // Games named in user reports, with the nucleolus they have.

@@ -83,12 +83,16 @@ TEST_P(LpEngineTest, ReducedCostOfAColumnAtItsBoundIsPositive) {
 
 // GLPK only where the build has it (NUCLEOLUS_GLPK).
 std::vector<LpLibrary> Libraries() {
-  if (kGlpkBuilt) return {LpLibrary::Clp, LpLibrary::Glpk};
-  return {LpLibrary::Clp};
+  if (kGlpkBuilt) return {LpLibrary::Clp, LpLibrary::ClpDual, LpLibrary::Glpk};
+  return {LpLibrary::Clp, LpLibrary::ClpDual};
 }
 
 INSTANTIATE_TEST_SUITE_P(Libraries, LpEngineTest, ::testing::ValuesIn(Libraries()),
-                         [](const auto& info) { return info.param == LpLibrary::Clp ? "Clp" : "Glpk"; });
+                         [](const auto& info) {
+                           return info.param == LpLibrary::Clp       ? "Clp"
+                                  : info.param == LpLibrary::ClpDual ? "ClpDual"
+                                                                     : "Glpk";
+                         });
 
 }  // namespace
 }  // namespace nucleolus

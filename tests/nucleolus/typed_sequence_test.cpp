@@ -49,6 +49,11 @@ void ExpectSameCertifiedNucleolus(const Game& game, bool prenucleolus) {
   ASSERT_TRUE(b.Certified) << b.Reason;
   EXPECT_EQ(a.Payoffs, b.Payoffs);
   EXPECT_EQ(a.Levels.front(), b.Levels.front());
+  // The check that never lists ties, on games small enough for both.
+  const Certificate counted = CertifyTypedByCounting(game, *typed.Fixed.Typed, prenucleolus);
+  ASSERT_TRUE(counted.Certified) << counted.Reason;
+  EXPECT_EQ(counted.Payoffs, b.Payoffs);
+  EXPECT_EQ(counted.Levels, a.Levels);
   for (int i = 0; i < game.Players; ++i) EXPECT_NEAR(typed.Payoffs[i], plain.Payoffs[i], 1e-9);
 }
 
@@ -70,6 +75,49 @@ TEST(TypedSequence, AgreesWithThePerPlayerSequenceOnGeneratedGames) {
     if (!MakePlayerTypes(game) || MakePlayerTypes(game)->Count() == n) continue;
     ExpectSameCertifiedNucleolus(game, trial % 5 == 0);
   }
+}
+
+// The check that never lists ties gives the per-player exact check's verdict on the same
+// point, for the nucleolus and for the point of a neighbouring quota (mostly wrong, at
+// times right), on games of several levels and types of up to a dozen players.
+TEST(TypedSequence, CountingCheckAgreesWithThePerPlayerCheck) {
+  std::mt19937_64 random(23);
+  int wrongPoints = 0;
+  for (int trial = 0; trial < 40; ++trial) {
+    const int n = 8 + static_cast<int>(random() % 13);  // the per-player check may list 2^n
+    const int kinds = 2 + static_cast<int>(random() % 4);
+    std::vector<std::int64_t> values(kinds);
+    for (auto& v : values) v = static_cast<std::int64_t>(random() % 21);
+    std::vector<std::int64_t> weights(n);
+    for (auto& w : weights) w = values[random() % kinds];
+    if (*std::max_element(weights.begin(), weights.end()) == 0) weights[0] = 1;
+    std::int64_t total = 0;
+    for (auto w : weights) total += w;
+    const std::int64_t quota = 1 + static_cast<std::int64_t>(random() % total);
+    const bool prenucleolus = trial % 4 == 0;
+    SCOPED_TRACE(::testing::Message() << "trial " << trial << ", quota " << quota << ", " << n << " players");
+    const Game game = IntegerGame(quota, weights);
+    const Game neighbour = IntegerGame(quota == total ? quota - 1 : quota + 1, weights);
+    const std::optional<PlayerTypes> types = MakePlayerTypes(game);
+    if (!types || types->Count() == n || !MakePlayerTypes(neighbour)) continue;
+    Options options;
+    options.Prenucleolus = prenucleolus;
+    for (const Game* source : {&game, &neighbour}) {
+      const Result solved = SolveTyped(*source, options, *MakePlayerTypes(*source));
+      if (solved.Status != SolveStatus::Solved) continue;
+      TypedStructure structure = *solved.Fixed.Typed;
+      structure.Types = *types;  // the same players and weights: only the quota differs
+      const Certificate counted = CertifyTypedByCounting(game, structure, prenucleolus);
+      if (counted.Payoffs.empty()) continue;
+      const Certificate perPlayer = CheckKohlberg(game, counted.Payoffs, prenucleolus);
+      EXPECT_EQ(counted.Certified, perPlayer.Certified) << counted.Reason << " / " << perPlayer.Reason;
+      if (source == &game) {
+        EXPECT_TRUE(counted.Certified) << counted.Reason;
+      }
+      if (!perPlayer.Certified) ++wrongPoints;
+    }
+  }
+  EXPECT_GT(wrongPoints, 5);  // the wrong points were there to be caught
 }
 
 TEST(TypedSequence, KnownGames) {
@@ -96,6 +144,9 @@ TEST(TypedSequence, EqualWeightsGiveEqualShares) {
   ASSERT_TRUE(c.Certified) << c.Reason;
   for (const mpq_class& x : c.Payoffs) EXPECT_EQ(x, mpq_class(1, 500));
   EXPECT_EQ(result.Payoffs[0], 1.0 / 500);
+  // The least core's level is that of the least winning coalitions, 1 - 251/500, though
+  // every count vector lies in the span of the grand coalition's.
+  EXPECT_EQ(c.Levels, (std::vector<mpq_class>{mpq_class(249, 500)}));
 }
 
 TEST(TypedSequence, DecimalWeightsFormTypesExactly) {
@@ -129,6 +180,7 @@ TEST(TypedSequence, WrongStructuresAreNotCertified) {
   const Certificate c = CertifyTyped(game, wrong, false);
   EXPECT_FALSE(c.Certified);
   EXPECT_FALSE(c.Reason.empty());
+  for (const TypedStructure* s : {&loose, &wrong}) EXPECT_FALSE(CertifyTypedByCounting(game, *s, false).Certified);
 }
 
 // Every proper count vector above the threshold, by a plain scan.

@@ -60,8 +60,9 @@ struct LpColumns {
   std::vector<double> Lower, Upper, Cost;  // one entry per column
 };
 
-// GLPK serves measurements only and is built on request (NUCLEOLUS_GLPK).
-enum class LpLibrary { Clp, Glpk };
+// ClpDual: CLP on the dual LP (lp_clp_dual.cpp), for LPs of many dense rows over few
+// columns. GLPK serves measurements only and is built on request (NUCLEOLUS_GLPK).
+enum class LpLibrary { Clp, ClpDual, Glpk };
 #ifdef NUCLEOLUS_WITH_GLPK
 inline constexpr bool kGlpkBuilt = true;
 #else
@@ -71,6 +72,7 @@ inline constexpr bool kGlpkBuilt = false;
 // Tolerances as in tolerances.hpp. warmStart false: every solve from a fresh basis (for
 // measurements only).
 std::unique_ptr<LpEngine> MakeClpEngine(const LpColumns& columns, bool warmStart = true);
+std::unique_ptr<LpEngine> MakeClpDualEngine(const LpColumns& columns, bool warmStart = true);
 std::unique_ptr<LpEngine> MakeGlpkEngine(const LpColumns& columns, bool warmStart = true);
 std::unique_ptr<LpEngine> MakeLpEngine(LpLibrary library, const LpColumns& columns,
                                        bool warmStart = true);

@@ -154,6 +154,7 @@ std::unique_ptr<LpEngine> MakeLpEngine(LpLibrary library, const LpColumns& colum
     throw std::invalid_argument("the GLPK back end is not built (NUCLEOLUS_GLPK=ON builds it)");
 #endif
   }
+  if (library == LpLibrary::ClpDual) return MakeClpDualEngine(columns, warmStart);
   return MakeClpEngine(columns, warmStart);
 }
 

@@ -1,0 +1,31 @@
+// The solution concepts the program computes, by the names --concept takes.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace nucleolus {
+
+enum class Concept { Nucleolus, Prenucleolus, PerCapita, LeastCore, Shapley, Banzhaf };
+
+std::string_view ConceptName(Concept which);
+std::optional<Concept> ConceptByName(std::string_view name);
+std::vector<std::string> ConceptNames();
+
+// The concepts whose point is a nucleolus of some kind: the LP sequence and Kohlberg's
+// criterion (the least core's point is the prenucleolus).
+inline bool IsNucleolusConcept(Concept c) {
+  return c == Concept::Nucleolus || c == Concept::Prenucleolus || c == Concept::PerCapita ||
+         c == Concept::LeastCore;
+}
+
+// The values computed exactly by construction, with no LP.
+inline bool IsPowerConcept(Concept c) { return c == Concept::Shapley || c == Concept::Banzhaf; }
+
+// Whether the concept lives on the imputations (x_i >= v({i})), so that a game without
+// imputations is refused.
+inline bool NeedsImputations(Concept c) { return c == Concept::Nucleolus || c == Concept::PerCapita; }
+
+}  // namespace nucleolus

@@ -1,0 +1,58 @@
+// The Shapley value and the Banzhaf value, exact. General games by passes over the value
+// table; voting games by counting swings in a weight table (integer weights, or decimal
+// weights scaled to integers), or by listing the coalitions of a small game.
+#pragma once
+
+#include <gmpxx.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "game/game.hpp"
+
+namespace nucleolus {
+
+struct PowerValues {
+  std::vector<mpq_class> Values;  // phi_i or beta_i, [0..n-1]
+  // Voting games: per player, the coalitions S without i that lose while S u {i} wins
+  // (with v(N) = 1 as everywhere), and the normalised Banzhaf index swings_i / sum.
+  std::vector<mpz_class> Swings;
+  std::vector<mpq_class> Normalised;
+  std::string Method;  // how it was computed: "value table", "weight table", "coalition listing"
+};
+
+PowerValues ShapleyValue(const Game& game);
+PowerValues BanzhafValue(const Game& game);
+
+// Limits. A voting game is listed coalition by coalition up to this many players when
+// its weights do not make a weight table of at most kMaxWeightTableBytes.
+inline constexpr int kPowerListPlayers = 28;
+inline constexpr std::int64_t kMaxWeightTableBytes = std::int64_t{6} << 30;
+// Word additions of a weight table, at most: about ten minutes on two cores (1000 players of
+// weights up to 100 take 7e10, half a minute there).
+inline constexpr std::int64_t kMaxWeightTableWork = std::int64_t{1'000'000'000'000};
+
+// The pieces, for the tests and the bench.
+// Per player i and size s: A[i][s] = sum of v(S) over S with i, |S| = s; T[s] over all S,
+// in units of 1/Denominator. From a pass over every coalition.
+struct SizeSums {
+  int Players = 0;
+  mpz_class Denominator = 1;
+  std::vector<std::vector<mpz_class>> WithPlayer;  // [i][s], s = 0..n
+  std::vector<mpz_class> All;                      // [s]
+};
+SizeSums SumsBySize(const Game& game);
+
+// A voting game with weights >= 0 and 1 <= quota <= the total weight: per player, the
+// coalitions it swings by their size, [i][s], s = 0..n-1; with bySize false only [i][0],
+// each player's total. By the rule w(S) >= quota alone (v(N) = 1 is the caller's).
+std::vector<std::vector<mpz_class>> SwingsByWeightTable(const std::vector<std::int64_t>& weights,
+                                                        std::int64_t quota, bool bySize);
+// The bytes its table takes, and the word additions that fill it; -1 beyond 2^62.
+std::int64_t WeightTableBytes(const std::vector<std::int64_t>& weights, std::int64_t quota,
+                              bool bySize);
+std::int64_t WeightTableWork(const std::vector<std::int64_t>& weights, std::int64_t quota,
+                             bool bySize);
+
+}  // namespace nucleolus

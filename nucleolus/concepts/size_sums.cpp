@@ -1,0 +1,254 @@
+// The sums of v(S) by size and member, in one pass over every coalition on every core.
+// Masks run in blocks of 2^k with the same high part h: a low player's sums gather, over
+// all blocks, into a table by (|h|, low part) that costs one addition per coalition and is
+// split among the low players once at the end; a high player of h takes the block's sums
+// by the size of the low part. The values are exact integers at a common denominator,
+// made block by block, so that no rational is formed per coalition.
+#include <omp.h>
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <exception>
+#include <memory>
+#include <numeric>
+
+#include "certify/exact_lattice.hpp"
+#include "concepts/power_values.hpp"
+#include "concepts/value_table.hpp"
+#include "game/exact_numbers.hpp"
+#include "game/voting_rule.hpp"
+#include "game_file.hpp"
+#include "reading/game_reader.hpp"
+
+namespace nucleolus {
+namespace {
+
+constexpr int kLowBits = 11;
+constexpr int kParallelFromPlayers = 16;
+
+mpz_class ToMpz(__int128 v) { return WideToMpz(v); }
+const mpz_class& ToMpz(const mpz_class& v) { return v; }
+
+// T: the accumulator; values(base, count, scratch) gives the block's integer values.
+template <class T, class Values>
+SizeSums Pass(int n, const mpz_class& denominator, Values&& values) {
+  const int k = std::min(n, kLowBits);
+  const int high = n - k;
+  const std::size_t size = std::size_t{1} << k;
+  const std::uint64_t blocks = std::uint64_t{1} << high;
+  const int stride = n + 1;
+  std::vector<T> lowTable((high + 1) * size, T(0));  // [|h|][low part]
+  std::vector<T> highSums(static_cast<std::size_t>(n) * stride, T(0));  // [i][s], i >= k
+  std::exception_ptr failure;
+#pragma omp parallel if (n >= kParallelFromPlayers)
+  {
+    std::vector<T> myLow((high + 1) * size, T(0));
+    std::vector<T> myHigh(static_cast<std::size_t>(n) * stride, T(0));
+    std::vector<T> bySize(k + 1, T(0));
+    typename std::decay_t<Values>::Scratch scratch;
+    bool failed = false;
+#pragma omp for schedule(static)
+    for (std::uint64_t h = 0; h < blocks; ++h) {
+      if (failed) continue;
+      try {
+        const auto* v = values(h << k, size, scratch);
+        const int c = std::popcount(h);
+        T* row = myLow.data() + c * size;
+        for (std::size_t l = 0; l < size; ++l) {
+          row[l] += v[l];
+          bySize[std::popcount(l)] += v[l];
+        }
+        for (int s = 0; s <= k; ++s) {
+          for (std::uint64_t bits = h; bits; bits &= bits - 1)
+            myHigh[static_cast<std::size_t>(k + std::countr_zero(bits)) * stride + c + s] += bySize[s];
+          bySize[s] = T(0);
+        }
+      } catch (...) {
+        failed = true;
+#pragma omp critical(nucleolus_size_sums)
+        failure = std::current_exception();
+      }
+    }
+#pragma omp critical(nucleolus_size_sums)
+    {
+      for (std::size_t j = 0; j < myLow.size(); ++j) lowTable[j] += myLow[j];
+      for (std::size_t j = 0; j < myHigh.size(); ++j) highSums[j] += myHigh[j];
+    }
+  }
+  if (failure) std::rethrow_exception(failure);
+
+  std::vector<T> lowSums(static_cast<std::size_t>(k) * stride, T(0));
+  std::vector<T> all(stride, T(0));
+  for (int c = 0; c <= high; ++c) {
+    for (std::size_t l = 0; l < size; ++l) {
+      const T& value = lowTable[c * size + l];
+      const int s = c + std::popcount(l);
+      all[s] += value;
+      for (std::size_t bits = l; bits; bits &= bits - 1)
+        lowSums[static_cast<std::size_t>(std::countr_zero(bits)) * stride + s] += value;
+    }
+  }
+  SizeSums sums;
+  sums.Players = n;
+  sums.Denominator = denominator;
+  sums.WithPlayer.assign(n, std::vector<mpz_class>(stride));
+  sums.All.resize(stride);
+  for (int s = 0; s <= n; ++s) sums.All[s] = ToMpz(all[s]);
+  for (int i = 0; i < n; ++i)
+    for (int s = 0; s <= n; ++s)
+      sums.WithPlayer[i][s] = ToMpz(i < k ? lowSums[i * stride + s] : highSums[i * stride + s]);
+  return sums;
+}
+
+// Blocks of a stored array.
+template <class V>
+struct StoredValues {
+  using Scratch = int;
+  const std::vector<V>* Values;
+  const V* operator()(std::uint64_t base, std::size_t, Scratch&) const { return Values->data() + base; }
+};
+
+// A general game of decimal values: round(value * 10^d), exact (game/exact_numbers.hpp).
+struct DecimalValues {
+  using Scratch = std::vector<std::int64_t>;
+  const double* Doubles;
+  double Scale;
+  const std::int64_t* operator()(std::uint64_t base, std::size_t count, Scratch& scratch) const {
+    // |token| 10^d < 2^50: the product is within 1/4 of its integer, and adding and
+    // subtracting 1.5 * 2^52 rounds it to that integer.
+    constexpr double kRound = 6755399441055744.0;
+    scratch.resize(count);
+    for (std::size_t l = 0; l < count; ++l)
+      scratch[l] = static_cast<std::int64_t>((Doubles[base + l] * Scale + kRound) - kRound);
+    return scratch.data();
+  }
+};
+
+// A voting game listed: 1 for a winning coalition (and N), else 0.
+struct VotingValues {
+  using Scratch = std::vector<std::int64_t>;
+  int Players;
+  int LowBits;
+  std::vector<__int128> Low;   // weight of the low part
+  std::vector<__int128> High;  // weight of the high part
+  __int128 Quota;
+  std::shared_ptr<const FlatRule> Rule;  // a game of several rules: decided by them instead
+  const std::int64_t* operator()(std::uint64_t base, std::size_t count, Scratch& scratch) const {
+    scratch.resize(count);
+    if (Rule) {
+      thread_local std::vector<std::uint8_t> pass;
+      pass.resize(count);
+      Rule->PassBlock(base, count, pass.data());
+      for (std::size_t l = 0; l < count; ++l) scratch[l] = pass[l];
+      if (base == 0) scratch[0] = 0;
+      if (base + count - 1 == (std::uint64_t{1} << Players) - 1) scratch[count - 1] = 1;
+      return scratch.data();
+    }
+    const __int128 high = High[base >> LowBits];
+    for (std::size_t l = 0; l < count; ++l) scratch[l] = high + Low[l] >= Quota ? 1 : 0;
+    const std::uint64_t grand = (std::uint64_t{1} << Players) - 1;
+    if (base + count - 1 == grand) scratch[count - 1] = 1;
+    return scratch.data();
+  }
+};
+
+VotingValues MakeVotingValues(const Game& game) {
+  const int n = game.Players;
+  if (game.Rule) {
+    VotingValues values;
+    values.Players = n;
+    values.LowBits = std::min(n, kLowBits);
+    values.Quota = 0;
+    values.Rule = std::make_shared<const FlatRule>(*game.Rule);
+    return values;
+  }
+  const ExactVotingData exact = ExactVotingNumbers(game);
+  mpz_class den = exact.Quota.get_den();
+  for (const mpq_class& w : exact.Weights) mpz_lcm(den.get_mpz_t(), den.get_mpz_t(), w.get_den_mpz_t());
+  std::vector<__int128> w;
+  mpz_class total = 0;
+  for (const mpq_class& wi : exact.Weights) {
+    const mpz_class scaled = wi.get_num() * (den / wi.get_den());
+    total += scaled;
+    w.push_back(scaled.fits_slong_p() ? scaled.get_si() : 0);
+  }
+  const mpz_class quota = exact.Quota.get_num() * (den / exact.Quota.get_den());
+  if (total >= (mpz_class(1) << 62) || quota >= (mpz_class(1) << 62))
+    throw GameReadError(common::EscapeForMessage(game.Source) +
+                        ": the weights need more than 62 bits at a common denominator");
+  VotingValues values;
+  values.Players = n;
+  values.LowBits = std::min(n, kLowBits);
+  values.Quota = quota.get_si();
+  values.Low.assign(std::size_t{1} << values.LowBits, 0);
+  values.High.assign(std::size_t{1} << (n - values.LowBits), 0);
+  for (std::size_t s = 1; s < values.Low.size(); ++s)
+    values.Low[s] = values.Low[s & (s - 1)] + w[std::countr_zero(s)];
+  for (std::size_t s = 1; s < values.High.size(); ++s)
+    values.High[s] = values.High[s & (s - 1)] + w[values.LowBits + std::countr_zero(s)];
+  return values;
+}
+
+}  // namespace
+
+SizeSums SumsBySize(const Game& game) {
+  const int n = game.Players;
+  if (game.Kind == GameKind::Voting) {
+    if (n > kPowerListPlayers)
+      throw GameReadError(common::EscapeForMessage(game.Source) + ": " + std::to_string(n) +
+                          " players are too many to list every coalition (at most " +
+                          std::to_string(kPowerListPlayers) + ")");
+    return Pass<__int128>(n, 1, MakeVotingValues(game));
+  }
+  const ExactNumbers& exact = game.ExactValues;
+  if (exact.Rationals.empty()) {
+    mpz_class ten;
+    mpz_ui_pow_ui(ten.get_mpz_t(), 10, static_cast<unsigned long>(exact.DecimalPlaces));
+    return Pass<__int128>(n, ten, DecimalValues{game.Values.data(), std::pow(10.0, exact.DecimalPlaces)});
+  }
+  mpz_class den = 1;
+  for (const mpq_class& v : exact.Rationals) mpz_lcm(den.get_mpz_t(), den.get_mpz_t(), v.get_den_mpz_t());
+  bool small = true;
+  for (const mpq_class& v : exact.Rationals) {
+    const mpz_class scaled = v.get_num() * (den / v.get_den());
+    small = small && abs(scaled) < (mpz_class(1) << 62);
+  }
+  if (small) {
+    std::vector<std::int64_t> scaled;
+    scaled.reserve(exact.Rationals.size());
+    for (const mpq_class& v : exact.Rationals) scaled.push_back(mpz_class(v.get_num() * (den / v.get_den())).get_si());
+    return Pass<__int128>(n, den, StoredValues<std::int64_t>{&scaled});
+  }
+  std::vector<mpz_class> scaled;
+  scaled.reserve(exact.Rationals.size());
+  for (const mpq_class& v : exact.Rationals) scaled.push_back(v.get_num() * (den / v.get_den()));
+  return Pass<mpz_class>(n, den, StoredValues<mpz_class>{&scaled});
+}
+
+Game VotingAsGeneral(const Game& game) {
+  const int n = game.Players;
+  if (n > kValueTablePlayers)
+    throw GameReadError(common::EscapeForMessage(game.Source) + ": " + std::to_string(n) +
+                        " players are too many for a table of every coalition's value (at most " +
+                        std::to_string(kValueTablePlayers) + ")");
+  const VotingValues values = MakeVotingValues(game);
+  Game general;
+  general.Kind = GameKind::General;
+  general.Players = n;
+  general.Source = game.Source;
+  const std::size_t count = std::size_t{1} << n;
+  general.Values.resize(count);
+  const std::size_t block = std::size_t{1} << values.LowBits;
+#pragma omp parallel for schedule(static) if (n >= kParallelFromPlayers)
+  for (std::size_t base = 0; base < count; base += block) {
+    std::vector<std::int64_t> scratch;
+    const std::int64_t* v = values(base, block, scratch);
+    for (std::size_t l = 0; l < block; ++l) general.Values[base + l] = static_cast<double>(v[l]);
+  }
+  general.ExactValues.DecimalPlaces = 0;
+  return general;
+}
+
+}  // namespace nucleolus
