@@ -211,7 +211,12 @@ TEST(VotingBranchBound, ExactCheckAgreesWithListing) {
 // Whole solves: the search and the weight tables reach the same certified fractions.
 TEST(VotingBranchBound, SolvesAgreeWithTheWeightTables) {
   std::mt19937_64 rng(7);
-  for (int t = 0; t < 8; ++t) {
+#if defined(__SANITIZE_ADDRESS__)
+  const int games = 4;  // the certification lists 2^n coalitions, slow under the sanitizers
+#else
+  const int games = 8;
+#endif
+  for (int t = 0; t < games; ++t) {
     const int n = 14 + 2 * t;
     std::vector<std::int64_t> w(n);
     std::int64_t total = 0;
