@@ -269,36 +269,6 @@ class ExactSearch {
   std::vector<char> in_;
 };
 
-int RankModPrime(const std::vector<Coalition>& coalitions, int n) {
-  constexpr std::uint64_t p = SettledSpace::kPrime;
-  std::vector<std::vector<std::uint64_t>> rows;
-  std::vector<int> pivots;
-  std::vector<std::vector<std::uint64_t>> all{std::vector<std::uint64_t>(n, 1)};
-  for (const Coalition& s : coalitions) {
-    std::vector<std::uint64_t> row(n, 0);
-    for (int i = 0; i < n; ++i) row[i] = s.Has(i) ? 1 : 0;
-    all.push_back(std::move(row));
-  }
-  for (auto& row : all) {
-    for (std::size_t r = 0; r < rows.size(); ++r) {
-      const std::uint64_t f = row[pivots[r]];
-      if (f == 0) continue;
-      for (int j = 0; j < n; ++j)
-        if (rows[r][j]) row[j] = (row[j] + p - MulMod(f, rows[r][j])) % p;
-    }
-    int pivot = -1;
-    for (int j = 0; j < n && pivot < 0; ++j)
-      if (row[j]) pivot = j;
-    if (pivot < 0) continue;
-    const std::uint64_t inv = InverseMod(row[pivot]);
-    for (int j = 0; j < n; ++j) row[j] = MulMod(row[j], inv);
-    rows.push_back(std::move(row));
-    pivots.push_back(pivot);
-    if (static_cast<int>(rows.size()) == n) break;
-  }
-  return static_cast<int>(rows.size()) - 1;
-}
-
 std::vector<Cost> RandomCombination(const std::vector<std::vector<Wide>>& basis, int n, std::mt19937_64& random) {
   long double norm = 0;
   for (const auto& z : basis)
@@ -361,13 +331,7 @@ std::optional<KohlbergOutcome> CheckKohlbergVotingSearch(const Game& game, const
     if (key(a) != 1) return false;
     return Wide(items.X[a]) * items.W[b] < Wide(items.X[b]) * items.W[a];
   });
-  std::optional<std::int64_t> floorScaled;
-  if (floor) {
-    const mpq_class f = *floor * D;
-    mpz_class cut;
-    mpz_fdiv_q(cut.get_mpz_t(), f.get_num_mpz_t(), f.get_den_mpz_t());
-    floorScaled = cut.get_si();
-  }
+  const std::optional<std::int64_t> floorScaled = ScaledFloor(floor, D);
   auto excess = [&](const Coalition& s) {
     Wide weight = 0, paid = 0;
     for (int i = 0; i < n; ++i)

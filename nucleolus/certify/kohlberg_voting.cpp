@@ -269,39 +269,6 @@ std::vector<Cost> RandomCombination(const std::vector<std::vector<Wide>>& basis,
   return c;
 }
 
-// Rank modulo 2^61 - 1 of the indicators of the coalitions, taken with 1_N and less one:
-// the rank of the coalitions modulo 1_N. A full rank mod p is a full rank over Q.
-int RankModPrime(const std::vector<Coalition>& coalitions, int n) {
-  constexpr std::uint64_t p = SettledSpace::kPrime;
-  std::vector<std::vector<std::uint64_t>> rows;
-  std::vector<int> pivots;
-  std::vector<std::uint64_t> grand(n, 1);
-  std::vector<std::vector<std::uint64_t>> all{grand};
-  for (const Coalition& s : coalitions) {
-    std::vector<std::uint64_t> row(n, 0);
-    for (int i = 0; i < n; ++i) row[i] = s.Has(i) ? 1 : 0;
-    all.push_back(std::move(row));
-  }
-  for (auto& row : all) {
-    for (std::size_t r = 0; r < rows.size(); ++r) {
-      const std::uint64_t f = row[pivots[r]];
-      if (f == 0) continue;
-      for (int j = 0; j < n; ++j)
-        if (rows[r][j]) row[j] = (row[j] + p - MulMod(f, rows[r][j])) % p;
-    }
-    int pivot = -1;
-    for (int j = 0; j < n && pivot < 0; ++j)
-      if (row[j]) pivot = j;
-    if (pivot < 0) continue;
-    const std::uint64_t inv = InverseMod(row[pivot]);
-    for (int j = 0; j < n; ++j) row[j] = MulMod(row[j], inv);
-    rows.push_back(std::move(row));
-    pivots.push_back(pivot);
-    if (static_cast<int>(rows.size()) == n) break;
-  }
-  return static_cast<int>(rows.size()) - 1;
-}
-
 std::vector<Cost> Negated(std::vector<Cost> c) {
   for (Cost& e : c) e = -e;
   return c;
@@ -545,6 +512,46 @@ std::string ConeAtLevel(VotingLevels& levels, const std::vector<Coalition>& G, s
 
 }  // namespace
 
+int RankModPrime(const std::vector<Coalition>& coalitions, int n) {
+  constexpr std::uint64_t p = SettledSpace::kPrime;
+  std::vector<std::vector<std::uint64_t>> rows;
+  std::vector<int> pivots;
+  std::vector<std::uint64_t> grand(n, 1);
+  std::vector<std::vector<std::uint64_t>> all{grand};
+  for (const Coalition& s : coalitions) {
+    std::vector<std::uint64_t> row(n, 0);
+    for (int i = 0; i < n; ++i) row[i] = s.Has(i) ? 1 : 0;
+    all.push_back(std::move(row));
+  }
+  for (auto& row : all) {
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+      const std::uint64_t f = row[pivots[r]];
+      if (f == 0) continue;
+      for (int j = 0; j < n; ++j)
+        if (rows[r][j]) row[j] = (row[j] + p - MulMod(f, rows[r][j])) % p;
+    }
+    int pivot = -1;
+    for (int j = 0; j < n && pivot < 0; ++j)
+      if (row[j]) pivot = j;
+    if (pivot < 0) continue;
+    const std::uint64_t inv = InverseMod(row[pivot]);
+    for (int j = 0; j < n; ++j) row[j] = MulMod(row[j], inv);
+    rows.push_back(std::move(row));
+    pivots.push_back(pivot);
+    if (static_cast<int>(rows.size()) == n) break;
+  }
+  return static_cast<int>(rows.size()) - 1;
+}
+
+std::optional<std::int64_t> ScaledFloor(const std::optional<mpq_class>& floor, const mpz_class& D) {
+  if (!floor) return std::nullopt;
+  const mpq_class f = *floor * D;
+  mpz_class cut;
+  mpz_fdiv_q(cut.get_mpz_t(), f.get_num_mpz_t(), f.get_den_mpz_t());
+  return cut.get_si();
+}
+
+
 KohlbergOutcome CheckKohlbergVotingDp(const Game& game, const std::vector<mpq_class>& payoffs,
                                       std::vector<int> atBound, const std::optional<mpq_class>& floor,
                                       const std::vector<Coalition>* hints) {
@@ -553,13 +560,7 @@ KohlbergOutcome CheckKohlbergVotingDp(const Game& game, const std::vector<mpq_cl
   WeightDp dp;
   mpz_class D;
   if (!MakeWeightDp(game, payoffs, dp, D, outcome.Reason)) return outcome;
-  std::optional<std::int64_t> floorScaled;
-  if (floor) {
-    const mpq_class f = *floor * D;
-    mpz_class cut;
-    mpz_fdiv_q(cut.get_mpz_t(), f.get_num_mpz_t(), f.get_den_mpz_t());
-    floorScaled = cut.get_si();
-  }
+  const std::optional<std::int64_t> floorScaled = ScaledFloor(floor, D);
 
   LevelState state(n, std::move(atBound));
   VotingLevels checks{dp, state, {}};
