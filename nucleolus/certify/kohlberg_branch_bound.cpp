@@ -33,7 +33,6 @@ namespace {
 using Cost = Wide;
 constexpr std::int64_t kMaxSearchNodes = std::int64_t{1} << 24;  // per search
 constexpr int kMaxSearchLevels = 124;
-constexpr int kRandomCoefficientBits = 20;
 constexpr int kLightPlayers = 18;
 
 struct GaveUp {};
@@ -268,27 +267,6 @@ class ExactSearch {
   std::optional<Coalition> found_;
   std::vector<char> in_;
 };
-
-std::vector<Cost> RandomCombination(const std::vector<std::vector<Wide>>& basis, int n, std::mt19937_64& random) {
-  long double norm = 0;
-  for (const auto& z : basis)
-    for (Wide e : z) norm += static_cast<long double>(e < 0 ? -e : e);
-  int bits = kRandomCoefficientBits;
-  while (bits > 0 && norm * std::ldexp(1.0L, bits) >= 0x1p125L) --bits;
-  if (bits == 0) return {};
-  std::vector<Cost> c(n, 0);
-  for (const auto& z : basis) {
-    const Cost r = static_cast<Cost>(random() >> (64 - bits)) - (Cost{1} << (bits - 1));
-    if (r != 0)
-      for (int i = 0; i < n; ++i) c[i] += r * z[i];
-  }
-  return c;
-}
-
-std::vector<Cost> Negated(std::vector<Cost> c) {
-  for (Cost& e : c) e = -e;
-  return c;
-}
 
 }  // namespace
 
