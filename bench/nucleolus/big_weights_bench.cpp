@@ -17,7 +17,12 @@
 #include <thread>
 #include <vector>
 
+#include "timed_run.hpp"
+
 namespace fs = std::filesystem;
+
+using nucleolus_bench::Run;
+using nucleolus_bench::RunProgram;
 
 namespace {
 
@@ -27,65 +32,6 @@ struct Case {
   int QuotaNum, QuotaDen;  // quota = floor(total * num / den) + 1
   double Target;           // seconds the whole run should take, 0: none
 };
-
-struct Run {
-  double Wall = 0;
-  int Status = -1;
-  bool TimedOut = false;
-  long MaxRssKb = 0;
-  std::string Out, Err;
-};
-
-std::string ReadAll(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-// As nucleolus_bench: the child's wall time and peak RSS from wait4.
-Run RunProgram(const std::vector<std::string>& argv, double timeout, const fs::path& scratch) {
-  const fs::path out = scratch / "stdout.txt", err = scratch / "stderr.txt";
-  std::vector<char*> args;
-  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  Run run;
-  const auto start = std::chrono::steady_clock::now();
-  const pid_t pid = fork();
-  if (pid < 0) {
-    run.Err = "fork failed";
-    return run;
-  }
-  if (pid == 0) {
-    const int fdIn = open("/dev/null", O_RDONLY);
-    const int fdOut = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int fdErr = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (fdIn < 0 || fdOut < 0 || fdErr < 0) _exit(126);
-    dup2(fdIn, 0);
-    dup2(fdOut, 1);
-    dup2(fdErr, 2);
-    execv(args[0], args.data());
-    _exit(127);
-  }
-  int status = 0;
-  rusage usage{};
-  for (;;) {
-    const pid_t done = wait4(pid, &status, WNOHANG, &usage);
-    const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    if (done == pid) break;
-    if (elapsed > timeout && !run.TimedOut) {
-      kill(pid, SIGKILL);
-      run.TimedOut = true;
-    }
-    std::this_thread::sleep_for(std::chrono::microseconds(elapsed < 0.2 ? 50 : 2000));
-  }
-  run.Wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  run.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
-  run.MaxRssKb = usage.ru_maxrss;
-  run.Out = ReadAll(out);
-  run.Err = ReadAll(err);
-  return run;
-}
 
 // Weights uniform in [1, maxWeight]; writes the game and returns its quota.
 std::int64_t WriteGame(const fs::path& file, const Case& c, std::uint64_t seed) {
@@ -145,7 +91,7 @@ int main(int argc, char** argv) {
     for (int instance = 1; instance <= instances; ++instance) {
       const fs::path file = dir / "game.txt";
       WriteGame(file, c, 1000003u * c.Players + static_cast<std::uint64_t>(c.MaxWeight) + 7u * c.QuotaDen + 104729u * instance);
-      const Run run = RunProgram({program.string(), "--voting", "--json", file.string()}, timeout, dir);
+      const Run run = RunProgram({program.string(), "--voting", "--json", file.string()}, "", timeout, dir);
       double solve = -1, certify = -1;
       std::string certified = run.TimedOut ? "timeout" : "status " + std::to_string(run.Status);
       const std::size_t open = run.Out.find('{');
