@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -62,6 +63,22 @@ struct LevelState {
 
 // Why the level failed, for a cone test that did not reach 0.
 std::string LevelFailure(const ConeResult& cone, const mpq_class& level);
+
+// The rank modulo 2^61 - 1 of the coalitions' indicators taken with 1_N, less one: the
+// rank of the coalitions modulo 1_N. A full rank mod p is a full rank over Q.
+int RankModPrime(const std::vector<Coalition>& coalitions, int n);
+
+// Random coefficients of the voting checks' cost vectors have at most this many bits.
+inline constexpr int kVotingRandomCoefficientBits = 20;
+
+// sum_j r_j z^j with random r_j, the coefficients scaled down until any coalition's cost
+// fits in 126 bits; empty when even coefficients of 1 would not.
+std::vector<Wide> RandomCombination(const std::vector<std::vector<Wide>>& basis, int n,
+                                    std::mt19937_64& random);
+std::vector<Wide> Negated(std::vector<Wide> c);
+
+// floor * D rounded down, the voting checks' lowest level in their integer scale.
+std::optional<std::int64_t> ScaledFloor(const std::optional<mpq_class>& floor, const mpz_class& D);
 
 // A voting game by its weight dynamic programming (weights >= 0 and quota > 0, exact, of
 // any size that the weights' common divisor brings within 62 bits), with no listing of

@@ -9,6 +9,9 @@
 //  - the cheapest coalition of excess >= d for an integer cost c (span proofs and pricing
 //    of the cone LP): bounded by the negative costs left, pruned where the LP relaxation
 //    shows the excess cannot reach d.
+// From the lightest kLightPlayers items on, both searches bound X exactly instead: the least
+// and the largest X over the light subsets that complete the node (LightSubsets, by
+// weight, with running extremes), where the LP floor leaves a gap for sparse subset sums.
 // Where the fixed coalitions at a level reach full rank with V, the span needs no search;
 // where their cone holds 0, neither does the cone LP. Every search has a node limit; past
 // it the check gives up (the caller then tries the weight tables or the listing).
@@ -21,6 +24,7 @@
 
 #include "certify/kohlberg.hpp"
 #include "oracles/mod_prime.hpp"
+#include "oracles/voting_branch_bound.hpp"
 #include "oracles/voting_types.hpp"
 
 namespace nucleolus {
@@ -29,7 +33,7 @@ namespace {
 using Cost = Wide;
 constexpr std::int64_t kMaxSearchNodes = std::int64_t{1} << 24;  // per search
 constexpr int kMaxSearchLevels = 124;
-constexpr int kRandomCoefficientBits = 20;
+constexpr int kLightPlayers = 18;
 
 struct GaveUp {};
 
@@ -59,6 +63,29 @@ class ExactSearch {
     for (int k = n - 1; k >= 0; --k) {
       suffixW_[k] = suffixW_[k + 1] + it_.W[k];
       suffixPositiveX_[k] = suffixPositiveX_[k + 1] + std::max<std::int64_t>(it_.X[k], 0);
+    }
+    // Bit j is item n - 1 - j, so the items from k on are the lowest n - k bits.
+    const int bits = std::min(n, kLightPlayers);
+    firstLight_ = n - bits;
+    std::vector<std::int64_t> lightW(bits);
+    for (int j = 0; j < bits; ++j) lightW[j] = it_.W[n - 1 - j];
+    light_ = MakeLightSubsets(lightW, bits);
+    std::vector<std::int64_t> x(std::size_t{1} << bits, 0);
+    for (std::size_t m = 1; m < x.size(); ++m) x[m] = x[m & (m - 1)] + it_.X[n - 1 - __builtin_ctzll(m)];
+    const std::size_t entries = light_.Weight.size();
+    winLeast_.resize(entries), winMost_.resize(entries), loseLeast_.resize(entries), loseMost_.resize(entries);
+    for (int b = 0; b <= bits; ++b) {
+      const std::size_t start = light_.Start(b), size = light_.Size(b);
+      std::int64_t least = x[light_.Mask[start + size - 1]], most = least;
+      for (std::size_t i = size; i-- > 0;) {
+        least = std::min(least, x[light_.Mask[start + i]]), most = std::max(most, x[light_.Mask[start + i]]);
+        winLeast_[start + i] = least, winMost_[start + i] = most;
+      }
+      least = most = 0;  // the empty set, first
+      for (std::size_t i = 0; i < size; ++i) {
+        least = std::min(least, x[light_.Mask[start + i]]), most = std::max(most, x[light_.Mask[start + i]]);
+        loseLeast_[start + i] = least, loseMost_[start + i] = most;
+      }
     }
   }
 
@@ -141,8 +168,31 @@ class ExactSearch {
 
   bool Proper() const { return taken_ > 0 && taken_ < it_.Players; }
 
+  // The least and the largest X over the subsets of items k.. (k >= firstLight_) that reach
+  // `room` (winning) or stay within it (losing); nullopt when none does.
+  std::optional<std::pair<std::int64_t, std::int64_t>> LightRange(int k, std::int64_t room) const {
+    const int b = it_.Players - k;
+    const auto begin = light_.Weight.begin();
+    const auto first = begin + static_cast<std::ptrdiff_t>(light_.Start(b));
+    const auto last = first + static_cast<std::ptrdiff_t>(light_.Size(b));
+    if (winning_) {
+      const auto at = std::lower_bound(first, last, room);
+      if (at == last) return std::nullopt;
+      return std::pair{winLeast_[at - begin], winMost_[at - begin]};
+    }
+    if (room < 0) return std::nullopt;
+    const std::ptrdiff_t at = (std::upper_bound(first, last, room) - begin) - 1;
+    return std::pair{loseLeast_[at], loseMost_[at]};
+  }
+
   void MinX(int k, std::int64_t room, std::int64_t x) {
     Count();
+    if (k >= firstLight_) {
+      const auto range = LightRange(k, room);
+      if (!range) return;
+      if (best_ && Wide(x) + range->first >= *best_) return;
+      if (Wide(x) + range->second < low_) return;
+    }
     const std::optional<Wide> lp = LpBound(k, winning_ ? std::max<std::int64_t>(room, 0) : room);
     if (!lp) return;
     if (best_ && Wide(x) + *lp >= *best_) return;
@@ -168,6 +218,10 @@ class ExactSearch {
   void MinCost(int k, std::int64_t room, std::int64_t x, Cost c) {
     Count();
     if (c + suffixNegativeC_[k] >= bestCost_) return;
+    if (k >= firstLight_) {
+      const auto range = LightRange(k, room);
+      if (!range || Wide(x) + range->first > limitX_) return;
+    }
     const std::optional<Wide> lp = LpBound(k, winning_ ? std::max<std::int64_t>(room, 0) : room);
     if (!lp || Wide(x) + *lp > limitX_) return;
     if (k == it_.Players) {
@@ -197,6 +251,10 @@ class ExactSearch {
 
   const Items& it_;
   std::vector<std::int64_t> suffixW_, suffixPositiveX_;
+  int firstLight_ = 0;
+  LightSubsets light_;
+  // By light_ entry: the least and largest X from it up (winning) or down to it (losing).
+  std::vector<std::int64_t> winLeast_, winMost_, loseLeast_, loseMost_;
   std::vector<Cost> suffixNegativeC_;
   std::int64_t nodes_ = 0;
   int taken_ = 0;
@@ -209,57 +267,6 @@ class ExactSearch {
   std::optional<Coalition> found_;
   std::vector<char> in_;
 };
-
-int RankModPrime(const std::vector<Coalition>& coalitions, int n) {
-  constexpr std::uint64_t p = SettledSpace::kPrime;
-  std::vector<std::vector<std::uint64_t>> rows;
-  std::vector<int> pivots;
-  std::vector<std::vector<std::uint64_t>> all{std::vector<std::uint64_t>(n, 1)};
-  for (const Coalition& s : coalitions) {
-    std::vector<std::uint64_t> row(n, 0);
-    for (int i = 0; i < n; ++i) row[i] = s.Has(i) ? 1 : 0;
-    all.push_back(std::move(row));
-  }
-  for (auto& row : all) {
-    for (std::size_t r = 0; r < rows.size(); ++r) {
-      const std::uint64_t f = row[pivots[r]];
-      if (f == 0) continue;
-      for (int j = 0; j < n; ++j)
-        if (rows[r][j]) row[j] = (row[j] + p - MulMod(f, rows[r][j])) % p;
-    }
-    int pivot = -1;
-    for (int j = 0; j < n && pivot < 0; ++j)
-      if (row[j]) pivot = j;
-    if (pivot < 0) continue;
-    const std::uint64_t inv = InverseMod(row[pivot]);
-    for (int j = 0; j < n; ++j) row[j] = MulMod(row[j], inv);
-    rows.push_back(std::move(row));
-    pivots.push_back(pivot);
-    if (static_cast<int>(rows.size()) == n) break;
-  }
-  return static_cast<int>(rows.size()) - 1;
-}
-
-std::vector<Cost> RandomCombination(const std::vector<std::vector<Wide>>& basis, int n, std::mt19937_64& random) {
-  long double norm = 0;
-  for (const auto& z : basis)
-    for (Wide e : z) norm += static_cast<long double>(e < 0 ? -e : e);
-  int bits = kRandomCoefficientBits;
-  while (bits > 0 && norm * std::ldexp(1.0L, bits) >= 0x1p125L) --bits;
-  if (bits == 0) return {};
-  std::vector<Cost> c(n, 0);
-  for (const auto& z : basis) {
-    const Cost r = static_cast<Cost>(random() >> (64 - bits)) - (Cost{1} << (bits - 1));
-    if (r != 0)
-      for (int i = 0; i < n; ++i) c[i] += r * z[i];
-  }
-  return c;
-}
-
-std::vector<Cost> Negated(std::vector<Cost> c) {
-  for (Cost& e : c) e = -e;
-  return c;
-}
 
 }  // namespace
 
@@ -302,13 +309,7 @@ std::optional<KohlbergOutcome> CheckKohlbergVotingSearch(const Game& game, const
     if (key(a) != 1) return false;
     return Wide(items.X[a]) * items.W[b] < Wide(items.X[b]) * items.W[a];
   });
-  std::optional<std::int64_t> floorScaled;
-  if (floor) {
-    const mpq_class f = *floor * D;
-    mpz_class cut;
-    mpz_fdiv_q(cut.get_mpz_t(), f.get_num_mpz_t(), f.get_den_mpz_t());
-    floorScaled = cut.get_si();
-  }
+  const std::optional<std::int64_t> floorScaled = ScaledFloor(floor, D);
   auto excess = [&](const Coalition& s) {
     Wide weight = 0, paid = 0;
     for (int i = 0; i < n; ++i)

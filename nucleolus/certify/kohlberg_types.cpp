@@ -559,11 +559,6 @@ std::vector<Wide> CostsThatFit(std::vector<mpz_class> c, const PlayerTypes& type
   return out;
 }
 
-std::vector<Wide> Negated(std::vector<Wide> c) {
-  for (Wide& e : c) e = -e;
-  return c;
-}
-
 // Kohlberg's criterion on the count vectors as kohlberg_voting.cpp decides it per player,
 // with no listing of the ties: per level d, the count vectors of excess d spanning them all
 // modulo V are found by cheapest ones under costs orthogonal to V (those above d cost 0),

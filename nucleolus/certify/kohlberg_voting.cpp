@@ -41,7 +41,6 @@ namespace {
 
 constexpr int kMaxEntries = 127;       // partial sums kept per state (back pointers hold 7 bits)
 constexpr std::uint32_t kCountCap = 1u << 30;
-constexpr int kRandomCoefficientBits = 20;
 constexpr int kSampleAttempts = 64;  // random coalitions tried once the basis overflows
 
 using Cost = Wide;
@@ -250,63 +249,6 @@ DpAnswer RunDp(WeightDp& dp, int K, const std::vector<Cost>* costs, std::int64_t
   return answer;
 }
 
-// sum_j r_j z^j with random r_j, the coefficients scaled down until any coalition's
-// cost fits in 126 bits; empty when even coefficients of 1 would not.
-std::vector<Cost> RandomCombination(const std::vector<std::vector<Wide>>& basis, int n,
-                                    std::mt19937_64& random) {
-  long double norm = 0;  // sum_j sum_i |z^j_i|
-  for (const auto& z : basis)
-    for (Wide e : z) norm += static_cast<long double>(e < 0 ? -e : e);
-  int bits = kRandomCoefficientBits;
-  while (bits > 0 && norm * std::ldexp(1.0L, bits) >= 0x1p125L) --bits;
-  if (bits == 0) return {};
-  std::vector<Cost> c(n, 0);
-  for (const auto& z : basis) {
-    const Cost r = static_cast<Cost>(random() >> (64 - bits)) - (Cost{1} << (bits - 1));
-    if (r != 0)
-      for (int i = 0; i < n; ++i) c[i] += r * z[i];
-  }
-  return c;
-}
-
-// Rank modulo 2^61 - 1 of the indicators of the coalitions, taken with 1_N and less one:
-// the rank of the coalitions modulo 1_N. A full rank mod p is a full rank over Q.
-int RankModPrime(const std::vector<Coalition>& coalitions, int n) {
-  constexpr std::uint64_t p = SettledSpace::kPrime;
-  std::vector<std::vector<std::uint64_t>> rows;
-  std::vector<int> pivots;
-  std::vector<std::uint64_t> grand(n, 1);
-  std::vector<std::vector<std::uint64_t>> all{grand};
-  for (const Coalition& s : coalitions) {
-    std::vector<std::uint64_t> row(n, 0);
-    for (int i = 0; i < n; ++i) row[i] = s.Has(i) ? 1 : 0;
-    all.push_back(std::move(row));
-  }
-  for (auto& row : all) {
-    for (std::size_t r = 0; r < rows.size(); ++r) {
-      const std::uint64_t f = row[pivots[r]];
-      if (f == 0) continue;
-      for (int j = 0; j < n; ++j)
-        if (rows[r][j]) row[j] = (row[j] + p - MulMod(f, rows[r][j])) % p;
-    }
-    int pivot = -1;
-    for (int j = 0; j < n && pivot < 0; ++j)
-      if (row[j]) pivot = j;
-    if (pivot < 0) continue;
-    const std::uint64_t inv = InverseMod(row[pivot]);
-    for (int j = 0; j < n; ++j) row[j] = MulMod(row[j], inv);
-    rows.push_back(std::move(row));
-    pivots.push_back(pivot);
-    if (static_cast<int>(rows.size()) == n) break;
-  }
-  return static_cast<int>(rows.size()) - 1;
-}
-
-std::vector<Cost> Negated(std::vector<Cost> c) {
-  for (Cost& e : c) e = -e;
-  return c;
-}
-
 // The DP's data: the exact weights and quota at their common denominator, reduced by the
 // weights' common divisor (in GMP, so that weights of any size that reduce to 62 bits
 // qualify), payoffs scaled by their common denominator D; false (with the reason) when
@@ -376,7 +318,7 @@ struct VotingLevels {
     return (weight >= Dp.Quota ? Dp.D : 0) - paid;
   }
   // Costs are sums of at most n basis entries (each below 2^62 / n) times coefficients:
-  // 128 bits hold a combination with coefficients below 2^kRandomCoefficientBits, and
+  // 128 bits hold a combination with coefficients below 2^kVotingRandomCoefficientBits, and
   // duals are checked before use.
   DpAnswer Cheapest(int K, const std::vector<Cost>& c, std::int64_t threshold) {
     return RunDp(Dp, K, &c, threshold);
@@ -545,6 +487,68 @@ std::string ConeAtLevel(VotingLevels& levels, const std::vector<Coalition>& G, s
 
 }  // namespace
 
+std::vector<Wide> RandomCombination(const std::vector<std::vector<Wide>>& basis, int n,
+                                    std::mt19937_64& random) {
+  long double norm = 0;  // sum_j sum_i |z^j_i|
+  for (const auto& z : basis)
+    for (Wide e : z) norm += static_cast<long double>(e < 0 ? -e : e);
+  int bits = kVotingRandomCoefficientBits;
+  while (bits > 0 && norm * std::ldexp(1.0L, bits) >= 0x1p125L) --bits;
+  if (bits == 0) return {};
+  std::vector<Wide> c(n, 0);
+  for (const auto& z : basis) {
+    const Wide r = static_cast<Wide>(random() >> (64 - bits)) - (Wide{1} << (bits - 1));
+    if (r != 0)
+      for (int i = 0; i < n; ++i) c[i] += r * z[i];
+  }
+  return c;
+}
+
+std::vector<Wide> Negated(std::vector<Wide> c) {
+  for (Wide& e : c) e = -e;
+  return c;
+}
+
+int RankModPrime(const std::vector<Coalition>& coalitions, int n) {
+  constexpr std::uint64_t p = SettledSpace::kPrime;
+  std::vector<std::vector<std::uint64_t>> rows;
+  std::vector<int> pivots;
+  std::vector<std::uint64_t> grand(n, 1);
+  std::vector<std::vector<std::uint64_t>> all{grand};
+  for (const Coalition& s : coalitions) {
+    std::vector<std::uint64_t> row(n, 0);
+    for (int i = 0; i < n; ++i) row[i] = s.Has(i) ? 1 : 0;
+    all.push_back(std::move(row));
+  }
+  for (auto& row : all) {
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+      const std::uint64_t f = row[pivots[r]];
+      if (f == 0) continue;
+      for (int j = 0; j < n; ++j)
+        if (rows[r][j]) row[j] = (row[j] + p - MulMod(f, rows[r][j])) % p;
+    }
+    int pivot = -1;
+    for (int j = 0; j < n && pivot < 0; ++j)
+      if (row[j]) pivot = j;
+    if (pivot < 0) continue;
+    const std::uint64_t inv = InverseMod(row[pivot]);
+    for (int j = 0; j < n; ++j) row[j] = MulMod(row[j], inv);
+    rows.push_back(std::move(row));
+    pivots.push_back(pivot);
+    if (static_cast<int>(rows.size()) == n) break;
+  }
+  return static_cast<int>(rows.size()) - 1;
+}
+
+std::optional<std::int64_t> ScaledFloor(const std::optional<mpq_class>& floor, const mpz_class& D) {
+  if (!floor) return std::nullopt;
+  const mpq_class f = *floor * D;
+  mpz_class cut;
+  mpz_fdiv_q(cut.get_mpz_t(), f.get_num_mpz_t(), f.get_den_mpz_t());
+  return cut.get_si();
+}
+
+
 KohlbergOutcome CheckKohlbergVotingDp(const Game& game, const std::vector<mpq_class>& payoffs,
                                       std::vector<int> atBound, const std::optional<mpq_class>& floor,
                                       const std::vector<Coalition>* hints) {
@@ -553,13 +557,7 @@ KohlbergOutcome CheckKohlbergVotingDp(const Game& game, const std::vector<mpq_cl
   WeightDp dp;
   mpz_class D;
   if (!MakeWeightDp(game, payoffs, dp, D, outcome.Reason)) return outcome;
-  std::optional<std::int64_t> floorScaled;
-  if (floor) {
-    const mpq_class f = *floor * D;
-    mpz_class cut;
-    mpz_fdiv_q(cut.get_mpz_t(), f.get_num_mpz_t(), f.get_den_mpz_t());
-    floorScaled = cut.get_si();
-  }
+  const std::optional<std::int64_t> floorScaled = ScaledFloor(floor, D);
 
   LevelState state(n, std::move(atBound));
   VotingLevels checks{dp, state, {}};

@@ -11,6 +11,11 @@
 // come fast, though not in order of excess, so a query gathers a few times what it is asked
 // and returns the best. An empty answer is exact: no node above the cut is left. The
 // weights enter only through comparisons with the quota.
+// The LP bound leaves a gap where few subset sums lie near the room (large, sparse weights),
+// and the search then opens most nodes near the leaves; from the lightest players on (at a
+// weight boundary) the bound is instead the exact least cost over their subsets, from
+// LightSubsets with the query's payoffs, so each node taken there dives to a solution of
+// exactly its key.
 #include "oracles/voting_branch_bound.hpp"
 
 #include <algorithm>
@@ -35,6 +40,8 @@ constexpr double kInfinity = std::numeric_limits<double>::infinity();
 // find violated coalitions fast but not in order, and better rows save LP rounds.
 constexpr int kGather = 4;
 constexpr std::int64_t kMaxNodes = std::int64_t{3} << 20;
+// 2^18 subsets: a few milliseconds a query for their costs and running minima.
+constexpr int kLightPlayers = 18;
 
 std::uint64_t CountTimes(std::uint64_t count, std::uint64_t entry) {
   return static_cast<std::uint64_t>(static_cast<unsigned __int128>(count) * entry % SettledSpace::kPrime);
@@ -60,12 +67,13 @@ struct Node {
 
 class BranchBoundOracle : public Oracle {
  public:
-  explicit BranchBoundOracle(const Game& game) : game_(game) {
+  BranchBoundOracle(const Game& game, int lightPlayers) : game_(game) {
     const std::optional<PlayerTypes> types = MakePlayerTypes(game);
     if (!types) throw std::invalid_argument("voting weights do not suit the branch and bound");
     quota_ = types->Quota;
     weight_.resize(game.Players);
     for (int i = 0; i < game.Players; ++i) weight_[i] = types->Weight[types->TypeOf[i]];
+    light_ = MakeLightSubsets(weight_, lightPlayers < 0 ? kLightPlayers : lightPlayers);
   }
 
   std::vector<Violation> MostViolated(const OracleQuery& query) override {
@@ -73,6 +81,7 @@ class BranchBoundOracle : public Oracle {
     if (query.MaxCount <= 0 || game_.Players < 2) return found;
     if (query.Settled != nullptr && query.Settled->Directions.empty()) return found;
     MakeClasses(query);
+    MakeExactTails(query);
     Search(query, Cut(query), found);
     std::stable_sort(found.begin(), found.end(),
                      [](const Violation& a, const Violation& b) { return a.Excess > b.Excess; });
@@ -134,6 +143,49 @@ class BranchBoundOracle : public Oracle {
       suffixWeight_[g] = suffixWeight_[g + 1] + classes_[g].Weight * classes_[g].Size;
   }
 
+  // The least payoff sum of every light subset in each list, from either end, and the classes
+  // from which the rest of the players are the lightest b (-1: none).
+  void MakeExactTails(const OracleQuery& query) {
+    const int L = light_.Bits;
+    lightCost_.resize(std::size_t{1} << L);
+    lightCost_[0] = 0;
+    for (std::size_t m = 1; m < lightCost_.size(); ++m)
+      lightCost_[m] = lightCost_[m & (m - 1)] + query.Payoffs[light_.Player[__builtin_ctzll(m)]];
+    winMin_.resize(light_.Weight.size());
+    loseMin_.resize(light_.Weight.size());
+    for (int b = 0; b <= L; ++b) {
+      const std::size_t start = light_.Start(b), size = light_.Size(b);
+      double least = kInfinity;
+      for (std::size_t i = size; i-- > 0;) winMin_[start + i] = least = std::min(least, lightCost_[light_.Mask[start + i]]);
+      least = kInfinity;
+      for (std::size_t i = 0; i < size; ++i) loseMin_[start + i] = least = std::min(least, lightCost_[light_.Mask[start + i]]);
+    }
+    const int G = static_cast<int>(classes_.size());
+    exactBits_.assign(G + 1, -1);
+    exactBits_[G] = 0;
+    const std::int64_t heaviest = L > 0 ? weight_[light_.Player[L - 1]] : -1;
+    int count = 0;
+    for (int g = G - 1; g >= 0; --g) {
+      count += classes_[g].Size;
+      if (classes_[g].Weight <= heaviest && (g == 0 || classes_[g - 1].Weight != classes_[g].Weight))
+        exactBits_[g] = count;
+    }
+  }
+
+  // The least cost over the subsets of the b lightest players that reach `room` (winning)
+  // or stay within it (losing).
+  double ExactBound(int b, std::int64_t room, bool losing) const {
+    const auto begin = light_.Weight.begin();
+    const auto first = begin + static_cast<std::ptrdiff_t>(light_.Start(b));
+    const auto last = first + static_cast<std::ptrdiff_t>(light_.Size(b));
+    if (losing) {
+      if (room < 0) return kInfinity;
+      return loseMin_[(std::upper_bound(first, last, room) - begin) - 1];  // the empty set weighs 0
+    }
+    const auto at = std::lower_bound(first, last, room);
+    return at == last ? kInfinity : winMin_[at - begin];
+  }
+
   // Keys are compared with this rather than with the threshold, for round-off in the sums.
   double Cut(const OracleQuery& query) const {
     double scale = 1;
@@ -147,6 +199,7 @@ class BranchBoundOracle : public Oracle {
   // one unit the LP splits: either it stays out and the classes after it cover the rest,
   // or it is in and its surplus weight is handed back at the best rate of the units before.
   double Bound(int g, std::int64_t room, bool losing) const {
+    if (exactBits_[g] >= 0) return ExactBound(exactBits_[g], room, losing);
     if (losing) return PackingBound(g, room);
     if (room > suffixWeight_[g]) return kInfinity;
     double bound = 0;
@@ -382,6 +435,10 @@ class BranchBoundOracle : public Oracle {
   std::vector<Class> classes_;
   std::vector<int> byRatio_;
   std::vector<std::int64_t> suffixWeight_;  // [g] weight of classes g.. in full
+  LightSubsets light_;
+  std::vector<double> lightCost_;        // [mask] of one query
+  std::vector<double> winMin_, loseMin_;  // by light_ entry: least cost from it up / down to it
+  std::vector<int> exactBits_;           // [g]
   std::vector<Node> nodes_;
   std::vector<int> heap_;
   OracleCounters counters_;
@@ -389,10 +446,39 @@ class BranchBoundOracle : public Oracle {
 
 }  // namespace
 
+LightSubsets MakeLightSubsets(const std::vector<std::int64_t>& weight, int most) {
+  const int n = static_cast<int>(weight.size());
+  std::vector<int> order(n);
+  std::iota(order.begin(), order.end(), 0);
+  std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return weight[a] < weight[b]; });
+  int bits = std::min(n, most);
+  while (bits > 0 && bits < n && weight[order[bits]] == weight[order[bits - 1]]) --bits;
+  LightSubsets s;
+  s.Bits = bits;
+  s.Player.assign(order.begin(), order.begin() + bits);
+  s.Weight.assign(s.Start(bits + 1), 0);
+  s.Mask.assign(s.Start(bits + 1), 0);
+  for (int b = 0; b < bits; ++b) {
+    const std::size_t from = s.Start(b), size = s.Size(b);
+    const std::int64_t w = weight[s.Player[b]];
+    std::size_t i = 0, j = 0, to = s.Start(b + 1);
+    while (i < size || j < size) {
+      if (j == size || (i < size && s.Weight[from + i] <= s.Weight[from + j] + w)) {
+        s.Weight[to] = s.Weight[from + i];
+        s.Mask[to++] = s.Mask[from + i++];
+      } else {
+        s.Weight[to] = s.Weight[from + j] + w;
+        s.Mask[to++] = s.Mask[from + j++] | (std::uint32_t{1} << b);
+      }
+    }
+  }
+  return s;
+}
+
 bool BranchBoundSuits(const Game& game) { return game.Kind == GameKind::Voting && MakePlayerTypes(game).has_value(); }
 
-std::unique_ptr<Oracle> MakeBranchBoundOracle(const Game& game) {
-  return std::make_unique<BranchBoundOracle>(game);
+std::unique_ptr<Oracle> MakeBranchBoundOracle(const Game& game, int lightPlayers) {
+  return std::make_unique<BranchBoundOracle>(game, lightPlayers);
 }
 
 }  // namespace nucleolus

@@ -189,7 +189,9 @@ class WeightDpOracle : public Oracle {
     const int n = game_.Players;
     if (query.MaxCount <= 0 || n < 2) return found;
     if (query.Settled != nullptr && query.Settled->Directions.empty()) return found;
-    MakeClasses(query);
+    MakeItemCosts(query);
+    SortItemsByKind();
+    GroupClasses();
     const double cut = Cut(query);
     Prepare(win_, cut);
     Prepare(lose_, cut);
@@ -202,10 +204,11 @@ class WeightDpOracle : public Oracle {
   OracleCounters Counters() const override { return counters_; }
 
  private:
-  void MakeClasses(const OracleQuery& query) {
+  // Step 1: per item, its cost and its direction entries when chosen.
+  void MakeItemCosts(const OracleQuery& query) {
     const int n = game_.Players;
     const int dirs = query.Settled != nullptr ? static_cast<int>(query.Settled->Directions.size()) : 0;
-    // Per item: its cost when chosen and its direction entries when chosen.
+    directionCount_ = dirs;
     itemCost_.resize(n);
     itemDirection_.assign(static_cast<std::size_t>(n) * dirs, 0);
     flippedDirection_.assign(dirs, 0);
@@ -221,16 +224,25 @@ class WeightDpOracle : public Oracle {
         if (flipped) flippedDirection_[d] = AddMod(flippedDirection_[d], e);
       }
     }
+  }
+
+  // Items of one kind agree in weight, side and settled directions.
+  bool SameKind(int a, int b) const {
+    const int dirs = directionCount_;
+    if (items_.Weight[a] != items_.Weight[b] || items_.Flipped[a] != items_.Flipped[b]) return false;
+    for (int d = 0; d < dirs; ++d)
+      if (itemDirection_[static_cast<std::size_t>(a) * dirs + d] !=
+          itemDirection_[static_cast<std::size_t>(b) * dirs + d])
+        return false;
+    return true;
+  }
+
+  // Step 2: the items by decreasing weight, then by kind, then by increasing cost.
+  void SortItemsByKind() {
+    const int n = game_.Players;
+    const int dirs = directionCount_;
     order_.resize(n);
     std::iota(order_.begin(), order_.end(), 0);
-    auto sameKind = [&](int a, int b) {
-      if (items_.Weight[a] != items_.Weight[b] || items_.Flipped[a] != items_.Flipped[b]) return false;
-      for (int d = 0; d < dirs; ++d)
-        if (itemDirection_[static_cast<std::size_t>(a) * dirs + d] !=
-            itemDirection_[static_cast<std::size_t>(b) * dirs + d])
-          return false;
-      return true;
-    };
     std::sort(order_.begin(), order_.end(), [&](int a, int b) {
       if (items_.Weight[a] != items_.Weight[b]) return items_.Weight[a] > items_.Weight[b];
       if (items_.Flipped[a] != items_.Flipped[b]) return items_.Flipped[a] < items_.Flipped[b];
@@ -242,7 +254,12 @@ class WeightDpOracle : public Oracle {
       if (itemCost_[a] != itemCost_[b]) return itemCost_[a] < itemCost_[b];
       return a < b;
     });
+  }
 
+  // Step 3: runs of one kind within the class tolerance of their first member's cost.
+  void GroupClasses() {
+    const int n = game_.Players;
+    const int dirs = directionCount_;
     Classes& c = classes_;
     c.DirectionCount = dirs;
     c.Weight.clear(), c.Size.clear(), c.Flipped.clear(), c.Members.clear();
@@ -254,7 +271,7 @@ class WeightDpOracle : public Oracle {
       int end = start + 1;
       // Sorted by cost inside a kind, so the first member has the least cost: the class
       // cost never exceeds a member's, and a key never falls below a true excess.
-      while (end < n && sameKind(first, order_[end]) &&
+      while (end < n && SameKind(first, order_[end]) &&
              itemCost_[order_[end]] - itemCost_[first] <= kVotingPayoffClassTolerance)
         ++end;
       const int m = end - start;
@@ -287,9 +304,18 @@ class WeightDpOracle : public Oracle {
     return query.Threshold - 8.0 * (n + 2) * std::numeric_limits<double>::epsilon() * scale;
   }
 
-  // Fills the table unless no coalition of its kind can pass the cut; the losing one is
+  // Step 4: fills the table unless no coalition of its kind can pass the cut; the losing one is
   // often never needed (levels above 0 with payoffs >= 0), so its cells come on first use.
   void Prepare(Table& t, double cut) {
+    LayOutRows(t);
+    SetRoot(t);
+    if (t.Present && !(t.Value - LeastCost() > cut)) t.Present = false;
+    if (!t.Present) return;
+    FillRows(t);
+  }
+
+  // Step 4a: the reachable states of each row and where its cells start.
+  void LayOutRows(Table& t) const {
     const Classes& c = classes_;
     const int G = c.Count;
     const std::int64_t Q = items_.Quota, total = items_.Total;
@@ -305,6 +331,11 @@ class WeightDpOracle : public Oracle {
       offset += t.Rows[g].Width();
     }
     assert(offset <= t.CellCount);
+  }
+
+  // Step 4b: the root state and the value of the table's kind, and whether the kind exists.
+  void SetRoot(Table& t) const {
+    const std::int64_t Q = items_.Quota, total = items_.Total;
     if (t.Losing) {
       t.Present = Q - 1 >= 0;
       t.Root = Q - 1;
@@ -314,7 +345,13 @@ class WeightDpOracle : public Oracle {
       t.Root = std::max<std::int64_t>(Q, 0);
       t.Value = 1.0 - flippedPayoff_;
     }
-    double leastCost = 0;  // of any choice of counts, whatever its weight
+  }
+
+  // Step 4c: a lower bound on the cost of any coalition, whatever its weight.
+  double LeastCost() const {
+    const Classes& c = classes_;
+    const int G = c.Count;
+    double leastCost = 0;
     for (int g = 0; g < G; ++g) {
       double least = 0;
       for (int k = 0; k <= c.Size[g]; ++k) least = std::min(least, c.CountCostOf(g, k));
@@ -329,8 +366,13 @@ class WeightDpOracle : public Oracle {
       cheapest = std::min(cheapest, c.CountCostOf(g, 1));
     }
     if (nonnegative) leastCost = cheapest;
-    if (t.Present && !(t.Value - leastCost > cut)) t.Present = false;
-    if (!t.Present) return;
+    return leastCost;
+  }
+
+  // Step 4d: the table's cells, row by row from the last class up.
+  void FillRows(Table& t) {
+    const Classes& c = classes_;
+    const int G = c.Count;
     if (static_cast<std::int64_t>(t.Cells.size()) < t.CellCount) t.Cells.resize(t.CellCount);
     if (!t.Losing) t.Cells[t.Offset[G]] = 0.0;
     for (int g = G - 1; g >= 0; --g) {
@@ -480,21 +522,11 @@ class WeightDpOracle : public Oracle {
     return false;
   }
 
+  // Step 5: nodes by decreasing key, each followed down to one solution that is reported.
   void Search(const OracleQuery& query, double cut, std::vector<Violation>& found) {
-    const Classes& c = classes_;
-    const int G = c.Count;
-    heap_.clear();
-    solutions_.clear();
-    for (const Table* t : {&win_, &lose_}) {
-      if (!t->Present) continue;
-      const double key = t->Value - t->At(0, t->Root);
-      if (key > cut) heap_.push_back({key, -1, 0, 0, t->Losing});
-    }
-    std::make_heap(heap_.begin(), heap_.end(), KeyLess);
-
+    SeedHeap(cut);
     const std::int64_t maxCount = query.MaxCount;
     std::int64_t passedOver = 0;
-    std::vector<double> values;
     while (!heap_.empty() && static_cast<std::int64_t>(found.size()) < maxCount) {
       if (!(heap_.front().Key > cut)) break;
       if (passedOver >= kVotingMaxPassedOver) {
@@ -505,63 +537,88 @@ class WeightDpOracle : public Oracle {
       const Node node = heap_.back();
       heap_.pop_back();
       const Table& t = node.Losing ? lose_ : win_;
-
-      const int s = static_cast<int>(solutions_.size() / std::max(G, 1));
-      solutions_.resize(solutions_.size() + G);
-      std::uint16_t* counts = solutions_.data() + static_cast<std::size_t>(s) * G;
-      double cost = 0;
-      std::int64_t state = t.Root;
-      int g = 0;
-      if (node.Solution >= 0) {
-        const std::uint16_t* parent = solutions_.data() + static_cast<std::size_t>(node.Solution) * G;
-        for (; g < node.Level; ++g) {
-          counts[g] = parent[g];
-          cost += c.CountCostOf(g, counts[g]);
-          state = t.Next(c, g, state, counts[g]);
-        }
-        counts[g] = static_cast<std::uint16_t>(node.Count);
-        cost += c.CountCostOf(g, node.Count);
-        state = t.Next(c, g, state, node.Count);
-        ++g;
-      }
-      // Down the table: the best count at each class, the others become nodes.
-      for (; g < G; ++g) {
-        const int m = c.Size[g];
-        values.assign(m + 1, kInfinity);
-        int best = -1;
-        for (int k = 0; k <= m; ++k) {
-          const std::int64_t after = t.Next(c, g, state, k);
-          if (after < 0) break;
-          values[k] = c.CountCostOf(g, k) + t.At(g + 1, after);
-          if (best < 0 || values[k] < values[best]) best = k;
-        }
-        assert(best >= 0 && values[best] < kInfinity);
-        for (int k = 0; k <= m; ++k) {
-          if (k == best || values[k] == kInfinity) continue;
-          const double key = t.Value - (cost + values[k]);
-          if (key > cut) {
-            heap_.push_back({key, s, g, k, t.Losing});
-            std::push_heap(heap_.begin(), heap_.end(), KeyLess);
-          }
-        }
-        counts[g] = static_cast<std::uint16_t>(best);
-        cost += c.CountCostOf(g, best);
-        state = t.Next(c, g, state, best);
-      }
-
-      const double estimate = t.Value - cost;
-      bool reported = false;
-      if (estimate > cut && !Improper(counts)) {
-        if (SettledCounts(query, counts)) {
-          ++counters_.SettledPassedOver;
-        } else {
-          const double value = node.Losing ? 0.0 : 1.0;
-          reported = Emit(query, counts, value, static_cast<int>(maxCount - found.size()), found) > 0;
-        }
-      }
+      const int s = Descend(t, node, cut);
+      const std::uint16_t* counts = solutions_.data() + static_cast<std::size_t>(s) * classes_.Count;
+      const bool reported = Report(query, t, counts, cut, maxCount, found);
       if (!reported) ++passedOver;
       Prune(maxCount - static_cast<std::int64_t>(found.size()) + kVotingMaxPassedOver - passedOver);
     }
+  }
+
+  // Step 5a: the roots of the two tables, where some coalition of the kind can pass the cut.
+  void SeedHeap(double cut) {
+    heap_.clear();
+    solutions_.clear();
+    for (const Table* t : {&win_, &lose_}) {
+      if (!t->Present) continue;
+      const double key = t->Value - t->At(0, t->Root);
+      if (key > cut) heap_.push_back({key, -1, 0, 0, t->Losing});
+    }
+    std::make_heap(heap_.begin(), heap_.end(), KeyLess);
+  }
+
+  // Step 5b: the node's counts, then down the table by the best count at each class, the
+  // others pushed as nodes; returns the index of the new solution (its cost in lastCost_).
+  int Descend(const Table& t, const Node& node, double cut) {
+    const Classes& c = classes_;
+    const int G = c.Count;
+    const int s = static_cast<int>(solutions_.size() / std::max(G, 1));
+    solutions_.resize(solutions_.size() + G);
+    std::uint16_t* counts = solutions_.data() + static_cast<std::size_t>(s) * G;
+    double cost = 0;
+    std::int64_t state = t.Root;
+    int g = 0;
+    if (node.Solution >= 0) {
+      const std::uint16_t* parent = solutions_.data() + static_cast<std::size_t>(node.Solution) * G;
+      for (; g < node.Level; ++g) {
+        counts[g] = parent[g];
+        cost += c.CountCostOf(g, counts[g]);
+        state = t.Next(c, g, state, counts[g]);
+      }
+      counts[g] = static_cast<std::uint16_t>(node.Count);
+      cost += c.CountCostOf(g, node.Count);
+      state = t.Next(c, g, state, node.Count);
+      ++g;
+    }
+    for (; g < G; ++g) {
+      const int m = c.Size[g];
+      values_.assign(m + 1, kInfinity);
+      int best = -1;
+      for (int k = 0; k <= m; ++k) {
+        const std::int64_t after = t.Next(c, g, state, k);
+        if (after < 0) break;
+        values_[k] = c.CountCostOf(g, k) + t.At(g + 1, after);
+        if (best < 0 || values_[k] < values_[best]) best = k;
+      }
+      assert(best >= 0 && values_[best] < kInfinity);
+      for (int k = 0; k <= m; ++k) {
+        if (k == best || values_[k] == kInfinity) continue;
+        const double key = t.Value - (cost + values_[k]);
+        if (key > cut) {
+          heap_.push_back({key, s, g, k, t.Losing});
+          std::push_heap(heap_.begin(), heap_.end(), KeyLess);
+        }
+      }
+      counts[g] = static_cast<std::uint16_t>(best);
+      cost += c.CountCostOf(g, best);
+      state = t.Next(c, g, state, best);
+    }
+    lastCost_ = cost;
+    return s;
+  }
+
+  // Step 5c: the solution's coalitions above the threshold, unless it is improper or
+  // settled; false when none was reported.
+  bool Report(const OracleQuery& query, const Table& t, const std::uint16_t* counts, double cut,
+              std::int64_t maxCount, std::vector<Violation>& found) {
+    const double estimate = t.Value - lastCost_;
+    if (!(estimate > cut) || Improper(counts)) return false;
+    if (SettledCounts(query, counts)) {
+      ++counters_.SettledPassedOver;
+      return false;
+    }
+    const double value = t.Losing ? 0.0 : 1.0;
+    return Emit(query, counts, value, static_cast<int>(maxCount - found.size()), found) > 0;
   }
 
   // At most `budget` more nodes are popped, so the nodes below the best `budget` ones
@@ -585,7 +642,10 @@ class WeightDpOracle : public Oracle {
   std::vector<std::uint64_t> itemDirection_;    // [k * dirs + d]
   std::vector<std::uint64_t> flippedDirection_; // [0..dirs-1]
   double flippedPayoff_ = 0;                    // x of the negative-weight players
+  int directionCount_ = 0;                      // directions of the settled space
   std::vector<int> order_;                      // items by class
+  std::vector<double> values_;                  // per count of one class in a descent
+  double lastCost_ = 0;                         // cost of the solution of the last descent
   std::vector<Node> heap_;
   std::vector<std::uint16_t> solutions_;        // G counts per listed solution
 };

@@ -1,12 +1,14 @@
 // The branch and bound over the players against a plain scan of every coalition (huge
-// weights, ties, zero weights), its exact check against the listing, and whole solves
-// against the weight tables on games both take.
+// weights, ties, zero weights; bounds by the LP alone, exact tables under it, tables only),
+// its exact check against the listing, and whole solves against the weight tables on games
+// both take.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <random>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "certify/certify.hpp"
@@ -108,20 +110,49 @@ TEST(VotingBranchBound, AgreesWithAScan) {
     const int n = static_cast<int>(c.Weights.size());
     const Game game = Voting(c.Quota, c.Weights);
     ASSERT_TRUE(BranchBoundSuits(game));
-    const std::unique_ptr<Oracle> oracle = MakeBranchBoundOracle(game);
-    for (int p = 0; p < 4; ++p) {
-      // Coarse payoffs (ties), some negative, and sometimes round-off-sized noise.
-      std::vector<double> x(n);
-      for (double& xi : x)
-        xi = std::uniform_int_distribution<int>(p == 3 ? -4 : 0, 8)(rng) / 16.0 +
-             (p == 2 ? std::uniform_int_distribution<int>(-2, 2)(rng) * 1e-16 : 0.0);
-      for (const auto& [maxCount, threshold] : {std::pair{1, -10.0}, {3, 0.01}, {40, -0.26}, {500, -10.0}, {5, 0.3}}) {
-        SCOPED_TRACE(testing::Message() << "case " << k << " payoffs " << p << " max " << maxCount << " t " << threshold);
-        ExpectValid(c, {x, threshold, maxCount, nullptr}, oracle->MostViolated({x, threshold, maxCount, nullptr}));
-        if (testing::Test::HasFatalFailure()) return;
+    for (int light : {0, 3, -1}) {
+      const std::unique_ptr<Oracle> oracle = MakeBranchBoundOracle(game, light);
+      for (int p = 0; p < 4; ++p) {
+        // Coarse payoffs (ties), some negative, and sometimes round-off-sized noise.
+        std::vector<double> x(n);
+        for (double& xi : x)
+          xi = std::uniform_int_distribution<int>(p == 3 ? -4 : 0, 8)(rng) / 16.0 +
+               (p == 2 ? std::uniform_int_distribution<int>(-2, 2)(rng) * 1e-16 : 0.0);
+        for (const auto& [maxCount, threshold] : {std::pair{1, -10.0}, {3, 0.01}, {40, -0.26}, {500, -10.0}, {5, 0.3}}) {
+          SCOPED_TRACE(testing::Message() << "case " << k << " light " << light << " payoffs " << p << " max "
+                                          << maxCount << " t " << threshold);
+          ExpectValid(c, {x, threshold, maxCount, nullptr}, oracle->MostViolated({x, threshold, maxCount, nullptr}));
+          if (testing::Test::HasFatalFailure()) return;
+        }
       }
+      EXPECT_EQ(oracle->Counters().CutShort, 0);
     }
-    EXPECT_EQ(oracle->Counters().CutShort, 0);
+  }
+}
+
+// Each list holds every subset of its bits once, by weight; ties at the edge stay together.
+TEST(VotingBranchBound, LightSubsetsListEverySubsetByWeight) {
+  for (const auto& [weights, most, bits] : std::vector<std::tuple<std::vector<std::int64_t>, int, int>>{
+           {{5, 1, 3, 3, 9}, 3, 3}, {{5, 1, 3, 3, 9}, 2, 1}, {{4, 4, 4}, 2, 0}, {{4, 4, 4}, 5, 3},
+           {{0, 7, 0, std::int64_t{1} << 40}, 3, 3}}) {
+    const LightSubsets s = MakeLightSubsets(weights, most);
+    ASSERT_EQ(s.Bits, bits);
+    for (int b = 0; b <= s.Bits; ++b) {
+      std::set<std::uint32_t> masks;
+      for (std::size_t i = s.Start(b); i < s.Start(b) + s.Size(b); ++i) {
+        std::int64_t w = 0;
+        for (int j = 0; j < s.Bits; ++j)
+          if (s.Mask[i] >> j & 1) w += weights[s.Player[j]];
+        EXPECT_LT(s.Mask[i], std::uint32_t{1} << b);
+        EXPECT_EQ(s.Weight[i], w);
+        if (i > s.Start(b)) {
+          EXPECT_LE(s.Weight[i - 1], s.Weight[i]);
+        }
+        masks.insert(s.Mask[i]);
+      }
+      EXPECT_EQ(masks.size(), s.Size(b));
+    }
+    for (int j = 1; j < s.Bits; ++j) EXPECT_LE(weights[s.Player[j - 1]], weights[s.Player[j]]);
   }
 }
 
@@ -140,8 +171,9 @@ TEST(VotingBranchBound, DecimalWeightsScaleExactly) {
 TEST(VotingBranchBound, ExactCheckAgreesWithListing) {
   std::mt19937_64 rng(99);
   const mpq_class tiny(1, 1000000007);
-  for (int t = 0; t < 40; ++t) {
-    const int n = std::uniform_int_distribution<int>(3, 11)(rng);
+  for (int t = 0; t < 44; ++t) {
+    // The last games reach past the exact tables of the lightest players.
+    const int n = t < 40 ? std::uniform_int_distribution<int>(3, 11)(rng) : 19 + t % 4;
     std::vector<std::int64_t> w(n);
     std::int64_t total = 0;
     const std::int64_t scale = t % 2 ? 1 : 1'000'003;
@@ -179,7 +211,12 @@ TEST(VotingBranchBound, ExactCheckAgreesWithListing) {
 // Whole solves: the search and the weight tables reach the same certified fractions.
 TEST(VotingBranchBound, SolvesAgreeWithTheWeightTables) {
   std::mt19937_64 rng(7);
-  for (int t = 0; t < 8; ++t) {
+#if defined(__SANITIZE_ADDRESS__)
+  const int games = 4;  // the certification lists 2^n coalitions, slow under the sanitizers
+#else
+  const int games = 8;
+#endif
+  for (int t = 0; t < games; ++t) {
     const int n = 14 + 2 * t;
     std::vector<std::int64_t> w(n);
     std::int64_t total = 0;
