@@ -20,7 +20,8 @@ constexpr std::chrono::milliseconds kSignalPoll{50};
 api::Order ParseOrder(const std::string& order) {
   if (order == "binary") return api::Order::Binary;
   if (order == "lex") return api::Order::Lex;
-  throw py::value_error("order must be \"binary\" or \"lex\", not \"" + order + "\"");
+  if (order == "size") return api::Order::Size;
+  throw py::value_error("order must be \"binary\", \"lex\" or \"size\", not \"" + order + "\"");
 }
 
 std::span<const double> Doubles(const py::array_t<double, py::array::c_style>& values) {
@@ -121,11 +122,20 @@ PYBIND11_MODULE(_nucleolus, m) {
       py::arg("quota"), py::arg("weights"));
   m.def(
       "read_file",
-      [](const std::string& path, bool voting, const std::string& order) {
+      [](const std::string& path, bool voting, const std::optional<std::string>& order,
+         const std::string& format) {
+        api::FileOptions options;
+        options.Voting = voting;
+        if (order) options.Values = ParseOrder(*order);
+        if (format == "text") options.Written = api::Format::Text;
+        else if (format == "json") options.Written = api::Format::Json;
+        else if (format == "npy") options.Written = api::Format::Npy;
+        else if (format != "auto")
+          throw py::value_error("format must be \"auto\", \"text\", \"json\" or \"npy\", not \"" + format + "\"");
         py::gil_scoped_release release;
-        return api::Game::FromFile(path, voting, ParseOrder(order));
+        return api::Game::FromFile(path, options);
       },
-      py::arg("path"), py::arg("voting"), py::arg("order"));
+      py::arg("path"), py::arg("voting"), py::arg("order"), py::arg("format"));
 
   py::class_<api::Solution>(m, "Solution")
       .def_property_readonly("concept", [](const api::Solution& s) { return api::ConceptName(s.Computed); })

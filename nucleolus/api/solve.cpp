@@ -5,7 +5,7 @@
 #include "api/game_data.hpp"
 #include "certify/certify.hpp"
 #include "concepts/concept.hpp"
-#include "concepts/concept_output.hpp"
+#include "concepts/least_core.hpp"
 #include "concepts/concept_run.hpp"
 #include "game/exact_numbers.hpp"
 #include "game/rounding.hpp"

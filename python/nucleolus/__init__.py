@@ -41,11 +41,11 @@ import numpy as np
 
 from . import _nucleolus
 
-__all__ = ["CONCEPTS", "Result", "solve", "solve_voting", "solve_file"]
+__all__ = ["CONCEPTS", "Game", "Result", "read", "solve", "solve_voting", "solve_file"]
 
 Number = Union[int, float, Fraction, str]
 
-_ORDERS = ("binary", "lex")
+_ORDERS = ("binary", "lex", "size")
 CONCEPTS: tuple[str, ...] = tuple(_nucleolus.concepts())
 _POWER = ("shapley", "banzhaf")
 _EXACT_INT = 2**53  # ints below this are doubles exactly
@@ -273,7 +273,9 @@ def solve(values: Union[np.ndarray, Sequence[Number], Mapping[object, Number]],
         and n is the largest player named.
     order: "binary": v({1}), v({2}), v({1,2}), v({3}), ..., v(N) (bit i-1 is player i);
         "lex": v(N), then the proper coalitions in the order of their sorted member
-        lists, v({1}), v({1,2}), ..., v({n}), as in the programs' game files.
+        lists, v({1}), v({1,2}), ..., v({n}), as in the programs' game files; "size":
+        by size, then by member list, v({1}), ..., v({n}), v({1,2}), v({1,3}), ..., v(N).
+        values may also be a Game from read(), which carries its own order.
     prenucleolus: drop the lower bounds x_i >= v({i}); the same as concept="prenucleolus".
     certify: check the answer in exact arithmetic. An uncertified answer is returned
         with certified False and the reason, its payoffs the unproven floating-point
@@ -286,7 +288,7 @@ def solve(values: Union[np.ndarray, Sequence[Number], Mapping[object, Number]],
     library fails, KeyboardInterrupt on Ctrl-C (Shapley and Banzhaf run to their end).
     """
     which = _concept(concept, bool(prenucleolus))
-    game = _game(values, _order(order))
+    game = values if isinstance(values, Game) else _game(values, _order(order))
     return Result(_nucleolus.solve(game, which, bool(certify)))
 
 
@@ -312,15 +314,29 @@ def solve_voting(quota: Number, weights: Union[np.ndarray, Sequence[Number]],
     return Result(_nucleolus.solve(game, which, bool(certify)))
 
 
-def solve_file(path: str, voting: bool = False, order: str = "lex",
-               prenucleolus: bool = False, certify: bool = True,
-               concept: str | None = None) -> Result:
-    """The nucleolus (or another concept's point) of a game file, read as the nucleolus
-    program reads it.
+Game = _nucleolus.Game
 
-    voting: the file holds the quota and the weights; otherwise the 2^n - 1 values of a
-    general game in `order` ("lex", the files' order, or "binary"). The rest as in solve.
+
+def read(path: str, voting: bool = False, order: str | None = None,
+         format: str = "auto") -> Game:
+    """A game file read as the nucleolus program reads it, for solve().
+
+    format: "text", "json" (values or a voting rule), "npy" (a 1-D float64 or int64 array
+    of the 2^n - 1 values, as numpy.save writes it), or "auto": by the file's extension,
+    else its first bytes. voting: a text file holds the quota and the weights. order: of a
+    text or .npy file's values ("lex", "binary" or "size"); None: "lex" for text, "binary"
+    for .npy. Raises ValueError with the program's message for a file it cannot use.
     """
-    which = _concept(concept, bool(prenucleolus))
-    game = _nucleolus.read_file(str(path), bool(voting), _order(order))
-    return Result(_nucleolus.solve(game, which, bool(certify)))
+    return _nucleolus.read_file(str(path), bool(voting), None if order is None else _order(order),
+                                str(format))
+
+
+def solve_file(path: str, voting: bool = False, order: str | None = None,
+               prenucleolus: bool = False, certify: bool = True,
+               concept: str | None = None, format: str = "auto") -> Result:
+    """The nucleolus (or another concept's point) of a game file: solve(read(path, ...)).
+
+    voting, order and format as in read; the rest as in solve.
+    """
+    return solve(read(path, voting, order, format), prenucleolus=prenucleolus,
+                 certify=certify, concept=concept)

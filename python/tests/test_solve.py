@@ -82,6 +82,25 @@ def test_files_as_the_program_reads_them(examples):
     assert nucleolus.solve(values, order="lex").fractions == general.fractions
 
 
+def test_files_in_every_format_and_order(tmp_path):
+    # v({1,2}) = 60, v({1,3}) = 80, v({2,3}) = 90, v(N) = 100 in bit order.
+    binary = [0, 0, 60, 0, 80, 90, 100]
+    expected = nucleolus.solve(binary).fractions
+    np.save(tmp_path / "game.npy", np.array(binary, dtype=np.float64))
+    (tmp_path / "game.json").write_text(
+        '{"players": 3, "values": {"1,2": 60, "1,3": 80, "2,3": 90, "1,2,3": 100}}')
+    (tmp_path / "size.txt").write_text("0 0 0 60 80 90 100")
+    (tmp_path / "voting.json").write_text('{"quota": 4, "weights": [3, 2, 2]}')
+    assert nucleolus.solve(nucleolus.read(tmp_path / "game.npy")).fractions == expected
+    assert nucleolus.solve(nucleolus.read(tmp_path / "game.json")).fractions == expected
+    assert nucleolus.solve_file(tmp_path / "size.txt", order="size").fractions == expected
+    by_size = binary[:2] + [binary[3], binary[2]] + binary[4:]  # {1} {2} {3} {1,2} ...
+    assert nucleolus.solve(by_size, order="size").fractions == expected
+    check_exact(nucleolus.solve_file(tmp_path / "voting.json"), [Fraction(1, 3)] * 3)
+    with pytest.raises(ValueError, match="format must be"):
+        nucleolus.read(tmp_path / "game.npy", format="csv")
+
+
 def test_uncertified_answer_and_repr():
     r = nucleolus.solve(BINARY, certify=False)
     assert not r.certified and r.fractions is None and "not checked" in r.reason

@@ -17,7 +17,7 @@
 #include <sstream>
 
 #include "certify/certify.hpp"
-#include "concepts/concept_output.hpp"
+#include "concepts/least_core.hpp"
 #include "game/rounding.hpp"
 #include "concepts/power_values.hpp"
 #include "concepts/value_table.hpp"
