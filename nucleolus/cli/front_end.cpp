@@ -107,7 +107,7 @@ int ParseCommandLine(int argc, const char* const* argv, ProgramOptions& options,
       "written; with several files the largest of theirs. With --json every file has its\n"
       "line; one that failed has {\"file\", \"error\", \"status\"}. A float answer that fails its\n"
       "certificate is solved again in exact arithmetic; status 3 remains for voting games of\n"
-      "more than 30 players that need it, and for many players of 3 or more distinct weights.\n"
+      "more than 30 players that need it and for games of several rules past 30 players.\n"
       "\n"
       "Example:\n"
       "  nucleolus --voting examples/karvos-4-3-2-2.txt\n"
