@@ -77,6 +77,12 @@ std::vector<Wide> RandomCombination(const std::vector<std::vector<Wide>>& basis,
                                     std::mt19937_64& random);
 std::vector<Wide> Negated(std::vector<Wide> c);
 
+// The exact LP's pricing cost over the lattice basis z^j: -sum_j duals_j z^j in integers,
+// divided by the gcd of its entries (only the sign of a coalition's cost matters). Empty
+// when it is 0, or (tooLarge) when some coalition's cost could outgrow 126 bits.
+std::vector<Wide> PricingCost(const std::vector<mpz_class>& duals,
+                              const std::vector<std::vector<Wide>>& basis, int n, bool& tooLarge);
+
 // floor * D rounded down, the voting checks' lowest level in their integer scale.
 std::optional<std::int64_t> ScaledFloor(const std::optional<mpq_class>& floor, const mpz_class& D);
 

@@ -417,25 +417,10 @@ std::optional<KohlbergOutcome> CheckKohlbergVotingSearch(const Game& game, const
           }
           bool oracleFault = false;
           const ColumnOracle oracle = [&](const std::vector<mpz_class>& duals) -> std::optional<IntColumn> {
-            std::vector<mpz_class> exact(n, mpz_class(0));
-            for (std::size_t j = 0; j < duals.size(); ++j) {
-              if (sgn(duals[j]) == 0) continue;
-              for (int i = 0; i < n; ++i)
-                if (state.Lattice.Basis[j][i] != 0) exact[i] -= duals[j] * WideToMpz(state.Lattice.Basis[j][i]);
-            }
-            mpz_class divisor = 0, norm = 0;
-            for (const mpz_class& e : exact) mpz_gcd(divisor.get_mpz_t(), divisor.get_mpz_t(), e.get_mpz_t());
-            if (sgn(divisor) == 0) return std::nullopt;
-            std::vector<Cost> c(n, 0);
-            for (int i = 0; i < n; ++i) {
-              mpz_divexact(exact[i].get_mpz_t(), exact[i].get_mpz_t(), divisor.get_mpz_t());
-              norm += abs(exact[i]);
-            }
-            if (mpz_sizeinbase(norm.get_mpz_t(), 2) >= 126) {
-              oracleFault = true;
-              return std::nullopt;
-            }
-            for (int i = 0; i < n; ++i) c[i] = MpzToWide(exact[i]);
+            bool tooLarge = false;
+            const std::vector<Cost> c = PricingCost(duals, state.Lattice.Basis, n, tooLarge);
+            if (tooLarge) oracleFault = true;
+            if (c.empty()) return std::nullopt;
             const std::optional<Coalition> found = search.Cheapest(c, d);
             if (!found) return std::nullopt;
             return state.Project(*found);

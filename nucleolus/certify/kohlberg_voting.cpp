@@ -453,28 +453,10 @@ std::string ConeAtLevel(VotingLevels& levels, const std::vector<Coalition>& G, s
   std::string oracleFault;
   const ColumnOracle oracle = [&](const std::vector<mpz_class>& duals) -> std::optional<IntColumn> {
     // The column of largest duals . a_S is the cheapest for -sum_j duals_j z^j.
-    // The cost -sum_j y_j z^j in exact integers, divided by the gcd of its entries
-    // (the sign of every coalition's cost is all that matters); it must then keep
-    // any coalition's cost within 126 bits.
-    std::vector<mpz_class> exact(n, mpz_class(0));
-    for (std::size_t j = 0; j < duals.size(); ++j) {
-      if (sgn(duals[j]) == 0) continue;
-      for (int i = 0; i < n; ++i)
-        if (state.Lattice.Basis[j][i] != 0) exact[i] -= duals[j] * WideToMpz(state.Lattice.Basis[j][i]);
-    }
-    mpz_class divisor = 0, norm = 0;
-    for (const mpz_class& e : exact) mpz_gcd(divisor.get_mpz_t(), divisor.get_mpz_t(), e.get_mpz_t());
-    if (sgn(divisor) == 0) return std::nullopt;
-    std::vector<Cost> c(n, 0);
-    for (int i = 0; i < n; ++i) {
-      mpz_divexact(exact[i].get_mpz_t(), exact[i].get_mpz_t(), divisor.get_mpz_t());
-      norm += abs(exact[i]);
-    }
-    if (mpz_sizeinbase(norm.get_mpz_t(), 2) >= 126) {
-      oracleFault = "the exact LP's pricing costs outgrew 128 bits";
-      return std::nullopt;
-    }
-    for (int i = 0; i < n; ++i) c[i] = MpzToWide(exact[i]);
+    bool tooLarge = false;
+    const std::vector<Cost> c = PricingCost(duals, state.Lattice.Basis, n, tooLarge);
+    if (tooLarge) oracleFault = "the exact LP's pricing costs outgrew 128 bits";
+    if (c.empty()) return std::nullopt;
     DpAnswer found = levels.Cheapest(Kd, c, d);
     if (!found.Found) return std::nullopt;
     return state.Project(found.Best);
@@ -506,6 +488,31 @@ std::vector<Wide> RandomCombination(const std::vector<std::vector<Wide>>& basis,
 
 std::vector<Wide> Negated(std::vector<Wide> c) {
   for (Wide& e : c) e = -e;
+  return c;
+}
+
+std::vector<Wide> PricingCost(const std::vector<mpz_class>& duals,
+                              const std::vector<std::vector<Wide>>& basis, int n, bool& tooLarge) {
+  tooLarge = false;
+  std::vector<mpz_class> exact(n, mpz_class(0));
+  for (std::size_t j = 0; j < duals.size(); ++j) {
+    if (sgn(duals[j]) == 0) continue;
+    for (int i = 0; i < n; ++i)
+      if (basis[j][i] != 0) exact[i] -= duals[j] * WideToMpz(basis[j][i]);
+  }
+  mpz_class divisor = 0, norm = 0;
+  for (const mpz_class& e : exact) mpz_gcd(divisor.get_mpz_t(), divisor.get_mpz_t(), e.get_mpz_t());
+  if (sgn(divisor) == 0) return {};
+  for (int i = 0; i < n; ++i) {
+    mpz_divexact(exact[i].get_mpz_t(), exact[i].get_mpz_t(), divisor.get_mpz_t());
+    norm += abs(exact[i]);
+  }
+  if (mpz_sizeinbase(norm.get_mpz_t(), 2) >= 126) {
+    tooLarge = true;
+    return {};
+  }
+  std::vector<Wide> c(n);
+  for (int i = 0; i < n; ++i) c[i] = MpzToWide(exact[i]);
   return c;
 }
 
