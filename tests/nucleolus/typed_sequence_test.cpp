@@ -14,21 +14,10 @@
 #include "oracles/voting_types.hpp"
 #include "sequence/solver.hpp"
 #include "sequence/typed_sequence.hpp"
+#include "integer_voting_game.hpp"
 
 namespace nucleolus {
 namespace {
-
-Game IntegerGame(std::int64_t quota, const std::vector<std::int64_t>& weights) {
-  Game g;
-  g.Kind = GameKind::Voting;
-  g.Players = static_cast<int>(weights.size());
-  g.Quota = static_cast<double>(quota);
-  for (std::int64_t w : weights) g.Weights.push_back(static_cast<double>(w));
-  g.IntegerWeights = true;
-  g.IntegerQuota = quota;
-  g.IntegerWeightValues = weights;
-  return g;
-}
 
 // Both sequences, both certified, the same exact payoffs.
 void ExpectSameCertifiedNucleolus(const Game& game, bool prenucleolus) {

@@ -15,6 +15,7 @@
 #include "oracles/voting_enumeration.hpp"
 #include "oracles/voting_oracle.hpp"
 #include "oracles/voting_weight_dp.hpp"
+#include "integer_voting_game.hpp"
 
 namespace nucleolus {
 namespace {
@@ -23,18 +24,6 @@ using testing_mod_p::Incidence;
 using testing_mod_p::kP;
 using testing_mod_p::NullSpace;
 using testing_mod_p::SubMod;
-
-Game IntegerGame(std::int64_t quota, const std::vector<std::int64_t>& weights) {
-  Game g;
-  g.Kind = GameKind::Voting;
-  g.Players = static_cast<int>(weights.size());
-  g.Quota = static_cast<double>(quota);
-  for (std::int64_t w : weights) g.Weights.push_back(static_cast<double>(w));
-  g.IntegerWeights = true;
-  g.IntegerQuota = quota;
-  g.IntegerWeightValues = weights;
-  return g;
-}
 
 // Quota and weights in tenths, read as decimals.
 Game TenthsGame(std::int64_t quota, const std::vector<std::int64_t>& tenths) {
