@@ -278,6 +278,8 @@ mpq_class RecoveredValue(double value, int places) {
   mpz_class scale;
   mpz_ui_pow_ui(scale.get_mpz_t(), 10, static_cast<unsigned long>(places));
   const long double scaled = std::round(static_cast<long double>(value) * std::pow(10.0L, places));
+  // A value too large to be a recoverable decimal is taken as its double.
+  if (!(std::fabs(scaled) < 0x1p62L)) return mpq_class(value);
   mpq_class exact(mpz_class(static_cast<long>(scaled)), scale);
   exact.canonicalize();
   return exact;

@@ -256,6 +256,13 @@ TEST(ReaderFormats, ExactFractions) {
                    In(ValueOrder::Binary, GameKind::General));
   EXPECT_EQ(game.Values[1], 1.0 / 3);
   EXPECT_EQ(game.Values[3], 1.0 / 3);
+  // A decimal too long for a double stays exact beside the recovered ones.
+  const std::string huge = std::string(130, '3') + "00.5";
+  game = ParseGame("{\"players\": 2, \"values\": {\"1\": 0.1, \"1,2\": \"" + huge + "\"}}", "g.json",
+                   In(std::nullopt));
+  ASSERT_EQ(game.ExactValues.Rationals.size(), 4u);
+  EXPECT_EQ(game.ExactValues.Rationals[3], ExactNumberForTest(huge));
+  EXPECT_EQ(game.ExactValues.Rationals[1], mpq_class(1, 10));
   // Quota and weights.
   game = ParseGame("{\"quota\": \"2/3\", \"weights\": [\"1/3\", \"1/3\", 0.5]}", "v.json", In(std::nullopt));
   EXPECT_EQ(game.Kind, GameKind::Voting);
