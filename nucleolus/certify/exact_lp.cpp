@@ -1,5 +1,7 @@
 #include "certify/exact_lp.hpp"
 
+#include "certify/exact_lifting.hpp"
+
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -9,6 +11,7 @@ namespace {
 
 constexpr int kMaxPivots = 200000;
 constexpr int kKernelExtraColumns = 16;  // columns beyond m the kernel shortcut takes
+constexpr int kLiftingMaxRows = 4096;     // past it the lifting's factors give way to Bareiss
 
 // The basis inverse is held fraction-free, B^-1 = M / den with M integral and den > 0
 // (|det B|), and updated by Edmonds' integer-preserving pivot: every division is exact,
@@ -46,14 +49,9 @@ long double Norm(const IntColumn& a) {
   return norm;
 }
 
-// A shortcut for pools of rank m with few more columns than m: fraction-free elimination
-// (Bareiss) picks m pivot columns; each other column e with the pivot columns spans one
-// kernel direction u_e (u_e = 1 at e). A combination of them positive in every entry
-// gives sum_r lambda_r a_r = 0 with lambda > 0, so g (a sum of pool columns) plus a large
-// multiple of it is 0. With one or two other columns that combination is decided
-// exactly; with more, only the plain sum of nonnegative u_e is tried. False when none
-// comes out (the simplex then decides).
-bool PositiveKernel(int m, const std::vector<IntColumn>& pool) {
+// The kernel directions u_e on the pivot columns by fraction-free elimination (Bareiss);
+// empty when the pool's rank is short of m.
+std::vector<std::vector<mpq_class>> KernelByElimination(int m, const std::vector<IntColumn>& pool) {
   const int k = static_cast<int>(pool.size());
   std::vector<mpz_class> A(std::size_t(m) * k);
   for (int j = 0; j < k; ++j)
@@ -81,7 +79,7 @@ bool PositiveKernel(int m, const std::vector<IntColumn>& pool) {
     pivotColumn.push_back(c);
     isPivot[c] = 1;
   }
-  if (static_cast<int>(pivotColumn.size()) < m) return false;
+  if (static_cast<int>(pivotColumn.size()) < m) return {};
   std::vector<std::vector<mpq_class>> u;  // u_e on the pivot columns, one per other column
   for (int e = 0; e < k; ++e) {
     if (isPivot[e]) continue;
@@ -95,6 +93,46 @@ bool PositiveKernel(int m, const std::vector<IntColumn>& pool) {
     }
     u.push_back(std::move(x));
   }
+  return u;
+}
+
+// The same directions by lifting: the pool's first m columns independent mod p are the
+// pivots (the greedy choice is the elimination's), and B u_e = -a_e. Empty when the
+// rank mod p is short of m, so that the elimination decides.
+std::vector<std::vector<mpq_class>> KernelByLifting(int m, const std::vector<IntColumn>& pool) {
+  if (m > kLiftingMaxRows) return {};
+  LiftingSolver solver(m);
+  std::vector<char> isPivot(pool.size(), 0);
+  for (std::size_t c = 0; c < pool.size() && solver.Rank() < m; ++c) isPivot[c] = solver.Offer(pool[c]);
+  if (solver.Rank() < m) return {};
+  std::vector<std::vector<mpq_class>> u;
+  std::vector<mpz_class> b(m);
+  for (std::size_t e = 0; e < pool.size(); ++e) {
+    if (isPivot[e]) continue;
+    for (int i = 0; i < m; ++i) b[i] = -WideToMpz(pool[e][i]);
+    const std::optional<ExactSolution> x = solver.Solve(b, true);
+    if (!x) return {};
+    std::vector<mpq_class> direction(m);
+    for (int r = 0; r < m; ++r) {
+      direction[r] = mpq_class(x->Numerators[r], x->Denominator);
+      direction[r].canonicalize();
+    }
+    u.push_back(std::move(direction));
+  }
+  return u;
+}
+
+// A shortcut for pools of rank m with few more columns than m: the first m independent
+// columns are pivots; each other column e with the pivot columns spans one kernel
+// direction u_e (u_e = 1 at e). A combination of them positive in every entry gives
+// sum_r lambda_r a_r = 0 with lambda > 0, so g (a sum of pool columns) plus a large
+// multiple of it is 0. With one or two other columns that combination is decided
+// exactly; with more, only the plain sum of nonnegative u_e is tried. False when none
+// comes out (the simplex then decides).
+bool PositiveKernel(int m, const std::vector<IntColumn>& pool) {
+  std::vector<std::vector<mpq_class>> u = KernelByLifting(m, pool);
+  if (u.empty()) u = KernelByElimination(m, pool);
+  if (u.empty()) return false;
   if (u.size() == 2) {
     // lambda = u_1 + s u_2 with s > 0: each pivot entry bounds s from one side.
     std::optional<mpq_class> low, high;  // s > low, s < high

@@ -1,0 +1,294 @@
+#include "certify/exact_lifting.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+namespace nucleolus {
+namespace {
+
+constexpr std::uint32_t kPrime = 2147483647u;  // 2^31 - 1
+constexpr std::uint32_t kCheckPrime = 2147483629u;
+
+std::uint32_t MulMod(std::uint32_t a, std::uint32_t b) {
+  return static_cast<std::uint32_t>(static_cast<std::uint64_t>(a) * b % kPrime);
+}
+
+std::uint32_t PowMod(std::uint32_t a, std::uint32_t e) {
+  std::uint32_t result = 1;
+  while (e) {
+    if (e & 1) result = MulMod(result, a);
+    a = MulMod(a, a);
+    e >>= 1;
+  }
+  return result;
+}
+
+std::uint32_t InverseMod(std::uint32_t a) { return PowMod(a, kPrime - 2); }
+
+std::uint32_t Reduce(Wide v) {
+  Wide r = v % static_cast<Wide>(kPrime);
+  if (r < 0) r += kPrime;
+  return static_cast<std::uint32_t>(r);
+}
+
+long double Log2(const mpz_class& v) {
+  if (sgn(v) == 0) return 0;
+  long exponent = 0;
+  const double mantissa = mpz_get_d_2exp(&exponent, v.get_mpz_t());
+  return std::log2(std::fabs(mantissa)) + exponent;
+}
+
+long double Log2(Wide v) {
+  if (v < 0) v = -v;
+  return std::log2(static_cast<long double>(v));
+}
+
+// Wang's rational reconstruction: num / den = x mod m with |num| <= numBound and
+// 0 < den <= denBound, unique when 2 numBound denBound < m. False when none exists.
+bool Reconstruct(const mpz_class& x, const mpz_class& m, const mpz_class& numBound, const mpz_class& denBound,
+                 mpz_class& num, mpz_class& den) {
+  mpz_class r0 = m, r1 = x, t0 = 0, t1 = 1, q, tmp;
+  while (r1 > numBound) {
+    mpz_fdiv_q(q.get_mpz_t(), r0.get_mpz_t(), r1.get_mpz_t());
+    tmp = r0 - q * r1;
+    r0 = std::move(r1);
+    r1 = std::move(tmp);
+    tmp = t0 - q * t1;
+    t0 = std::move(t1);
+    t1 = std::move(tmp);
+  }
+  if (sgn(t1) == 0 || abs(t1) > denBound) return false;
+  mpz_class g;
+  mpz_gcd(g.get_mpz_t(), r1.get_mpz_t(), t1.get_mpz_t());
+  if (g != 1) return false;
+  num = sgn(t1) < 0 ? mpz_class(-r1) : r1;
+  den = abs(t1);
+  return true;
+}
+
+}  // namespace
+
+LiftingSolver::LiftingSolver(int columns) : n_(columns) {}
+
+bool LiftingSolver::Offer(const std::vector<Wide>& row) {
+  if (Rank() == n_) return false;
+  std::vector<std::uint32_t> r(n_);
+  for (int j = 0; j < n_; ++j) r[j] = Reduce(row[j]);
+  std::vector<std::uint32_t> multipliers(kept_.size(), 0);
+  for (std::size_t k = 0; k < u_.size(); ++k) {
+    const std::uint32_t c = r[pivot_[k]];
+    if (c == 0) continue;
+    const std::uint32_t f = MulMod(c, pivotInverse_[k]);
+    multipliers[k] = f;
+    const std::uint64_t negF = kPrime - f;
+    const std::vector<std::uint32_t>& uk = u_[k];
+    for (int j = 0; j < n_; ++j)
+      r[j] = static_cast<std::uint32_t>((r[j] + negF * uk[j]) % kPrime);
+  }
+  int pivot = -1;
+  for (int j = 0; j < n_ && pivot < 0; ++j)
+    if (r[j] != 0) pivot = j;
+  if (pivot < 0) return false;
+  Wide largest = 0;
+  long double norm2 = 0;
+  for (Wide e : row) {
+    const Wide a = e < 0 ? -e : e;
+    largest = std::max(largest, a);
+    norm2 += static_cast<long double>(a) * static_cast<long double>(a);
+  }
+  // |S y| <= n * largest * p must stay below 2^126.
+  if (Log2(largest) + std::log2(static_cast<long double>(n_)) + 31 > 125) smallEntries_ = false;
+  log2Rows_ += 0.5L * std::log2(norm2);
+  kept_.push_back(row);
+  u_.push_back(std::move(r));
+  l_.push_back(std::move(multipliers));
+  pivot_.push_back(pivot);
+  pivotInverse_.push_back(InverseMod(u_.back()[pivot]));
+  return true;
+}
+
+std::vector<std::uint32_t> LiftingSolver::SolveModP(const std::vector<std::uint32_t>& b, bool transposed) const {
+  const int n = n_;
+  std::vector<std::uint32_t> x(n, 0), z(n, 0);
+  if (!transposed) {
+    // L z = b, then U x = z from the last pivot back.
+    for (int k = 0; k < n; ++k) {
+      std::uint64_t s = b[k];
+      for (int j = 0; j < k; ++j)
+        if (l_[k][j]) s = (s + static_cast<std::uint64_t>(kPrime - l_[k][j]) * z[j]) % kPrime;
+      z[k] = static_cast<std::uint32_t>(s);
+    }
+    for (int k = n - 1; k >= 0; --k) {
+      std::uint64_t s = z[k];
+      for (int j = k + 1; j < n; ++j) {
+        const std::uint32_t a = u_[k][pivot_[j]];
+        if (a) s = (s + static_cast<std::uint64_t>(kPrime - a) * x[pivot_[j]]) % kPrime;
+      }
+      x[pivot_[k]] = MulMod(static_cast<std::uint32_t>(s), pivotInverse_[k]);
+    }
+    return x;
+  }
+  // S^T = U^T L^T: U^T w = b in pivot order, then L^T x = w from the last row back.
+  for (int k = 0; k < n; ++k) {
+    std::uint64_t s = b[pivot_[k]];
+    for (int j = 0; j < k; ++j) {
+      const std::uint32_t a = u_[j][pivot_[k]];
+      if (a) s = (s + static_cast<std::uint64_t>(kPrime - a) * z[j]) % kPrime;
+    }
+    z[k] = MulMod(static_cast<std::uint32_t>(s), pivotInverse_[k]);
+  }
+  for (int k = n - 1; k >= 0; --k) {
+    std::uint64_t s = z[k];
+    for (int j = k + 1; j < n; ++j)
+      if (l_[j][k]) s = (s + static_cast<std::uint64_t>(kPrime - l_[j][k]) * x[j]) % kPrime;
+    x[k] = static_cast<std::uint32_t>(s);
+  }
+  return x;
+}
+
+void LiftingSolver::Multiply(const std::vector<std::uint32_t>& y, bool transposed,
+                             std::vector<mpz_class>& out) const {
+  const int n = n_;
+  out.assign(n, mpz_class(0));
+  if (smallEntries_) {
+    std::vector<Wide> sum(n, 0);
+    for (int k = 0; k < n; ++k)
+      for (int j = 0; j < n; ++j) {
+        if (kept_[k][j] == 0) continue;
+        if (transposed) {
+          sum[j] += kept_[k][j] * static_cast<Wide>(y[k]);
+        } else {
+          sum[k] += kept_[k][j] * static_cast<Wide>(y[j]);
+        }
+      }
+    for (int i = 0; i < n; ++i) out[i] = WideToMpz(sum[i]);
+    return;
+  }
+  for (int k = 0; k < n; ++k)
+    for (int j = 0; j < n; ++j) {
+      if (kept_[k][j] == 0) continue;
+      const mpz_class a = WideToMpz(kept_[k][j]);
+      if (transposed) {
+        out[j] += a * y[k];
+      } else {
+        out[k] += a * y[j];
+      }
+    }
+}
+
+bool LiftingSolver::Checks(const ExactSolution& x, const std::vector<mpz_class>& b, bool transposed) const {
+  const int n = n_;
+  // First modulo a second prime, which rejects a wrong candidate in O(n^2) word steps.
+  std::vector<std::uint64_t> xm(n);
+  for (int j = 0; j < n; ++j) xm[j] = mpz_fdiv_ui(x.Numerators[j].get_mpz_t(), kCheckPrime);
+  const std::uint64_t dm = mpz_fdiv_ui(x.Denominator.get_mpz_t(), kCheckPrime);
+  std::vector<std::uint64_t> sum(n, 0);
+  for (int k = 0; k < n; ++k)
+    for (int j = 0; j < n; ++j) {
+      const Wide e = kept_[k][j];
+      if (e == 0) continue;
+      Wide em = e % static_cast<Wide>(kCheckPrime);
+      if (em < 0) em += kCheckPrime;
+      const std::uint64_t a = static_cast<std::uint64_t>(em);
+      if (transposed) {
+        sum[j] = (sum[j] + a * xm[k]) % kCheckPrime;
+      } else {
+        sum[k] = (sum[k] + a * xm[j]) % kCheckPrime;
+      }
+    }
+  for (int i = 0; i < n; ++i)
+    if (sum[i] != dm * mpz_fdiv_ui(b[i].get_mpz_t(), kCheckPrime) % kCheckPrime) return false;
+  // Then exactly.
+  std::vector<mpz_class> exact(n, mpz_class(0));
+  for (int k = 0; k < n; ++k)
+    for (int j = 0; j < n; ++j) {
+      const Wide e = kept_[k][j];
+      if (e == 0) continue;
+      const mpz_class a = WideToMpz(e);
+      if (transposed) {
+        exact[j] += a * x.Numerators[k];
+      } else {
+        exact[k] += a * x.Numerators[j];
+      }
+    }
+  for (int i = 0; i < n; ++i)
+    if (exact[i] != x.Denominator * b[i]) return false;
+  return true;
+}
+
+std::optional<ExactSolution> LiftingSolver::Solve(const std::vector<mpz_class>& b, bool transposed) const {
+  const int n = n_;
+  if (Rank() != n) return std::nullopt;
+  // Hadamard: |det S| <= prod of the row norms, and prod of the column norms; a numerator
+  // (Cramer) replaces one column of S, or of S^T, by b.
+  std::vector<long double> column2(n, 0);
+  for (const auto& row : kept_)
+    for (int j = 0; j < n; ++j) column2[j] += static_cast<long double>(row[j]) * static_cast<long double>(row[j]);
+  long double log2Columns = 0;
+  for (long double c : column2) log2Columns += 0.5L * std::log2(std::max(c, 1.0L));
+  mpz_class b2 = 0;
+  for (const mpz_class& e : b) b2 += e * e;
+  const long double log2B = 0.5L * Log2(b2) + 1;
+  const long double log2Den = std::min(log2Rows_, log2Columns);
+  const long double log2Num = (transposed ? log2Rows_ : log2Columns) + log2B;
+  const long double log2P = std::log2(static_cast<long double>(kPrime));
+  const long steps = static_cast<long>(std::ceil((log2Num + log2Den + 2) / log2P)) + 1;
+
+  std::vector<mpz_class> r = b, sy;
+  std::vector<mpz_class> X(n, mpz_class(0));
+  mpz_class M = 1;
+  std::vector<std::uint32_t> residue(n);
+  long nextTry = 1;
+  for (long step = 1; step <= steps; ++step) {
+    for (int i = 0; i < n; ++i) residue[i] = static_cast<std::uint32_t>(mpz_fdiv_ui(r[i].get_mpz_t(), kPrime));
+    const std::vector<std::uint32_t> y = SolveModP(residue, transposed);
+    for (int i = 0; i < n; ++i)
+      if (y[i]) mpz_addmul_ui(X[i].get_mpz_t(), M.get_mpz_t(), y[i]);
+    M *= kPrime;
+    Multiply(y, transposed, sy);
+    for (int i = 0; i < n; ++i) {
+      r[i] -= sy[i];
+      mpz_divexact_ui(r[i].get_mpz_t(), r[i].get_mpz_t(), kPrime);
+    }
+    if (step != nextTry && step != steps) continue;
+    nextTry *= 2;
+    // Denominators divide det S, so past its bound the rest of M is the numerators'.
+    // x_i = t_i / d_i with d_i the denominator carried so far; a small d X_i mod M needs
+    // no reconstruction of its own.
+    mpz_class denBound;
+    mpz_fdiv_q_2exp(denBound.get_mpz_t(), M.get_mpz_t(), 1);
+    mpz_sqrt(denBound.get_mpz_t(), denBound.get_mpz_t());
+    if (log2Den + 1 < Log2(denBound)) {
+      denBound = 1;
+      denBound <<= static_cast<unsigned long>(std::ceil(log2Den)) + 1;
+    }
+    const mpz_class numBound = (M - 1) / (2 * denBound);
+    mpz_class d = 1, t, num, den;
+    std::vector<mpz_class> tops(n), dens(n);
+    bool ok = true;
+    for (int i = 0; i < n && ok; ++i) {
+      t = d * X[i];
+      mpz_fdiv_r(t.get_mpz_t(), t.get_mpz_t(), M.get_mpz_t());
+      if (t > numBound) t -= M;
+      if (abs(t) <= numBound) {
+        tops[i] = t;
+      } else {
+        if (t < 0) t += M;
+        ok = Reconstruct(t, M, numBound, denBound, num, den) && d * den <= denBound;
+        if (!ok) break;
+        d *= den;
+        tops[i] = num;
+      }
+      dens[i] = d;
+    }
+    if (!ok) continue;
+    ExactSolution x;
+    x.Denominator = d;
+    x.Numerators.resize(n);
+    for (int i = 0; i < n; ++i) x.Numerators[i] = tops[i] * (d / dens[i]);
+    if (Checks(x, b, transposed)) return x;
+  }
+  return std::nullopt;
+}
+
+}  // namespace nucleolus

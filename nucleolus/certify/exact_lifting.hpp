@@ -1,0 +1,61 @@
+// Exact solutions of square integer systems by p-adic lifting (Dixon). Rows are offered
+// one by one and kept while they are independent modulo a prime p; the kept rows S are
+// factored mod p as they come (S = L U), so that S x = b (or S^T x = b) is solved mod p
+// digit by digit: x = y_0 + y_1 p + y_2 p^2 + ..., each y_k from the residual
+// r_{k+1} = (r_k - S y_k) / p, which stays small. The rational solution is recovered
+// from x mod p^k (Wang's reconstruction, with a common denominator carried from one
+// entry to the next) and checked exactly against S x = b before it is returned. The work
+// is O(n^3) word operations for the factors and O(n^2) per digit, where fraction-free
+// elimination over GMP integers costs O(n^3) operations on numbers of O(n log n) bits.
+#pragma once
+
+#include <gmpxx.h>
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "certify/exact_lattice.hpp"
+
+namespace nucleolus {
+
+// x = Numerators / Denominator, Denominator > 0.
+struct ExactSolution {
+  std::vector<mpz_class> Numerators;
+  mpz_class Denominator;
+};
+
+class LiftingSolver {
+ public:
+  explicit LiftingSolver(int columns);
+
+  // Keeps `row` (columns entries) when it is independent mod p of the rows kept so far,
+  // and says whether it did. Rank() < columns may also mean p divides a minor (rarely):
+  // callers then fall back to an elimination over the integers.
+  bool Offer(const std::vector<Wide>& row);
+  int Rank() const { return static_cast<int>(kept_.size()); }
+  int Columns() const { return n_; }
+
+  // The exact solution of S x = b, or of S^T x = b when `transposed`, S the kept rows in
+  // the order kept. Requires Rank() == Columns(). Empty only if the lifting passes its
+  // Hadamard bound without a solution that checks, which a system nonsingular mod p
+  // cannot do.
+  std::optional<ExactSolution> Solve(const std::vector<mpz_class>& b, bool transposed) const;
+
+ private:
+  std::vector<std::uint32_t> SolveModP(const std::vector<std::uint32_t>& b, bool transposed) const;
+  // S y (or S^T y) for y < p, exactly.
+  void Multiply(const std::vector<std::uint32_t>& y, bool transposed, std::vector<mpz_class>& out) const;
+  bool Checks(const ExactSolution& x, const std::vector<mpz_class>& b, bool transposed) const;
+
+  int n_;
+  std::vector<std::vector<Wide>> kept_;         // S, the rows as offered
+  std::vector<std::vector<std::uint32_t>> u_;   // U, row k zero at the pivots of rows < k
+  std::vector<std::vector<std::uint32_t>> l_;   // L, row k: its multipliers of rows < k
+  std::vector<int> pivot_;                      // pivot column of U's row k
+  std::vector<std::uint32_t> pivotInverse_;     // 1 / U[k][pivot_k] mod p
+  bool smallEntries_ = true;                    // S y fits 126 bits for every y < p
+  long double log2Rows_ = 0;                    // sum of log2 ||row|| over the kept rows
+};
+
+}  // namespace nucleolus
