@@ -210,15 +210,16 @@ std::optional<PlayerTypes> TypesWorthUsing(const Game& game) {
   // Below this the per-player sequence takes well under a second and keeps its answers
   // (the same payoffs, often in more LPs) as they were.
   constexpr int kTypesFromPlayers = 40;
-  // Measured (typed_bench --one, weights 1..100): from 40 players the typed solve and
-  // check are quicker once the types are at most a third of the players (1.3-8 times at
-  // 100-400 players), about even at 0.4 and slower beyond; from 1000 players the
-  // per-player sequence is out of reach whatever the types.
-  constexpr int kTypesWhateverTheShare = 1000;
+  // Measured (typed_bench --one, weights 1..100; and weights 1..W at 1000 players): the
+  // typed solve and check grow with the types squared, the per-player sequence (seeded, in
+  // the dual form, its exact point lifted) with the players cubed. Per-player won at 300
+  // players of 96 types (0.7 s against 2.2 s) and at 1000 players of 198 and 423 types
+  // (53 s against 82 s and more than 200 s); typed won at 500 of 100 (2.3 s against 4.7 s)
+  // and at 1000 of 100 (6 s against 42 s).
+  constexpr int kPlayersPerType = 5;
   if (game.Players < kTypesFromPlayers) return std::nullopt;
   std::optional<PlayerTypes> types = MakePlayerTypes(game);
-  if (!types || types->Count() >= game.Players) return std::nullopt;
-  if (3 * types->Count() > game.Players && game.Players < kTypesWhateverTheShare) return std::nullopt;
+  if (!types || kPlayersPerType * types->Count() > game.Players) return std::nullopt;
   if (CountTableCells(*types) > kVotingMaxTableCells) return std::nullopt;
   return types;
 }

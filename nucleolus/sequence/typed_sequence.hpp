@@ -15,9 +15,8 @@
 namespace nucleolus {
 
 // The types when the typed path pays for this game: a voting game of nonnegative weights
-// of at least 40 players, fewer types than players, count tables within kVotingMaxTableCells,
-// and either at most a third as many types as players or at least 1000 players (see
-// typed_sequence.cpp).
+// of at least 40 players, at most a fifth as many types as players, and count tables within
+// kVotingMaxTableCells (see typed_sequence.cpp).
 std::optional<PlayerTypes> TypesWorthUsing(const Game& game);
 
 // The sequence over the types; result.Fixed.Typed carries what the certification needs.
