@@ -169,12 +169,17 @@ TEST(Solve, ErrorsCarryTheProgramsMessage) {
 }
 
 TEST(Solve, CancelledStopsTheSequence) {
-  const std::vector<double> weights = {5, 4, 3, 2, 2, 1, 1, 1};
-  Options options;
-  int polls = 0;
-  options.Cancelled = [&] { return ++polls >= 2; };
-  EXPECT_THROW(Solve(Game::FromVotingRule(10, weights), options), Cancelled);
-  EXPECT_EQ(polls, 2);
+  // Per player, and by types (60 players of three weights).
+  std::vector<double> typed;
+  for (int i = 0; i < 60; ++i) typed.push_back(1 + i % 3);
+  for (const auto& [quota, weights] : {std::pair{10.0, std::vector<double>{5, 4, 3, 2, 2, 1, 1, 1}},
+                                       std::pair{61.0, typed}}) {
+    Options options;
+    int polls = 0;
+    options.Cancelled = [&] { return ++polls >= 2; };
+    EXPECT_THROW(Solve(Game::FromVotingRule(quota, weights), options), Cancelled);
+    EXPECT_EQ(polls, 2);
+  }
 }
 
 // The progress of every LP round, then one report as the certification starts.
