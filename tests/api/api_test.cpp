@@ -182,6 +182,24 @@ TEST(Solve, CancelledStopsTheSequence) {
   }
 }
 
+// Asked during the exact check too: a yes there unwinds it, general or voting.
+TEST(Solve, CancelledStopsTheCertification) {
+  std::vector<double> values;
+  std::mt19937_64 random(5);
+  for (int mask = 1; mask < 64; ++mask) values.push_back(static_cast<double>(random() % 1000) / 7);
+  values.back() = 1000;  // so that imputations exist
+  std::vector<double> weights;
+  for (int i = 0; i < 40; ++i) weights.push_back(static_cast<double>(1 + random() % 1000));
+  for (const Game& game : {Game::FromValues(std::span<const double>(values)), Game::FromVotingRule(10000, weights)}) {
+    Options options;
+    bool certifying = false;
+    options.OnProgress = [&](const Progress& p) { certifying = certifying || p.Certifying; };
+    options.Cancelled = [&] { return certifying; };
+    EXPECT_THROW(Solve(game, options), Cancelled);
+    EXPECT_TRUE(certifying);
+  }
+}
+
 // The progress of every LP round, then one report as the certification starts.
 TEST(Solve, ProgressReportsTheRoundsThenTheCertification) {
   std::vector<double> values;
