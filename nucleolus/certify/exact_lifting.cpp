@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "certify/cancellation.hpp"
+
 namespace nucleolus {
 namespace {
 
@@ -72,6 +74,7 @@ LiftingSolver::LiftingSolver(int columns) : n_(columns) {}
 
 bool LiftingSolver::Offer(const std::vector<Wide>& row) {
   if (Rank() == n_) return false;
+  PollCancelled();
   std::vector<std::uint32_t> r(n_);
   for (int j = 0; j < n_; ++j) r[j] = Reduce(row[j]);
   std::vector<std::uint32_t> multipliers(kept_.size(), 0);
@@ -240,6 +243,7 @@ std::optional<ExactSolution> LiftingSolver::Solve(const std::vector<mpz_class>& 
   std::vector<std::uint32_t> residue(n);
   long nextTry = 1;
   for (long step = 1; step <= steps; ++step) {
+    PollCancelled();
     for (int i = 0; i < n; ++i) residue[i] = static_cast<std::uint32_t>(mpz_fdiv_ui(r[i].get_mpz_t(), kPrime));
     const std::vector<std::uint32_t> y = SolveModP(residue, transposed);
     for (int i = 0; i < n; ++i)
@@ -289,6 +293,50 @@ std::optional<ExactSolution> LiftingSolver::Solve(const std::vector<mpz_class>& 
     if (Checks(x, b, transposed)) return x;
   }
   return std::nullopt;
+}
+
+std::optional<std::vector<mpq_class>> SolveDeterminedSystem(
+    int n, std::size_t count, const std::function<void(std::size_t, std::vector<Wide>&)>& row,
+    const std::vector<mpq_class>& rhs) {
+  // Past this the factors (about 24 n^2 bytes) give way to the caller's elimination.
+  constexpr int kMaxUnknowns = 4096;
+  if (n > kMaxUnknowns) return std::nullopt;
+  mpz_class common = 1;
+  for (const mpq_class& r : rhs) mpz_lcm(common.get_mpz_t(), common.get_mpz_t(), r.get_den_mpz_t());
+  LiftingSolver solver(n);
+  std::vector<mpz_class> b;
+  std::vector<Wide> a(n);
+  for (std::size_t i = 0; i < count && solver.Rank() < n; ++i) {
+    row(i, a);
+    if (solver.Offer(a)) b.push_back(rhs[i].get_num() * (common / rhs[i].get_den()));
+  }
+  if (solver.Rank() < n) return std::nullopt;
+  const std::optional<ExactSolution> y = solver.Solve(b, false);
+  if (!y) return std::nullopt;
+  // x = y / common; every row, kept or not, must hold.
+  const mpz_class den = y->Denominator * common;
+  mpz_class sum;
+  for (std::size_t i = 0; i < count; ++i) {
+    PollCancelled();
+    row(i, a);
+    sum = 0;
+    for (int j = 0; j < n; ++j) {
+      if (a[j] == 1) {
+        sum += y->Numerators[j];
+      } else if (a[j] == -1) {
+        sum -= y->Numerators[j];
+      } else if (a[j] != 0) {
+        sum += WideToMpz(a[j]) * y->Numerators[j];
+      }
+    }
+    if (sum * rhs[i].get_den() != den * rhs[i].get_num()) return std::nullopt;
+  }
+  std::vector<mpq_class> x(n);
+  for (int j = 0; j < n; ++j) {
+    x[j] = mpq_class(y->Numerators[j], den);
+    x[j].canonicalize();
+  }
+  return x;
 }
 
 }  // namespace nucleolus
