@@ -215,13 +215,13 @@ std::optional<PlayerTypes> TypesWorthUsing(const Game& game) {
   // Below this the per-player sequence takes well under a second and keeps its answers
   // (the same payoffs, often in more LPs) as they were.
   constexpr int kTypesFromPlayers = 40;
-  // Measured (typed_bench --one, weights 1..100; and weights 1..W at 1000 players): the
-  // typed solve and check grow with the types squared, the per-player sequence (seeded, in
-  // the dual form, its exact point lifted) with the players cubed. Per-player won at 300
-  // players of 96 types (0.7 s against 2.2 s) and at 1000 players of 198 and 423 types
-  // (53 s against 82 s and more than 200 s); typed won at 500 of 100 (2.3 s against 4.7 s)
-  // and at 1000 of 100 (6 s against 42 s).
-  constexpr int kPlayersPerType = 5;
+  // Measured (typed_bench --one N K pp, and weights 1..W at 1000 players): the typed solve
+  // and check grow with the types squared, the per-player sequence (seeded from a dual
+  // feasible basis, its exact point lifted) with the players cubed. About even at 300
+  // players of 50 types (0.48 s against 0.55 s) and 500 of 100 (2.1 s against 2.2 s);
+  // typed won at 1000 of 100 (7.8 s against 21.5 s), per-player at 1000 of 160 and 198
+  // (17-20 s against 40 s and 61 s).
+  constexpr int kPlayersPerType = 8;
   if (game.Players < kTypesFromPlayers) return std::nullopt;
   std::optional<PlayerTypes> types = MakePlayerTypes(game);
   if (!types || kPlayersPerType * types->Count() > game.Players) return std::nullopt;
