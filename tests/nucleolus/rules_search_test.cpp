@@ -66,6 +66,11 @@ TEST(RulesSearchCheck, AgreesWithTheListing) {
     rules.push_back(R"({"any": [{"all": [)" + Weighted(a, std::to_string(Total(a) / 2)) + R"(, {"any": [)" +
                     Weighted(b, std::to_string(Total(b) / 2)) + ", " + Weighted(c, std::to_string(Total(c) / 2)) +
                     "]}]}, " + Weighted(ones, std::to_string(n - 2)) + "]}");
+    // One weighted rule twice over: a point proportional to the weights ties many coalitions.
+    std::vector<int> triple = c;
+    for (int& v : triple) v *= 3;
+    rules.push_back(R"({"all": [)" + Weighted(c, std::to_string(Total(c) / 2 + 1)) + ", " +
+                    Weighted(triple, std::to_string(3 * (Total(c) / 2 + 1) - 2)) + "]}");
     rules.push_back(R"({"any": [{"all": [)" + Weighted(ones, std::to_string((55 * n + 99) / 100)) + ", " +
                     Weighted(population, std::to_string((65 * Total(population) + 99) / 100)) + "]}, " +
                     Weighted(ones, std::to_string(n - 3)) + "]}");
@@ -79,7 +84,11 @@ TEST(RulesSearchCheck, AgreesWithTheListing) {
     ASSERT_TRUE(listed.Certified) << listed.Reason;
     std::vector<mpq_class> wrong = listed.Payoffs;
     const int rich = static_cast<int>(std::max_element(wrong.begin(), wrong.end()) - wrong.begin());
-    const int other = rich == 0 ? 1 : 0;
+    // Moved between players the nucleolus pays alike (symmetric ones, as a rule), so that
+    // coalitions of equal weights get unequal payoffs.
+    int other = rich == 0 ? 1 : 0;
+    for (int i = 0; i < g.Players; ++i)
+      if (i != rich && wrong[i] == wrong[rich]) other = i;
     const mpq_class step = wrong[rich] / 97;
     wrong[rich] -= step;
     wrong[other] += step;
