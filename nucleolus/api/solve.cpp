@@ -3,6 +3,7 @@
 
 #include "api/exact_text.hpp"
 #include "api/game_data.hpp"
+#include "certify/cancellation.hpp"
 #include "certify/certify.hpp"
 #include "concepts/concept.hpp"
 #include "concepts/least_core.hpp"
@@ -187,7 +188,13 @@ Solution Solve(const Game& game, const Options& options) {
     options.OnProgress(certifying);
   }
   const Clock::time_point certifyStart = Clock::now();
-  const Certificate check = Certify(solved, result.Fixed);
+  Certificate check;
+  try {
+    const CancellationScope scope(options.Cancelled);
+    check = Certify(solved, result.Fixed);
+  } catch (const CertifyCancelled&) {
+    throw Cancelled("cancelled");
+  }
   s.CertifySeconds = SecondsSince(certifyStart);
   s.Checked = true;
   s.Certified = check.Certified;

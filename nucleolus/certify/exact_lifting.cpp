@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "certify/cancellation.hpp"
+
 namespace nucleolus {
 namespace {
 
@@ -72,6 +74,7 @@ LiftingSolver::LiftingSolver(int columns) : n_(columns) {}
 
 bool LiftingSolver::Offer(const std::vector<Wide>& row) {
   if (Rank() == n_) return false;
+  PollCancelled();
   std::vector<std::uint32_t> r(n_);
   for (int j = 0; j < n_; ++j) r[j] = Reduce(row[j]);
   std::vector<std::uint32_t> multipliers(kept_.size(), 0);
@@ -240,6 +243,7 @@ std::optional<ExactSolution> LiftingSolver::Solve(const std::vector<mpz_class>& 
   std::vector<std::uint32_t> residue(n);
   long nextTry = 1;
   for (long step = 1; step <= steps; ++step) {
+    PollCancelled();
     for (int i = 0; i < n; ++i) residue[i] = static_cast<std::uint32_t>(mpz_fdiv_ui(r[i].get_mpz_t(), kPrime));
     const std::vector<std::uint32_t> y = SolveModP(residue, transposed);
     for (int i = 0; i < n; ++i)

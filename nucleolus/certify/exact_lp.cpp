@@ -1,10 +1,11 @@
 #include "certify/exact_lp.hpp"
 
-#include "certify/exact_lifting.hpp"
-
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+
+#include "certify/cancellation.hpp"
+#include "certify/exact_lifting.hpp"
 
 namespace nucleolus {
 namespace {
@@ -202,6 +203,7 @@ ConeResult ZeroInCone(int m, const std::vector<mpz_class>& g, std::vector<IntCol
   mpz_class scratch;
   std::vector<std::int64_t> small(m);
   for (;;) {
+    PollCancelled();
     mpz_class objective = 0;
     for (int i = 0; i < m; ++i)
       if (lp.Cost(lp.basis[i])) objective += lp.beta[i];

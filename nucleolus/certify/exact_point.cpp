@@ -4,6 +4,7 @@
 #include <string>
 #include <utility>
 
+#include "certify/cancellation.hpp"
 #include "certify/exact_lifting.hpp"
 
 namespace nucleolus {
@@ -208,8 +209,10 @@ ExactPoint SolveExactPoint(const Game& game, const ExactVotingData* voting,
     Echelon echelon;
     echelon.n = n;
     std::string inconsistent;
-    for (const Equation& e : equations)
+    for (const Equation& e : equations) {
+      PollCancelled();
       if (echelon.Add(MakeRow(n, e.Coefficients, e.Rhs)) < 0 && inconsistent.empty()) inconsistent = e.What;
+    }
     if (!inconsistent.empty()) {
       point.Reason = "the fixed equations are inconsistent (at " + inconsistent + ")";
       return point;

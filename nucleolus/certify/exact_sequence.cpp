@@ -9,6 +9,7 @@
 #include <random>
 #include <unordered_set>
 
+#include "certify/cancellation.hpp"
 #include "certify/scaled_values.hpp"
 #include "oracles/mod_prime.hpp"
 
@@ -362,6 +363,7 @@ struct DualSimplex {
     bool bland = false;
     int degenerate = 0;
     for (;;) {
+      PollCancelled();
       if (pivots >= kMaxPivots) {
         reason = "the exact LP took too many pivots";
         return false;
@@ -566,6 +568,7 @@ ExactSequence SolveExactSequence(const Game& game, const ExactVotingData* voting
 
   std::mt19937_64 random(0x6578616374ULL);
   while (fixed.Rank() < n) {
+    PollCancelled();
     const Parametrisation par = Parametrise(fixed);
     LevelSolution level = SolveLevel(pb, par, pool, random, result);
     if (!level.Ok) {

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <utility>
 
+#include "certify/cancellation.hpp"
 #include "certify/scaled_values.hpp"
 
 namespace nucleolus {
@@ -207,6 +208,7 @@ KohlbergOutcome RunLevels(int n, const ValueBlocks<T>& values, const std::vector
   int K = firstPassLevels > 0 ? firstPassLevels : kFirstLevelsPerPass;
   std::optional<T> below;
   for (;;) {
+    PollCancelled();
     std::vector<T> levels;
     std::vector<std::vector<std::uint32_t>> members;
     pass.Collect(below ? &*below : nullptr, K, levels, members);

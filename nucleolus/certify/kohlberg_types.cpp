@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <random>
 
+#include "certify/cancellation.hpp"
 #include "certify/exact_lp.hpp"
 #include "certify/kohlberg.hpp"
 #include "oracles/count_search.hpp"
@@ -635,6 +636,7 @@ Certificate CertifyTypedByCounting(const Game& game, const TypedStructure& typed
       bool proven = withG.Basis.empty();
       while (!proven) {
         while (!withG.Basis.empty()) {
+          PollCancelled();
           bool tooLarge = false;
           std::vector<mpz_class> combination(T, mpz_class(0));
           for (const auto& z : withG.Basis) {
@@ -763,6 +765,7 @@ Certificate CheckByListing(const Game& game, const TypedStructure& typed, bool p
   Wide excess = 0, carryExcess = 0;
   bool wins = false, haveCarry = false;
   while (true) {
+    PollCancelled();
     // The count vectors of the next level.
     std::vector<Counts> level;
     Wide d = 0;

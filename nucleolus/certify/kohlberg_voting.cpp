@@ -33,6 +33,7 @@
 #include <numeric>
 #include <random>
 
+#include "certify/cancellation.hpp"
 #include "certify/kohlberg.hpp"
 #include "oracles/mod_prime.hpp"
 
@@ -379,6 +380,7 @@ LevelSpan SpanAtLevel(VotingLevels& levels, std::int64_t d, int Kd, const std::v
   while (!proven && !overflow) {
     // Random combinations first: each finds a new member unless none is left.
     while (!complement.empty()) {
+      PollCancelled();
       const std::vector<Cost> c = RandomCombination(complement, n, levels.Random);
       if (c.empty()) break;
       const DpAnswer low = levels.EitherWay(Kd, c, d);
@@ -572,6 +574,7 @@ KohlbergOutcome CheckKohlbergVotingDp(const Game& game, const std::vector<mpq_cl
   bool complete = false;
   int K = 4;
   for (std::size_t k = 0;; ++k) {
+    PollCancelled();
     if (k >= levels.size()) {
       if (complete) break;  // no lower level exists
       K = std::max(2 * K, static_cast<int>(k) + 3);

@@ -1,6 +1,7 @@
 #include "reading/game_reader.hpp"
 
 #include <omp.h>
+#include <sys/mman.h>
 
 #include <algorithm>
 #include <cmath>
@@ -54,6 +55,11 @@ void AllocateValues(Game& game, int players) {
     // come in several times faster than in resize's one pass. The storage holds doubles
     // from its allocation on, and resize then writes them once more.
     double* data = game.Values.data();
+    // Huge pages where the system gives them on request: 2 MiB a fault instead of 4 KiB.
+    const std::uintptr_t huge = std::uintptr_t{1} << 21;
+    const std::uintptr_t first = (reinterpret_cast<std::uintptr_t>(data) + huge - 1) & ~(huge - 1);
+    const std::uintptr_t last = (reinterpret_cast<std::uintptr_t>(data + size)) & ~(huge - 1);
+    if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
     const int threads = std::max(1, omp_get_max_threads());
 #pragma omp parallel for schedule(static) num_threads(threads)
     for (int t = 0; t < threads; ++t) {

@@ -109,6 +109,11 @@ std::unique_ptr<LpEngine> SetUp(TypedState& state, const Options& options) {
 bool Generate(TypedState& state, LpEngine& lp, const Options& options, CountOracle& oracle, int batch,
               Result& result) {
   while (true) {
+    if (options.Cancelled && options.Cancelled()) {
+      result.Status = SolveStatus::Cancelled;
+      result.Message = "cancelled";
+      return false;
+    }
     auto clock = std::chrono::steady_clock::now();
     const LpOutcome outcome = lp.Solve();
     result.LpSeconds += SecondsSince(clock);

@@ -8,9 +8,9 @@ import time
 
 CHILD = r"""
 import numpy as np, nucleolus
-weights = [int(w) for w in np.random.default_rng(1).integers(1, 1000, 300)]
+weights = [int(w) for w in np.random.default_rng(1).integers(1, 161, 1000)]
 print("solving", flush=True)
-nucleolus.solve_voting(sum(weights) // 2 + 1, weights)  # about 25 s
+nucleolus.solve_voting(sum(weights) // 2 + 1, weights)  # 15-30 s, in about 140 LP rounds
 print("finished", flush=True)
 """
 

@@ -169,12 +169,35 @@ TEST(Solve, ErrorsCarryTheProgramsMessage) {
 }
 
 TEST(Solve, CancelledStopsTheSequence) {
-  const std::vector<double> weights = {5, 4, 3, 2, 2, 1, 1, 1};
-  Options options;
-  int polls = 0;
-  options.Cancelled = [&] { return ++polls >= 2; };
-  EXPECT_THROW(Solve(Game::FromVotingRule(10, weights), options), Cancelled);
-  EXPECT_EQ(polls, 2);
+  // Per player, and by types (60 players of three weights).
+  std::vector<double> typed;
+  for (int i = 0; i < 60; ++i) typed.push_back(1 + i % 3);
+  for (const auto& [quota, weights] : {std::pair{10.0, std::vector<double>{5, 4, 3, 2, 2, 1, 1, 1}},
+                                       std::pair{61.0, typed}}) {
+    Options options;
+    int polls = 0;
+    options.Cancelled = [&] { return ++polls >= 2; };
+    EXPECT_THROW(Solve(Game::FromVotingRule(quota, weights), options), Cancelled);
+    EXPECT_EQ(polls, 2);
+  }
+}
+
+// Asked during the exact check too: a yes there unwinds it, general or voting.
+TEST(Solve, CancelledStopsTheCertification) {
+  std::vector<double> values;
+  std::mt19937_64 random(5);
+  for (int mask = 1; mask < 64; ++mask) values.push_back(static_cast<double>(random() % 1000) / 7);
+  values.back() = 1000;  // so that imputations exist
+  std::vector<double> weights;
+  for (int i = 0; i < 40; ++i) weights.push_back(static_cast<double>(1 + random() % 1000));
+  for (const Game& game : {Game::FromValues(std::span<const double>(values)), Game::FromVotingRule(10000, weights)}) {
+    Options options;
+    bool certifying = false;
+    options.OnProgress = [&](const Progress& p) { certifying = certifying || p.Certifying; };
+    options.Cancelled = [&] { return certifying; };
+    EXPECT_THROW(Solve(game, options), Cancelled);
+    EXPECT_TRUE(certifying);
+  }
 }
 
 // The progress of every LP round, then one report as the certification starts.
