@@ -22,6 +22,7 @@
 #include <optional>
 #include <random>
 
+#include "certify/cancellation.hpp"
 #include "certify/kohlberg.hpp"
 #include "oracles/mod_prime.hpp"
 #include "oracles/voting_branch_bound.hpp"
@@ -127,6 +128,7 @@ class ExactSearch final : public CoalitionSearch {
  private:
   void Count() {
     if (++nodes_ > kMaxSearchNodes) throw SearchGaveUp{};
+    if ((nodes_ & 4095) == 0) PollCancelled();
   }
 
   // Floor of the least X of the LP relaxation over items >= k: cover `room` (winning) or
@@ -366,6 +368,7 @@ std::optional<KohlbergOutcome> CheckKohlbergBySearch(CoalitionSearch& search, in
     std::mt19937_64 random(0x6b6f686c62657267ULL);
     std::optional<std::int64_t> below;
     for (int count = 0;; ++count) {
+      PollCancelled();
       const std::optional<std::int64_t> level = nextLevel(below);
       if (!level) break;
       if (count >= kMaxSearchLevels) return std::nullopt;

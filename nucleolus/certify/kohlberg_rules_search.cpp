@@ -22,6 +22,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "certify/cancellation.hpp"
 #include "certify/kohlberg.hpp"
 #include "game/voting_rule.hpp"
 
@@ -152,6 +153,7 @@ class RulesSearch final : public CoalitionSearch {
 
   void Count() {
     if (++nodes_ > kMaxSearchNodes) throw SearchGaveUp{};
+    if ((nodes_ & 4095) == 0) PollCancelled();
   }
 
   bool Proper() const { return taken_ > 0 && taken_ < n_; }
