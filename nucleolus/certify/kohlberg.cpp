@@ -336,7 +336,8 @@ KohlbergOutcome CheckKohlbergExact(const Game& game, const ExactVotingData* voti
         return *found;
     outcome.Reason = "a voting game of several rules is checked up to " + std::to_string(kEnumerateUpTo) +
                      " players by listing every coalition";
-    outcome.Reason += perCapita ? " (per capita)" : ", and the search over the players passed its limit";
+    outcome.Reason += perCapita ? " (per capita)"
+                                : ", and the search over the players gave up (its node limit, or numbers past its integers)";
     return outcome;
   }
   if (game.Kind == GameKind::Voting && n > kEnumerateUpTo) {

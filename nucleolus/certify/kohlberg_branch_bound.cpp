@@ -15,6 +15,8 @@
 // Where the fixed coalitions at a level reach full rank with V, the span needs no search;
 // where their cone holds 0, neither does the cone LP. Every search has a node limit; past
 // it the check gives up (the caller then tries the weight tables or the listing).
+// The level driver asks only a CoalitionSearch, so games of several weighted rules use it
+// too, with the search of kohlberg_rules_search.cpp.
 #include <algorithm>
 #include <cmath>
 #include <limits>
