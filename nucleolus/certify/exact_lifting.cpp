@@ -295,4 +295,48 @@ std::optional<ExactSolution> LiftingSolver::Solve(const std::vector<mpz_class>& 
   return std::nullopt;
 }
 
+std::optional<std::vector<mpq_class>> SolveDeterminedSystem(
+    int n, std::size_t count, const std::function<void(std::size_t, std::vector<Wide>&)>& row,
+    const std::vector<mpq_class>& rhs) {
+  // Past this the factors (about 24 n^2 bytes) give way to the caller's elimination.
+  constexpr int kMaxUnknowns = 4096;
+  if (n > kMaxUnknowns) return std::nullopt;
+  mpz_class common = 1;
+  for (const mpq_class& r : rhs) mpz_lcm(common.get_mpz_t(), common.get_mpz_t(), r.get_den_mpz_t());
+  LiftingSolver solver(n);
+  std::vector<mpz_class> b;
+  std::vector<Wide> a(n);
+  for (std::size_t i = 0; i < count && solver.Rank() < n; ++i) {
+    row(i, a);
+    if (solver.Offer(a)) b.push_back(rhs[i].get_num() * (common / rhs[i].get_den()));
+  }
+  if (solver.Rank() < n) return std::nullopt;
+  const std::optional<ExactSolution> y = solver.Solve(b, false);
+  if (!y) return std::nullopt;
+  // x = y / common; every row, kept or not, must hold.
+  const mpz_class den = y->Denominator * common;
+  mpz_class sum;
+  for (std::size_t i = 0; i < count; ++i) {
+    PollCancelled();
+    row(i, a);
+    sum = 0;
+    for (int j = 0; j < n; ++j) {
+      if (a[j] == 1) {
+        sum += y->Numerators[j];
+      } else if (a[j] == -1) {
+        sum -= y->Numerators[j];
+      } else if (a[j] != 0) {
+        sum += WideToMpz(a[j]) * y->Numerators[j];
+      }
+    }
+    if (sum * rhs[i].get_den() != den * rhs[i].get_num()) return std::nullopt;
+  }
+  std::vector<mpq_class> x(n);
+  for (int j = 0; j < n; ++j) {
+    x[j] = mpq_class(y->Numerators[j], den);
+    x[j].canonicalize();
+  }
+  return x;
+}
+
 }  // namespace nucleolus

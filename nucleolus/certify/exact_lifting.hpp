@@ -11,7 +11,9 @@
 
 #include <gmpxx.h>
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -57,5 +59,13 @@ class LiftingSolver {
   bool smallEntries_ = true;                    // S y fits 126 bits for every y < p
   long double log2Rows_ = 0;                    // sum of log2 ||row|| over the kept rows
 };
+
+// The unique x with row_i . x = rhs_i for every i < count, when the rows have rank n mod
+// the lifting's prime and every one of them holds at the solution of n independent ones;
+// empty otherwise (also past 4096 unknowns), and an elimination over Q then says why.
+// row(i, out) writes row i into out (n entries).
+std::optional<std::vector<mpq_class>> SolveDeterminedSystem(
+    int n, std::size_t count, const std::function<void(std::size_t, std::vector<Wide>&)>& row,
+    const std::vector<mpq_class>& rhs);
 
 }  // namespace nucleolus

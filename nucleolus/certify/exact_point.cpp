@@ -92,54 +92,6 @@ struct Equation {
   std::string What;
 };
 
-// Past this many players the lifting's factors (about 24 n^2 bytes) give way to the
-// elimination below, whose rows are no larger than the game.
-constexpr int kLiftingMaxPlayers = 4096;
-
-// The unique solution of the equations when n of them are independent mod the lifting's
-// prime and every equation holds there; empty otherwise, and the elimination over the
-// integers then says what is wrong.
-std::optional<std::vector<mpq_class>> SolveByLifting(int n, const std::vector<Equation>& equations) {
-  if (n > kLiftingMaxPlayers) return std::nullopt;
-  mpz_class common = 1;
-  for (const Equation& e : equations) mpz_lcm(common.get_mpz_t(), common.get_mpz_t(), e.Rhs.get_den_mpz_t());
-  auto scaledRhs = [&](const Equation& e) { return mpz_class(e.Rhs.get_num() * (common / e.Rhs.get_den())); };
-  LiftingSolver solver(n);
-  std::vector<mpz_class> b;
-  std::vector<Wide> row(n);
-  for (const Equation& e : equations) {
-    if (solver.Rank() == n) break;
-    for (int j = 0; j < n; ++j) row[j] = e.Coefficients[j];
-    if (solver.Offer(row)) b.push_back(scaledRhs(e));
-  }
-  if (solver.Rank() < n) return std::nullopt;
-  const std::optional<ExactSolution> y = solver.Solve(b, false);
-  if (!y) return std::nullopt;
-  // x = y / common; every equation, kept or not, must hold.
-  const mpz_class den = y->Denominator * common;
-  mpz_class sum;
-  for (const Equation& e : equations) {
-    sum = 0;
-    for (int j = 0; j < n; ++j) {
-      const int a = e.Coefficients[j];
-      if (a == 1) {
-        sum += y->Numerators[j];
-      } else if (a == -1) {
-        sum -= y->Numerators[j];
-      } else if (a != 0) {
-        sum += a * y->Numerators[j];
-      }
-    }
-    if (sum * e.Rhs.get_den() != den * e.Rhs.get_num()) return std::nullopt;
-  }
-  std::vector<mpq_class> x(n);
-  for (int j = 0; j < n; ++j) {
-    x[j] = mpq_class(y->Numerators[j], den);
-    x[j].canonicalize();
-  }
-  return x;
-}
-
 }  // namespace
 
 ExactPoint SolveExactPoint(const Game& game, const ExactVotingData* voting,
@@ -203,7 +155,12 @@ ExactPoint SolveExactPoint(const Game& game, const ExactVotingData* voting,
     firstValue.push_back(firstV);
   }
   // Each LP's first coalition takes part only through its t_k, which it determines.
-  if (std::optional<std::vector<mpq_class>> x = SolveByLifting(n, equations)) {
+  const auto row = [&](std::size_t i, std::vector<Wide>& out) {
+    for (int j = 0; j < n; ++j) out[j] = equations[i].Coefficients[j];
+  };
+  std::vector<mpq_class> rhs;
+  for (const Equation& e : equations) rhs.push_back(e.Rhs);
+  if (std::optional<std::vector<mpq_class>> x = SolveDeterminedSystem(n, equations.size(), row, rhs)) {
     point.Payoffs = std::move(*x);
   } else {
     Echelon echelon;

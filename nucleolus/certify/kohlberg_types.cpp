@@ -4,6 +4,7 @@
 #include <random>
 
 #include "certify/cancellation.hpp"
+#include "certify/exact_lifting.hpp"
 #include "certify/exact_lp.hpp"
 #include "certify/kohlberg.hpp"
 #include "oracles/count_search.hpp"
@@ -417,27 +418,20 @@ std::vector<mpq_class> TypedExactPoint(const TypedStructure& typed, std::string&
                                        std::vector<mpq_class>* levels) {
   const PlayerTypes& types = typed.Types;
   const int T = types.Count();
-  RationalEchelon system;
-  system.Columns = T;
-  auto add = [&](std::vector<mpq_class> row) {
-    if (system.Add(std::move(row)) < 0) {
-      reason = "the fixed count vectors contradict one another";
-      return false;
-    }
-    return true;
-  };
+  // Rows of T coefficients and a right-hand side: the grand coalition, the types at their
+  // bound, and per LP the differences from its first count vector c0 (t_k = v(c0) - c0.y
+  // for the first; the others then give (c - c0).y = v(c) - v(c0)).
+  std::vector<std::vector<mpq_class>> rows;
   std::vector<mpq_class> grand(T + 1);
   for (int t = 0; t < T; ++t) grand[t] = types.Size[t];
   grand[T] = 1;
-  if (!add(grand)) return {};
+  rows.push_back(std::move(grand));
   for (int t : typed.TypesAtLowerBound) {
     std::vector<mpq_class> row(T + 1, mpq_class(0));
     row[t] = 1;
     row[T] = types.Weight[t] >= types.Quota ? 1 : 0;
-    if (!add(row)) return {};
+    rows.push_back(std::move(row));
   }
-  // t_k = v(c0) - c0.y for the first count vector c0 of LP k; the others then give
-  // (c - c0).y = v(c) - v(c0).
   for (const auto& level : typed.CountsAtLevel) {
     if (level.empty()) continue;
     const Counts& c0 = level.front();
@@ -446,15 +440,34 @@ std::vector<mpq_class> TypedExactPoint(const TypedStructure& typed, std::string&
       std::vector<mpq_class> row(T + 1);
       for (int t = 0; t < T; ++t) row[t] = level[j][t] - c0[t];
       row[T] = ExactValueOf(types, level[j]) - v0;
-      if (!add(row)) return {};
+      rows.push_back(std::move(row));
     }
   }
-  if (static_cast<int>(system.Rows.size()) < T) {
-    reason = "the fixed count vectors do not determine a single point";
-    return {};
+  std::vector<mpq_class> rhs;
+  for (const auto& row : rows) rhs.push_back(row[T]);
+  const auto integerRow = [&](std::size_t i, std::vector<Wide>& out) {
+    for (int t = 0; t < T; ++t) out[t] = MpzToWide(rows[i][t].get_num());
+  };
+  std::vector<mpq_class> y;
+  if (std::optional<std::vector<mpq_class>> lifted = SolveDeterminedSystem(T, rows.size(), integerRow, rhs)) {
+    y = std::move(*lifted);
+  } else {
+    RationalEchelon system;
+    system.Columns = T;
+    for (auto& row : rows) {
+      PollCancelled();
+      if (system.Add(std::move(row)) < 0) {
+        reason = "the fixed count vectors contradict one another";
+        return {};
+      }
+    }
+    if (static_cast<int>(system.Rows.size()) < T) {
+      reason = "the fixed count vectors do not determine a single point";
+      return {};
+    }
+    y.assign(T, mpq_class(0));
+    for (std::size_t j = 0; j < system.Rows.size(); ++j) y[system.Pivots[j]] = system.Rows[j][T];
   }
-  std::vector<mpq_class> y(T);
-  for (std::size_t j = 0; j < system.Rows.size(); ++j) y[system.Pivots[j]] = system.Rows[j][T];
   if (levels != nullptr) {
     levels->clear();
     for (const auto& level : typed.CountsAtLevel) {

@@ -43,6 +43,7 @@ struct SequenceState {
   std::mt19937_64 Random{20261223};  // draws the directions; seeded, so runs repeat
   std::vector<double> Point;         // x of the last solve, game's units, [0..n-1]
   std::vector<Coalition> Seeds;      // rows for the first solve beside the singletons'
+  std::vector<double> StartPoint;    // x where the seeds are tight, scaled, [0..n-1]
   double Level = 0;                  // t of the last solve, game's scale
 };
 
@@ -193,6 +194,19 @@ std::unique_ptr<LpEngine> SetUpSequence(SequenceState& state, const Game& game,
   AddOpenRows(state, *lp, values, seeds);
   if (game.Kind == GameKind::Voting && game.IntegerWeights && options.SeedLightestWinning)
     state.Seeds = LightestWinning(game, kSeedCoalitionsPerPlayer * n, state.Random);
+  if (!state.Seeds.empty()) {
+    // The seeds are the tightest rows at x proportional to the weights: the first LP starts
+    // from a basis of them (when x keeps to the players' lower bounds).
+    double total = 0;
+    for (std::int64_t w : game.IntegerWeightValues) total += static_cast<double>(w);
+    bool within = total > 0 && !options.PerCapita;
+    for (int i = 0; i < n && within; ++i) {
+      const double x = static_cast<double>(game.IntegerWeightValues[i]) / total * grandValue;
+      within = options.Prenucleolus || x >= state.LowerBounds[i];
+      state.StartPoint.push_back(x);
+    }
+    if (!within) state.StartPoint.clear();
+  }
   return lp;
 }
 
@@ -205,6 +219,22 @@ void SeedRows(SequenceState& state, LpEngine& lp, const CoalitionValues& values,
   state.Seeds.clear();
   result.GeneratedRows += static_cast<long long>(fresh.size());
   AddOpenRows(state, lp, values, fresh);
+  if (!state.StartPoint.empty()) {
+    const auto clock = std::chrono::steady_clock::now();
+    // t at the largest excess of the rows now in the LP makes the point feasible.
+    double t = kLevelLowerBound;
+    for (const RowRecord& row : state.Rows) {
+      if (row.Kind != RowKind::Open) continue;
+      double x = 0;
+      for (int i = 0; i < state.Players; ++i)
+        if (row.Members.Has(i)) x += state.StartPoint[i];
+      t = std::max(t, row.Value - x);
+    }
+    state.StartPoint.push_back(t);
+    lp.StartFrom(state.StartPoint);
+    state.StartPoint.clear();
+    result.LpSeconds += SecondsSince(clock);
+  }
 }
 
 // Constraint generation for one LP: solve, ask the oracle for violated coalitions, add

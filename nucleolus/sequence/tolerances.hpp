@@ -16,6 +16,15 @@ inline constexpr double kViolationTolerance = 1e-8;
 inline constexpr double kLpPrimalTolerance = 1e-9;
 inline constexpr double kLpDualTolerance = 1e-9;
 
+// A basis set from a point takes a tight row only when its pivot in the elimination that
+// picks the rows exceeds this, relative to the row's largest coefficient.
+inline constexpr double kStartPivotTolerance = 1e-7;
+
+// The dual LP engine starts from a point, and then factorises its bases as dense matrices,
+// up to this many rows (n + 1): such a basis is dense, and CLP's sparse factorisation
+// spends most of its time on its dense part. A dense basis of this size takes 32 MiB.
+inline constexpr int kLpDenseFactorizationRows = 2048;
+
 // A coalition row whose dual value exceeds this (duals of the coalition rows sum to 1),
 // or a player at its bound whose reduced cost exceeds it, is tight in every optimum.
 inline constexpr double kFixingDualTolerance = 1e-9;

@@ -81,6 +81,51 @@ TEST_P(LpEngineTest, ReducedCostOfAColumnAtItsBoundIsPositive) {
   EXPECT_NEAR(lp->ColumnValues()[0], 1.0, 1e-12);
 }
 
+// Three players: min t  s.t.  x(N) = g,  x_i + x_j + t >= 1 (each pair, the rows of most
+// of the grand coalition's columns),  x_i + t >= 0,  x >= 0,  t >= -16. At x = g/3 all
+// pairs are tight (t = 1/3), with duals 1/3, and the equality's dual is -2/3.
+TEST_P(LpEngineTest, PairRowsBesideTheEqualityFromAStartPoint) {
+  LpColumns columns;
+  columns.Lower = {0, 0, 0, -16};
+  columns.Upper.assign(4, kLpInfinity);
+  columns.Cost = {0, 0, 0, 1};
+  for (const bool start : {false, true}) {
+    std::unique_ptr<LpEngine> lp = MakeLpEngine(GetParam(), columns);
+    const LpRow grand = Row({0, 1, 2}, 1, 1);
+    lp->AddRows(std::span<const LpRow>(&grand, 1));
+    const std::vector<LpRow> rows = {Row({1, 2, 3}, 1, kLpInfinity), Row({0, 2, 3}, 1, kLpInfinity),
+                                     Row({0, 1, 3}, 1, kLpInfinity), Row({0, 3}, 0, kLpInfinity),
+                                     Row({1, 3}, 0, kLpInfinity),    Row({2, 3}, 0, kLpInfinity)};
+    lp->AddRows(rows);
+    if (start) {
+      const double point[] = {1.0 / 3, 1.0 / 3, 1.0 / 3, 1.0 / 3};
+      lp->StartFrom(point);
+    }
+    ASSERT_EQ(lp->Solve(), LpOutcome::Optimal);
+    EXPECT_NEAR(lp->Objective(), 1.0 / 3, 1e-12);
+    for (int r = 1; r <= 3; ++r) {
+      EXPECT_NEAR(lp->RowDuals()[r], 1.0 / 3, 1e-12);
+      EXPECT_NEAR(lp->RowActivities()[r], 1.0, 1e-12);
+    }
+    EXPECT_NEAR(lp->RowDuals()[0], -2.0 / 3, 1e-12);
+    EXPECT_NEAR(lp->RowDuals()[4], 0.0, 1e-12);
+
+    // The equality leaves and another takes its place: x = 2/3 each, t = -1/3.
+    const int doomed[] = {0};
+    lp->DeleteRows(doomed);
+    const LpRow twice = Row({0, 1, 2}, 2, 2);
+    lp->AddRows(std::span<const LpRow>(&twice, 1));
+    ASSERT_EQ(lp->Solve(), LpOutcome::Optimal);
+    EXPECT_NEAR(lp->Objective(), -1.0 / 3, 1e-12);
+    EXPECT_NEAR(lp->ColumnValues()[0], 2.0 / 3, 1e-12);
+    for (int r = 0; r <= 2; ++r) {
+      EXPECT_NEAR(lp->RowDuals()[r], 1.0 / 3, 1e-12);
+      EXPECT_NEAR(lp->RowActivities()[r], 1.0, 1e-12);
+    }
+    EXPECT_NEAR(lp->RowDuals()[6], -2.0 / 3, 1e-12);
+  }
+}
+
 // GLPK only where the build has it (NUCLEOLUS_GLPK).
 std::vector<LpLibrary> Libraries() {
   if (kGlpkBuilt) return {LpLibrary::Clp, LpLibrary::ClpDual, LpLibrary::Glpk};

@@ -41,6 +41,11 @@ class LpEngine {
   virtual void DeleteRows(std::span<const int> rows) = 0;
   virtual void SetColumnBounds(int column, double lower, double upper) = 0;
 
+  // A point (one value per column) that satisfies every row now in the LP: the next solve
+  // may start from a basis of the rows and bounds tight there. Engines that cannot use it
+  // ignore it.
+  virtual void StartFrom(std::span<const double> /*point*/) {}
+
   // Re-optimises from the current basis: the dual simplex when only rows were added,
   // the library's choice otherwise.
   virtual LpOutcome Solve() = 0;

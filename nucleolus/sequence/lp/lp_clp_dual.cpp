@@ -12,9 +12,18 @@
 // p_r >= 0 for a row at a lower bound, <= 0 at an upper bound, free for an equality.
 // Then y_j = L_j + (the dual value of CLP row j), our row duals are p, and our reduced
 // costs are c_j - A_j·p.
+//
+// Given a point feasible for our rows (StartFrom), the first solve instead starts from a
+// basis of rows tight there: its duals are the point, so it is dual feasible, and CLP's dual
+// simplex only has to make p nonnegative. The seeded first LP of a voting game, whose seeds
+// are all tight at x proportional to the weights, takes a fraction of the primal's pivots so.
+#include <ClpDualRowDantzig.hpp>
+#include <ClpFactorization.hpp>
 #include <ClpSimplex.hpp>
 #include <CoinError.hpp>
 #include <CoinHelperFunctions.hpp>
+#include <algorithm>
+#include <cmath>
 #include <stdexcept>
 
 #include "sequence/lp/lp.hpp"
@@ -30,6 +39,7 @@ struct StoredRow {
   std::vector<double> Coefficients;
   double Bound = 0;  // the lower bound, the upper bound, or the value, by Sense
   Sense Kind = Sense::AtLeast;
+  double Factor = 0;  // CLP's column is this row less Factor times the reference row's
 };
 
 class ClpDualEngine : public LpEngine {
@@ -81,11 +91,20 @@ class ClpDualEngine : public LpEngine {
       } else {
         throw std::invalid_argument("the dual LP engine takes no ranged or free rows");
       }
-      objective.push_back(DualCost(stored));
-      indices.insert(indices.end(), row.Columns.begin(), row.Columns.end());
-      elements.insert(elements.end(), row.Coefficients.begin(), row.Coefficients.end());
+      if (stored.Kind == Sense::Equal && reference_ < 0) {
+        reference_ = static_cast<int>(rows_.size());
+        referenceDense_.assign(cost_.size(), 0.0);
+        for (std::size_t k = 0; k < stored.Columns.size(); ++k) referenceDense_[stored.Columns[k]] = stored.Coefficients[k];
+      } else if (reference_ >= 0 && stored.Kind != Sense::Equal) {
+        Reduce(stored, indices, elements);
+      }
+      if (stored.Factor == 0) {
+        indices.insert(indices.end(), row.Columns.begin(), row.Columns.end());
+        elements.insert(elements.end(), row.Coefficients.begin(), row.Coefficients.end());
+      }
       starts.push_back(static_cast<CoinBigIndex>(indices.size()));
       rows_.push_back(std::move(stored));
+      objective.push_back(ColumnCost(rows_.size() - 1));
     }
     const int first = model_.numberColumns();
     model_.addColumns(static_cast<int>(rows.size()), colLower.data(), colUpper.data(), objective.data(),
@@ -113,6 +132,26 @@ class ClpDualEngine : public LpEngine {
       kept.push_back(std::move(rows_[r]));
     }
     rows_ = std::move(kept);
+    if (reference_ >= 0) {
+      const auto gone = std::lower_bound(rows.begin(), rows.end(), reference_);
+      if (gone != rows.end() && *gone == reference_) {
+        // The reference row left: the columns written against it get their own back.
+        for (std::size_t r = 0; r < rows_.size(); ++r) {
+          if (rows_[r].Factor == 0) continue;
+          const int column = static_cast<int>(r);
+          for (std::size_t j = 0; j < referenceDense_.size(); ++j)
+            if (referenceDense_[j] != 0) model_.modifyCoefficient(static_cast<int>(j), column, 0.0);
+          for (std::size_t k = 0; k < rows_[r].Columns.size(); ++k)
+            model_.modifyCoefficient(rows_[r].Columns[k], column, rows_[r].Coefficients[k]);
+          rows_[r].Factor = 0;
+          model_.setObjectiveCoefficient(column, ColumnCost(r));
+        }
+        reference_ = -1;
+        referenceDense_.clear();
+      } else {
+        reference_ -= static_cast<int>(gone - rows.begin());
+      }
+    }
     solved_ = false;
   }
 
@@ -124,10 +163,12 @@ class ClpDualEngine : public LpEngine {
     DualRowBounds(column, rl, ru);
     model_.setRowBounds(column, rl, ru);
     if (lowerMoved) {
-      for (std::size_t r = 0; r < rows_.size(); ++r) model_.setObjectiveCoefficient(static_cast<int>(r), DualCost(rows_[r]));
+      for (std::size_t r = 0; r < rows_.size(); ++r) model_.setObjectiveCoefficient(static_cast<int>(r), ColumnCost(r));
     }
     solved_ = false;
   }
+
+  void StartFrom(std::span<const double> point) override;
 
   LpOutcome Solve() override {
     try {
@@ -140,9 +181,7 @@ class ClpDualEngine : public LpEngine {
   double Objective() const override { return objective_; }
   std::span<const double> ColumnValues() const override { return y_; }
   std::span<const double> RowActivities() const override { return activity_; }
-  std::span<const double> RowDuals() const override {
-    return {model_.getColSolution(), static_cast<std::size_t>(model_.numberColumns())};
-  }
+  std::span<const double> RowDuals() const override { return duals_; }
   std::span<const double> ReducedCosts() const override { return reduced_; }
   long long Iterations() const override { return iterations_; }
 
@@ -165,6 +204,34 @@ class ClpDualEngine : public LpEngine {
     }
   }
 
+  // A row that shares most of its columns with the reference equality (a complement's
+  // row beside the grand coalition's) enters CLP as its difference from it, which has few
+  // elements: the equality's free dual takes up the difference, and the primal is the same.
+  void Reduce(StoredRow& row, std::vector<int>& indices, std::vector<double>& elements) const {
+    const StoredRow& ref = rows_[reference_];
+    double factor = 0;
+    for (std::size_t k = 0; k < row.Columns.size() && factor == 0; ++k)
+      if (referenceDense_[row.Columns[k]] != 0) factor = row.Coefficients[k] / referenceDense_[row.Columns[k]];
+    if (factor == 0 || 2 * row.Columns.size() < ref.Columns.size()) return;
+    std::vector<double> difference(referenceDense_.size(), 0.0);
+    for (std::size_t k = 0; k < ref.Columns.size(); ++k) difference[ref.Columns[k]] = -factor * ref.Coefficients[k];
+    for (std::size_t k = 0; k < row.Columns.size(); ++k) difference[row.Columns[k]] += row.Coefficients[k];
+    std::size_t count = 0;
+    for (double d : difference) count += d != 0;
+    if (count >= row.Columns.size()) return;
+    row.Factor = factor;
+    for (std::size_t j = 0; j < difference.size(); ++j) {
+      if (difference[j] == 0) continue;
+      indices.push_back(static_cast<int>(j));
+      elements.push_back(difference[j]);
+    }
+  }
+
+  double ColumnCost(std::size_t r) const {
+    const StoredRow& row = rows_[r];
+    return row.Factor == 0 ? DualCost(row) : DualCost(row) - row.Factor * DualCost(rows_[reference_]);
+  }
+
   double DualCost(const StoredRow& row) const {
     double b = row.Bound;
     for (std::size_t k = 0; k < row.Columns.size(); ++k) b -= row.Coefficients[k] * Shift(row.Columns[k]);
@@ -173,7 +240,14 @@ class ClpDualEngine : public LpEngine {
 
   LpOutcome SolveNow() {
     if (!warmStart_) model_.allSlackBasis(true);
-    model_.primal();
+    // A basis set from a point is dual feasible (its duals are the point); any other
+    // basis left by the last solve is primal feasible.
+    if (started_) {
+      model_.dual();
+    } else {
+      model_.primal();
+    }
+    started_ = false;
     iterations_ += model_.numberIterations();
     if (model_.status() != 0 && warmStart_) {
       model_.allSlackBasis(true);
@@ -201,6 +275,10 @@ class ClpDualEngine : public LpEngine {
       reduced_[j] = cost_[j] - rowActivity[j];
       objective_ += cost_[j] * y_[j];
     }
+    const double* p = model_.getColSolution();
+    duals_.assign(p, p + rows_.size());
+    if (reference_ >= 0)
+      for (std::size_t r = 0; r < rows_.size(); ++r) duals_[reference_] -= rows_[r].Factor * p[r];
     activity_.assign(rows_.size(), 0.0);
     for (std::size_t r = 0; r < rows_.size(); ++r) {
       double a = 0;
@@ -215,11 +293,96 @@ class ClpDualEngine : public LpEngine {
   bool warmStart_ = true;
   std::vector<double> lower_, upper_, cost_;  // our columns
   std::vector<StoredRow> rows_;               // our rows: CLP's columns, in order
-  std::vector<double> y_, reduced_, activity_;
+  std::vector<double> y_, reduced_, activity_, duals_;
+  int reference_ = -1;                  // the row the reduced columns are written against
+  std::vector<double> referenceDense_;  // its coefficients by column
   double objective_ = 0;
   bool solved_ = false;
+  bool started_ = false;  // the basis was set from a point: the dual simplex goes on from it
   long long iterations_ = 0;
 };
+
+void ClpDualEngine::StartFrom(std::span<const double> point) {
+  const int count = static_cast<int>(cost_.size());
+  // Past the dense limit the elimination below would cost more than it saves.
+  if (!warmStart_ || count > kLpDenseFactorizationRows) return;
+  const double tight = kLpPrimalTolerance;
+  // The basis of the rows of CLP's model: the slack of column j's row where y_j is at its
+  // lower bound (its dual there may be 0) or fixed; the rest filled with tight rows of ours,
+  // linearly independent over the columns whose slacks are not basic.
+  std::vector<char> slackBasic(count, 0);
+  int needed = 0;
+  for (int j = 0; j < count; ++j) {
+    if (Fixed(j) || (lower_[j] > -kLpInfinity && point[j] - lower_[j] <= tight)) slackBasic[j] = 1;
+    else ++needed;
+  }
+  std::vector<int> order;
+  for (std::size_t r = 0; r < rows_.size(); ++r)
+    if (rows_[r].Kind == Sense::Equal) order.push_back(static_cast<int>(r));
+  for (std::size_t r = 0; r < rows_.size(); ++r) {
+    if (rows_[r].Kind == Sense::Equal) continue;
+    double a = 0;
+    for (std::size_t k = 0; k < rows_[r].Columns.size(); ++k) a += rows_[r].Coefficients[k] * point[rows_[r].Columns[k]];
+    const double slack = rows_[r].Kind == Sense::AtLeast ? a - rows_[r].Bound : rows_[r].Bound - a;
+    if (slack <= tight * (1 + std::fabs(rows_[r].Bound))) order.push_back(static_cast<int>(r));
+  }
+  // Elimination on the candidates' rows restricted to the columns that need a row.
+  std::vector<int> live;
+  std::vector<int> where(count, -1);
+  for (int j = 0; j < count; ++j)
+    if (!slackBasic[j]) { where[j] = static_cast<int>(live.size()); live.push_back(j); }
+  const int m = static_cast<int>(live.size());
+  std::vector<std::vector<double>> basis;  // reduced rows, each with its pivot
+  std::vector<int> pivots;
+  std::vector<int> chosen;
+  std::vector<double> v(m);
+  for (int r : order) {
+    if (static_cast<int>(chosen.size()) == needed) break;
+    std::fill(v.begin(), v.end(), 0.0);
+    double norm = 0;
+    for (std::size_t k = 0; k < rows_[r].Columns.size(); ++k) {
+      const int c = where[rows_[r].Columns[k]];
+      if (c >= 0) { v[c] = rows_[r].Coefficients[k]; norm = std::max(norm, std::fabs(v[c])); }
+    }
+    if (norm == 0) continue;
+    for (std::size_t b = 0; b < basis.size(); ++b) {
+      const double f = v[pivots[b]];
+      if (f == 0) continue;
+      const std::vector<double>& u = basis[b];
+      for (int c = 0; c < m; ++c) v[c] -= f * u[c];
+    }
+    int best = -1;
+    for (int c = 0; c < m; ++c)
+      if (best < 0 || std::fabs(v[c]) > std::fabs(v[best])) best = c;
+    if (std::fabs(v[best]) <= kStartPivotTolerance * norm) continue;
+    const double inv = 1.0 / v[best];
+    for (double& e : v) e *= inv;
+    basis.push_back(v);
+    pivots.push_back(best);
+    chosen.push_back(r);
+  }
+  for (int j = 0; j < count; ++j) {
+    if (slackBasic[j]) model_.setRowStatus(j, ClpSimplex::basic);
+    else model_.setRowStatus(j, ClpSimplex::atUpperBound);
+  }
+  std::vector<char> isChosen(rows_.size(), 0);
+  for (int r : chosen) isChosen[r] = 1;
+  // Too few tight rows: slacks fill the basis (CLP's dual then repairs what that costs).
+  for (int j = 0, missing = needed - static_cast<int>(chosen.size()); j < count && missing > 0; ++j)
+    if (!slackBasic[j]) { model_.setRowStatus(j, ClpSimplex::basic); --missing; }
+  for (std::size_t r = 0; r < rows_.size(); ++r) {
+    if (isChosen[r]) model_.setColumnStatus(static_cast<int>(r), ClpSimplex::basic);
+    else model_.setColumnStatus(static_cast<int>(r), rows_[r].Kind == Sense::AtLeast  ? ClpSimplex::atLowerBound
+                                                     : rows_[r].Kind == Sense::AtMost ? ClpSimplex::atUpperBound
+                                                                                      : ClpSimplex::isFree);
+  }
+  // The basis is dense (so is every one after it), and from it the dual simplex makes
+  // few enough pivots that the steepest edge's extra solve per pivot does not pay.
+  model_.factorization()->forceOtherFactorization(1);
+  ClpDualRowDantzig pricing;
+  model_.setDualRowPivotAlgorithm(pricing);
+  started_ = true;
+}
 
 }  // namespace
 
