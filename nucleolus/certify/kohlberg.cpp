@@ -330,8 +330,14 @@ KohlbergOutcome CheckKohlbergExact(const Game& game, const ExactVotingData* voti
     return outcome;
   }
   if (game.Rule && n > kEnumerateUpTo) {
+    // Past the listing, the search over the players; the listing's limit stands where it gives up.
+    if (!perCapita)
+      if (std::optional<KohlbergOutcome> found = CheckKohlbergRulesSearch(game, payoffs, p.AtBound, floor, hints))
+        return *found;
     outcome.Reason = "a voting game of several rules is checked up to " + std::to_string(kEnumerateUpTo) +
-                     " players, by listing every coalition";
+                     " players by listing every coalition";
+    outcome.Reason += perCapita ? " (per capita)"
+                                : ", and the search over the players gave up (its node limit, or numbers past its integers)";
     return outcome;
   }
   if (game.Kind == GameKind::Voting && n > kEnumerateUpTo) {

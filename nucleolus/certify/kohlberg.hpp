@@ -101,4 +101,38 @@ std::optional<KohlbergOutcome> CheckKohlbergVotingSearch(const Game& game, const
                                                          const std::optional<mpq_class>& floor,
                                                          const std::vector<Coalition>* hints = nullptr);
 
+// The searches behind the level driver below, over proper coalitions of a simple game with
+// payoffs scaled to integers X_i = D x_i: E(S) = D - X(S) when S wins, -X(S) when it loses.
+// A search that passes its node limit throws SearchGaveUp.
+class CoalitionSearch {
+ public:
+  virtual ~CoalitionSearch() = default;
+  virtual bool Wins(const Coalition& s) const = 0;
+  // Least X(S) >= low over proper S of the side, below `best` when given (a known S of that
+  // X); nullopt when none.
+  virtual std::optional<std::int64_t> LeastX(bool winning, std::int64_t low, std::optional<std::int64_t> best) = 0;
+  // The proper S of least c(S) among those of E(S) >= d, when c(S) < 0.
+  virtual std::optional<Coalition> Cheapest(const std::vector<Wide>& c, std::int64_t d) = 0;
+};
+struct SearchGaveUp {};
+
+// The payoffs at their common denominator D, X_i = D x_i; false when D + sum |X_i| reaches
+// 2^62 (the searches' sums then could overflow).
+bool ScalePayoffs(const std::vector<mpq_class>& payoffs, mpz_class& D, std::vector<std::int64_t>& X);
+
+// Kohlberg's criterion level by level, every question to the search: the next level, the
+// span of each level (hints seed both) and its cone test. nullopt when the search gave up
+// or a number outgrew its type.
+std::optional<KohlbergOutcome> CheckKohlbergBySearch(CoalitionSearch& search, int n, const mpz_class& D,
+                                                     const std::vector<std::int64_t>& X, std::vector<int> atBound,
+                                                     const std::optional<mpq_class>& floor,
+                                                     const std::vector<Coalition>* hints);
+
+// A voting game of several weighted rules (Game::Rule) by an exact search over the players
+// (kohlberg_rules_search.cpp); nullopt as above.
+std::optional<KohlbergOutcome> CheckKohlbergRulesSearch(const Game& game, const std::vector<mpq_class>& payoffs,
+                                                        std::vector<int> atBound,
+                                                        const std::optional<mpq_class>& floor,
+                                                        const std::vector<Coalition>* hints = nullptr);
+
 }  // namespace nucleolus

@@ -15,6 +15,8 @@
 // Where the fixed coalitions at a level reach full rank with V, the span needs no search;
 // where their cone holds 0, neither does the cone LP. Every search has a node limit; past
 // it the check gives up (the caller then tries the weight tables or the listing).
+// The level driver asks only a CoalitionSearch, so games of several weighted rules use it
+// too, with the search of kohlberg_rules_search.cpp.
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -22,6 +24,7 @@
 #include <optional>
 #include <random>
 
+#include "certify/cancellation.hpp"
 #include "certify/kohlberg.hpp"
 #include "oracles/mod_prime.hpp"
 #include "oracles/voting_branch_bound.hpp"
@@ -35,12 +38,11 @@ constexpr std::int64_t kMaxSearchNodes = std::int64_t{1} << 24;  // per search
 constexpr int kMaxSearchLevels = 124;
 constexpr int kLightPlayers = 18;
 
-struct GaveUp {};
-
 struct Items {
   int Players = 0;
   std::int64_t Quota = 0;
   std::vector<int> Player;          // by decreasing weight
+  std::vector<std::int64_t> WeightOf;  // by player
   std::vector<std::int64_t> W, X;   // by item
   std::vector<int> ByRatio;         // items by increasing X / W (weight 0: by sign of X)
   std::int64_t D = 1;
@@ -54,7 +56,7 @@ Wide FloorMulDiv(Wide a, Wide b, Wide c) {
   return q;
 }
 
-class ExactSearch {
+class ExactSearch final : public CoalitionSearch {
  public:
   explicit ExactSearch(const Items& items) : it_(items) {
     const int n = items.Players;
@@ -89,9 +91,15 @@ class ExactSearch {
     }
   }
 
-  // Least X(S) >= low over proper S of the side (winning: w(S) >= Q), below `best` when
-  // given (a known S of that X); nullopt when none.
-  std::optional<std::int64_t> LeastX(bool winning, std::int64_t low, std::optional<std::int64_t> best) {
+  bool Wins(const Coalition& s) const override {
+    Wide weight = 0;
+    for (int i = 0; i < it_.Players; ++i)
+      if (s.Has(i)) weight += it_.WeightOf[i];
+    return weight >= it_.Quota;
+  }
+
+  // Winning: w(S) >= Q.
+  std::optional<std::int64_t> LeastX(bool winning, std::int64_t low, std::optional<std::int64_t> best) override {
     winning_ = winning;
     low_ = low;
     best_ = best;
@@ -101,8 +109,7 @@ class ExactSearch {
     return best_;
   }
 
-  // The proper S of least c(S) among those of E(S) >= d, when c(S) < 0.
-  std::optional<Coalition> Cheapest(const std::vector<Cost>& c, std::int64_t d) {
+  std::optional<Coalition> Cheapest(const std::vector<Cost>& c, std::int64_t d) override {
     cost_ = &c;
     suffixNegativeC_.assign(it_.Players + 1, 0);
     for (int k = it_.Players - 1; k >= 0; --k)
@@ -122,7 +129,8 @@ class ExactSearch {
 
  private:
   void Count() {
-    if (++nodes_ > kMaxSearchNodes) throw GaveUp{};
+    if (++nodes_ > kMaxSearchNodes) throw SearchGaveUp{};
+    if ((nodes_ & 4095) == 0) PollCancelled();
   }
 
   // Floor of the least X of the LP relaxation over items >= k: cover `room` (winning) or
@@ -274,7 +282,6 @@ std::optional<KohlbergOutcome> CheckKohlbergVotingSearch(const Game& game, const
                                                          std::vector<int> atBound,
                                                          const std::optional<mpq_class>& floor,
                                                          const std::vector<Coalition>* hints) {
-  KohlbergOutcome outcome;
   const int n = game.Players;
   const std::optional<PlayerTypes> types = MakePlayerTypes(game);
   if (!types) return std::nullopt;
@@ -284,17 +291,11 @@ std::optional<KohlbergOutcome> CheckKohlbergVotingSearch(const Game& game, const
   items.Player.resize(n);
   std::iota(items.Player.begin(), items.Player.end(), 0);
   auto weightOf = [&](int i) { return types->Weight[types->TypeOf[i]]; };
+  for (int i = 0; i < n; ++i) items.WeightOf.push_back(weightOf(i));
   std::stable_sort(items.Player.begin(), items.Player.end(), [&](int a, int b) { return weightOf(a) > weightOf(b); });
-  mpz_class D = 1;
-  for (const mpq_class& x : payoffs) mpz_lcm(D.get_mpz_t(), D.get_mpz_t(), x.get_den_mpz_t());
-  mpz_class bound = D;
-  std::vector<std::int64_t> X(n);
-  for (int i = 0; i < n; ++i) {
-    const mpz_class scaled = payoffs[i].get_num() * (D / payoffs[i].get_den());
-    bound += abs(scaled);
-    X[i] = scaled.get_si();
-  }
-  if (bound >= (mpz_class(1) << 62)) return std::nullopt;
+  mpz_class D;
+  std::vector<std::int64_t> X;
+  if (!ScalePayoffs(payoffs, D, X)) return std::nullopt;
   items.D = D.get_si();
   for (int i : items.Player) {
     items.W.push_back(weightOf(i));
@@ -309,29 +310,48 @@ std::optional<KohlbergOutcome> CheckKohlbergVotingSearch(const Game& game, const
     if (key(a) != 1) return false;
     return Wide(items.X[a]) * items.W[b] < Wide(items.X[b]) * items.W[a];
   });
+  ExactSearch search(items);
+  return CheckKohlbergBySearch(search, n, D, X, std::move(atBound), floor, hints);
+}
+
+bool ScalePayoffs(const std::vector<mpq_class>& payoffs, mpz_class& D, std::vector<std::int64_t>& X) {
+  D = 1;
+  for (const mpq_class& x : payoffs) mpz_lcm(D.get_mpz_t(), D.get_mpz_t(), x.get_den_mpz_t());
+  mpz_class bound = D;
+  X.assign(payoffs.size(), 0);
+  for (std::size_t i = 0; i < payoffs.size(); ++i) {
+    const mpz_class scaled = payoffs[i].get_num() * (D / payoffs[i].get_den());
+    bound += abs(scaled);
+    X[i] = scaled.get_si();
+  }
+  return bound < (mpz_class(1) << 62);
+}
+
+std::optional<KohlbergOutcome> CheckKohlbergBySearch(CoalitionSearch& search, int n, const mpz_class& D,
+                                                     const std::vector<std::int64_t>& X, std::vector<int> atBound,
+                                                     const std::optional<mpq_class>& floor,
+                                                     const std::vector<Coalition>* hints) {
+  KohlbergOutcome outcome;
+  const std::int64_t unit = D.get_si();
   const std::optional<std::int64_t> floorScaled = ScaledFloor(floor, D);
   auto excess = [&](const Coalition& s) {
-    Wide weight = 0, paid = 0;
+    Wide paid = 0;
     for (int i = 0; i < n; ++i)
-      if (s.Has(i)) weight += weightOf(i), paid += X[i];
-    return static_cast<std::int64_t>((weight >= items.Quota ? items.D : 0) - paid);
+      if (s.Has(i)) paid += X[i];
+    return static_cast<std::int64_t>((search.Wins(s) ? unit : 0) - paid);
   };
 
-  ExactSearch search(items);
   // The largest excess below `below` (none: every level), seeded by the hints.
   auto nextLevel = [&](std::optional<std::int64_t> below) -> std::optional<std::int64_t> {
     std::optional<std::int64_t> level;
     for (bool winning : {true, false}) {
-      const std::int64_t value = winning ? items.D : 0;
+      const std::int64_t value = winning ? unit : 0;
       std::optional<std::int64_t> seed;
       if (hints)
         for (const Coalition& s : *hints) {
           if (s.Size() == 0 || s.Size() == n) continue;
           const std::int64_t e = excess(s);
-          Wide weight = 0;
-          for (int i = 0; i < n; ++i)
-            if (s.Has(i)) weight += weightOf(i);
-          if ((weight >= items.Quota) != winning || (below && e >= *below)) continue;
+          if (search.Wins(s) != winning || (below && e >= *below)) continue;
           const std::int64_t x = value - e;
           if (!seed || x < *seed) seed = x;
         }
@@ -350,6 +370,7 @@ std::optional<KohlbergOutcome> CheckKohlbergVotingSearch(const Game& game, const
     std::mt19937_64 random(0x6b6f686c62657267ULL);
     std::optional<std::int64_t> below;
     for (int count = 0;; ++count) {
+      PollCancelled();
       const std::optional<std::int64_t> level = nextLevel(below);
       if (!level) break;
       if (count >= kMaxSearchLevels) return std::nullopt;
@@ -447,7 +468,7 @@ std::optional<KohlbergOutcome> CheckKohlbergVotingSearch(const Game& game, const
     outcome.Holds = state.Dimension() == 0;
     if (!outcome.Holds) outcome.Reason = "the proper coalitions do not span the payoff space";
     return outcome;
-  } catch (const GaveUp&) {
+  } catch (const SearchGaveUp&) {
     return std::nullopt;
   }
 }

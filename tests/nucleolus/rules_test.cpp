@@ -221,7 +221,7 @@ TEST(RulesOracle, SearchAndListingAgree) {
   EXPECT_EQ(tiny->Counters().CutShort, 1);
 }
 
-TEST(RulesCertify, RefusesAWrongPointAndChecksUpToThirtyPlayers) {
+TEST(RulesCertify, RefusesAWrongPointAndChecksPastThirtyPlayers) {
   const Game g = Parse(R"({"all": [{"quota": 3, "weights": [1, 1, 1, 1, 1]}, {"quota": 6, "weights": [5, 1, 1, 1, 1]}]})");
   const Answer a = SolveCertified(g);
   ASSERT_TRUE(a.Certified) << a.Reason;
@@ -231,7 +231,7 @@ TEST(RulesCertify, RefusesAWrongPointAndChecksUpToThirtyPlayers) {
   const Certificate c = CheckKohlberg(g, wrong, false);
   EXPECT_FALSE(c.Certified);
   EXPECT_FALSE(c.Reason.empty());
-  // Past the listing's reach the check says so rather than deciding.
+  // Past the listing's reach the search over the players decides, both ways.
   std::string veto = "1";
   for (int i = 1; i < 31; ++i) veto += ", 0";
   const Game many =
@@ -240,8 +240,12 @@ TEST(RulesCertify, RefusesAWrongPointAndChecksUpToThirtyPlayers) {
   std::vector<mpq_class> toTheVeto(31, 0);
   toTheVeto[0] = 1;
   const Certificate m = CheckKohlberg(many, toTheVeto, false);
-  EXPECT_FALSE(m.Certified);
-  EXPECT_NE(m.Reason.find("checked up to 30 players"), std::string::npos) << m.Reason;
+  EXPECT_TRUE(m.Certified) << m.Reason;
+  toTheVeto[0] = mpq_class(99, 100);
+  toTheVeto[1] = mpq_class(1, 100);
+  const Certificate off = CheckKohlberg(many, toTheVeto, false);
+  EXPECT_FALSE(off.Certified);
+  EXPECT_FALSE(off.Reason.empty());
 }
 
 // The example file: 27 states, certified; a more populous state is at least as desirable
