@@ -170,6 +170,7 @@ std::unique_ptr<LpEngine> SetUpSequence(SequenceState& state, const Game& game,
       options.Library == LpLibrary::Clp && options.LpDualForm && game.Kind == GameKind::Voting ? LpLibrary::ClpDual
                                                                                               : options.Library;
   std::unique_ptr<LpEngine> lp = MakeLpEngine(library, columns, options.WarmStart);
+  if (options.Cancelled) lp->SetCancelled(options.Cancelled);
 
   Coalition grand(n);
   for (int i = 0; i < n; ++i) grand.Add(i);
@@ -253,6 +254,11 @@ bool GenerateConstraints(SequenceState& state, LpEngine& lp, const CoalitionValu
     const LpOutcome outcome = lp.Solve();
     result.LpSeconds += SecondsSince(clock);
     ++result.Rounds;
+    if (outcome == LpOutcome::Cancelled) {
+      result.Status = SolveStatus::Cancelled;
+      result.Message = "cancelled";
+      return false;
+    }
     if (outcome != LpOutcome::Optimal || !ReadSolution(state, lp)) {
       result.Status = SolveStatus::LpFailed;
       result.Message = outcome == LpOutcome::Infeasible  ? "an LP was found infeasible"

@@ -88,6 +88,7 @@ std::unique_ptr<LpEngine> SetUp(TypedState& state, const Options& options) {
   columns.Upper.push_back(kLpInfinity);
   columns.Cost.push_back(1.0);
   std::unique_ptr<LpEngine> lp = MakeLpEngine(options.Library, columns, options.WarmStart);
+  if (options.Cancelled) lp->SetCancelled(options.Cancelled);
   Counts grand(types.Size.begin(), types.Size.end());
   const LpRow row = CountRow(state, grand, false, 1.0, 1.0, RowStart::Basic);
   lp->AddRows(std::span<const LpRow>(&row, 1));
@@ -118,6 +119,11 @@ bool Generate(TypedState& state, LpEngine& lp, const Options& options, CountOrac
     const LpOutcome outcome = lp.Solve();
     result.LpSeconds += SecondsSince(clock);
     ++result.Rounds;
+    if (outcome == LpOutcome::Cancelled) {
+      result.Status = SolveStatus::Cancelled;
+      result.Message = "cancelled";
+      return false;
+    }
     const std::span<const double> y = lp.ColumnValues();
     if (outcome == LpOutcome::Optimal) {
       state.Level = y[state.T];

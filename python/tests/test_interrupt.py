@@ -10,7 +10,7 @@ CHILD = r"""
 import numpy as np, nucleolus
 weights = [int(w) for w in np.random.default_rng(1).integers(1, 161, 1000)]
 print("solving", flush=True)
-nucleolus.solve_voting(sum(weights) // 2 + 1, weights)  # 15-30 s, in about 140 LP rounds
+nucleolus.solve_voting(sum(weights) // 2 + 1, weights)  # 10-20 s, most of it in one LP
 print("finished", flush=True)
 """
 
@@ -22,7 +22,7 @@ def test_ctrl_c_stops_a_long_solve():
                              stdout=subprocess.PIPE, stderr=subprocess.PIPE)
     try:
         assert child.stdout.readline() == "solving\n"
-        time.sleep(1.0)  # well into the LP sequence
+        time.sleep(1.0)  # well into the LP sequence (or its seeding)
         child.send_signal(signal.SIGINT)
         sent = time.monotonic()
         out, err = child.communicate(timeout=20)

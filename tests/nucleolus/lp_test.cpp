@@ -132,6 +132,36 @@ std::vector<LpLibrary> Libraries() {
   return {LpLibrary::Clp, LpLibrary::ClpDual};
 }
 
+// A caller's "stop" ends a solve that takes iterations, and an empty question changes nothing.
+TEST_P(LpEngineTest, ACancelledSolveStops) {
+  if (GetParam() == LpLibrary::Glpk) GTEST_SKIP() << "the GLPK engine solves to the end";
+  const int n = 12;
+  LpColumns columns;
+  columns.Lower.assign(n, 0);
+  columns.Upper.assign(n, kLpInfinity);
+  columns.Cost.assign(n, 0);
+  columns.Lower.push_back(-kLpInfinity);
+  columns.Upper.push_back(kLpInfinity);
+  columns.Cost.push_back(1);
+  std::vector<LpRow> rows;
+  std::vector<int> all;
+  for (int i = 0; i < n; ++i) all.push_back(i);
+  rows.push_back(Row(all, 1, 1));
+  for (int i = 0; i < n; ++i)
+    for (int j = i + 1; j < n; ++j) rows.push_back(Row({i, j, n}, 0.1 + 0.01 * ((i * 7 + j * 3) % 11), kLpInfinity));
+  for (const bool cancel : {true, false}) {
+    std::unique_ptr<LpEngine> lp = MakeLpEngine(GetParam(), columns);
+    int asked = 0;
+    lp->SetCancelled([&] {
+      ++asked;
+      return cancel;
+    });
+    lp->AddRows(rows);
+    EXPECT_EQ(lp->Solve(), cancel ? LpOutcome::Cancelled : LpOutcome::Optimal);
+    EXPECT_GT(asked, 0);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Libraries, LpEngineTest, ::testing::ValuesIn(Libraries()),
                          [](const auto& info) {
                            return info.param == LpLibrary::Clp       ? "Clp"

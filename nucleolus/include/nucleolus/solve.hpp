@@ -53,8 +53,9 @@ struct Options {
   // concept than Nucleolus or Prenucleolus, Solve throws Error.
   bool Prenucleolus = false;
   bool Certify = true;        // check the answer in exact arithmetic
-  // Polled from the solving thread between LP rounds and, at most every 20 ms, between
-  // the certification's exact steps; true stops the solve with api::Cancelled.
+  // Polled from the solving thread between LP rounds and, at most every 20 ms, between an
+  // LP's simplex iterations and the certification's exact steps; true stops the solve
+  // with api::Cancelled.
   std::function<bool()> Cancelled;
   // Called from the solving thread after every LP round of the LP concepts, and once as
   // the certification starts.

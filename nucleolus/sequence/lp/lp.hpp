@@ -5,6 +5,7 @@
 // starts from the basis the previous one ended with (a warm start).
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -12,7 +13,7 @@
 
 namespace nucleolus {
 
-enum class LpOutcome { Optimal, Infeasible, Unbounded, Failed };
+enum class LpOutcome { Optimal, Infeasible, Unbounded, Failed, Cancelled };
 
 // How a row enters the basis when it is added.
 enum class RowStart {
@@ -45,6 +46,10 @@ class LpEngine {
   // may start from a basis of the rows and bounds tight there. Engines that cannot use it
   // ignore it.
   virtual void StartFrom(std::span<const double> /*point*/) {}
+
+  // Asked during a solve; true ends it with LpOutcome::Cancelled. Engines that cannot stop
+  // inside a solve ignore it (the sequence asks between solves as well).
+  virtual void SetCancelled(std::function<bool()> /*cancelled*/) {}
 
   // Re-optimises from the current basis: the dual simplex when only rows were added,
   // the library's choice otherwise.

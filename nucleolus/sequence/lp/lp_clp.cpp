@@ -5,6 +5,7 @@
 #include <CoinHelperFunctions.hpp>
 #include <stdexcept>
 
+#include "sequence/lp/clp_cancel.hpp"
 #include "sequence/lp/lp.hpp"
 #include "sequence/tolerances.hpp"
 
@@ -79,6 +80,12 @@ class ClpEngine : public LpEngine {
     basisChanged_ = true;
   }
 
+  void SetCancelled(std::function<bool()> cancelled) override {
+    cancelled_ = std::move(cancelled);
+    const ClpCancel handler(&cancelled_, &stopped_);
+    model_.passInEventHandler(&handler);
+  }
+
   LpOutcome Solve() override {
     try {
       return SolveNow();
@@ -88,6 +95,7 @@ class ClpEngine : public LpEngine {
   }
 
   LpOutcome SolveNow() {
+    stopped_ = false;
     if (!warmStart_) model_.allSlackBasis(true);
     // Added rows with basic slacks leave the basis dual feasible; anything else may not,
     // and CLP's dual then falls back on its primal where it needs to.
@@ -98,12 +106,14 @@ class ClpEngine : public LpEngine {
     }
     basisChanged_ = false;
     iterations_ += model_.numberIterations();
+    if (stopped_) return LpOutcome::Cancelled;
     if (model_.status() != 0 && warmStart_) {
       // The sequence's LPs are always feasible and bounded, so anything but an optimum is
       // the warm start's numerical trouble: once more from a slack basis.
       model_.allSlackBasis(true);
       model_.primal();
       iterations_ += model_.numberIterations();
+      if (stopped_) return LpOutcome::Cancelled;
     }
     switch (model_.status()) {
       case 0:
@@ -134,6 +144,8 @@ class ClpEngine : public LpEngine {
 
  private:
   ClpSimplex model_;
+  std::function<bool()> cancelled_;
+  bool stopped_ = false;  // the last solve was cancelled
   bool warmStart_ = true;
   bool basisChanged_ = false;  // bounds changed or a nonbasic row came or went
   long long iterations_ = 0;

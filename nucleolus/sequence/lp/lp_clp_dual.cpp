@@ -26,6 +26,7 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "sequence/lp/clp_cancel.hpp"
 #include "sequence/lp/lp.hpp"
 #include "sequence/tolerances.hpp"
 
@@ -170,6 +171,12 @@ class ClpDualEngine : public LpEngine {
 
   void StartFrom(std::span<const double> point) override;
 
+  void SetCancelled(std::function<bool()> cancelled) override {
+    cancelled_ = std::move(cancelled);
+    const ClpCancel handler(&cancelled_, &stopped_);
+    model_.passInEventHandler(&handler);
+  }
+
   LpOutcome Solve() override {
     try {
       return SolveNow();
@@ -239,6 +246,7 @@ class ClpDualEngine : public LpEngine {
   }
 
   LpOutcome SolveNow() {
+    stopped_ = false;
     if (!warmStart_) model_.allSlackBasis(true);
     // A basis set from a point is dual feasible (its duals are the point); any other
     // basis left by the last solve is primal feasible.
@@ -249,10 +257,12 @@ class ClpDualEngine : public LpEngine {
     }
     started_ = false;
     iterations_ += model_.numberIterations();
+    if (stopped_) return LpOutcome::Cancelled;
     if (model_.status() != 0 && warmStart_) {
       model_.allSlackBasis(true);
       model_.primal();
       iterations_ += model_.numberIterations();
+      if (stopped_) return LpOutcome::Cancelled;
     }
     switch (model_.status()) {
       case 0:
@@ -290,6 +300,8 @@ class ClpDualEngine : public LpEngine {
   }
 
   ClpSimplex model_;
+  std::function<bool()> cancelled_;
+  bool stopped_ = false;  // the last solve was cancelled
   bool warmStart_ = true;
   std::vector<double> lower_, upper_, cost_;  // our columns
   std::vector<StoredRow> rows_;               // our rows: CLP's columns, in order
