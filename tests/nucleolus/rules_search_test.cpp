@@ -107,6 +107,11 @@ TEST(RulesSearchCheck, AgreesWithTheListing) {
 // Past the listing's reach: a rule equivalent to one weighted rule (it twice, once in weights three times as large) with the
 // fractions of that plain voting game.
 TEST(RulesSearchCheck, ProgramCertifiesPastThirtyPlayers) {
+#if defined(__SANITIZE_ADDRESS__)
+  // The float rules oracle takes 5-10 s here, minutes under the sanitizers; the test below
+  // runs the same search there.
+  GTEST_SKIP() << "the solve is too slow under the sanitizers";
+#endif
   auto run = [](const std::string& name, const std::string& json) {
     const std::string file = testsupport::WriteTempFile(name, json);
     const testsupport::ShellRun r = testsupport::RunShell("timeout -s KILL 300 " + testsupport::ShellQuote(NUCLEOLUS_BINARY) +
