@@ -128,5 +128,28 @@ TEST(ExactLifting, KeepsOnlyIndependentRows) {
   EXPECT_EQ(Fractions(*x), (std::vector<mpq_class>{mpq_class(3, 2), mpq_class(1, 2), mpq_class(5, 2)}));
 }
 
+// The determined system of many rows: every row must hold, and a row the prime cannot see
+// (a multiple of 2^31 - 1) leaves the rank short, so the caller's elimination decides.
+TEST(ExactLifting, DeterminedSystemsCheckEveryRow) {
+  const std::vector<std::vector<Wide>> rows = {{1, 1, 0}, {0, 1, 1}, {1, 2, 1}, {1, 0, 1}, {2, 1, 1}};
+  const auto row = [&](std::size_t i, std::vector<Wide>& out) { out = rows[i]; };
+  // x = (1/2, 1/3, 1/4): every right-hand side consistent.
+  std::vector<mpq_class> rhs = {mpq_class(5, 6), mpq_class(7, 12), mpq_class(17, 12), mpq_class(3, 4),
+                                mpq_class(19, 12)};
+  const std::optional<std::vector<mpq_class>> x = SolveDeterminedSystem(3, rows.size(), row, rhs);
+  ASSERT_TRUE(x.has_value());
+  EXPECT_EQ(*x, (std::vector<mpq_class>{mpq_class(1, 2), mpq_class(1, 3), mpq_class(1, 4)}));
+  rhs.back() += mpq_class(1, 1000000);  // the last row, never kept, contradicts the rest
+  EXPECT_FALSE(SolveDeterminedSystem(3, rows.size(), row, rhs).has_value());
+
+  const Wide p = 2147483647;
+  const std::vector<std::vector<Wide>> blind = {{p, 0}, {0, 1}};
+  const auto blindRow = [&](std::size_t i, std::vector<Wide>& out) { out = blind[i]; };
+  EXPECT_FALSE(SolveDeterminedSystem(2, blind.size(), blindRow, {mpq_class(1), mpq_class(1)}).has_value());
+  LiftingSolver solver(2);
+  EXPECT_FALSE(solver.Offer(blind[0]));
+  EXPECT_TRUE(solver.Offer(blind[1]));
+}
+
 }  // namespace
 }  // namespace nucleolus
