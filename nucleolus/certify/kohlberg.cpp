@@ -301,6 +301,29 @@ IntColumn LevelState::ProjectPlayer(int i) const {
   return a;
 }
 
+void LevelState::ConeColumns(const std::vector<Coalition>& G, std::vector<mpz_class>& g,
+                             std::vector<IntColumn>& pool) const {
+  const int m = Dimension();
+  g.assign(m, mpz_class(0));
+  pool.clear();
+  for (const Coalition& s : G) {
+    IntColumn a = Project(s);
+    for (int j = 0; j < m; ++j) g[j] += WideToMpz(a[j]);
+    pool.push_back(std::move(a));
+  }
+  for (int i : AtBound) {
+    IntColumn a = ProjectPlayer(i);
+    if (std::any_of(a.begin(), a.end(), [](Wide e) { return e != 0; })) pool.push_back(std::move(a));
+  }
+}
+
+Wide FloorMulDiv(Wide a, Wide b, Wide c) {
+  const Wide p = a * b;
+  Wide q = p / c;
+  if ((p % c != 0) && (p < 0)) --q;
+  return q;
+}
+
 bool LevelState::Extend(const std::vector<Coalition>& candidates) {
   for (const Coalition& s : candidates) {
     if (Lattice.Basis.empty()) return true;

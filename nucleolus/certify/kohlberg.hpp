@@ -57,9 +57,15 @@ struct LevelState {
   int Dimension() const { return static_cast<int>(Lattice.Basis.size()); }  // m
   IntColumn Project(const Coalition& s) const;                              // a_S
   IntColumn ProjectPlayer(int i) const;                                     // a_i
+  // The cone test's columns at a level of G: a_S for S in G, then the a_i of the players
+  // at their bound that do not vanish; g = sum over G of a_S.
+  void ConeColumns(const std::vector<Coalition>& G, std::vector<mpz_class>& g, std::vector<IntColumn>& pool) const;
   // Adds the coalitions to V; false when the basis would outgrow its entry limit.
   bool Extend(const std::vector<Coalition>& candidates);
 };
+
+// floor(a * b / c), c > 0, |a|, |b| < 2^62: the exact searches' LP bounds.
+Wide FloorMulDiv(Wide a, Wide b, Wide c);
 
 // Why the level failed, for a cone test that did not reach 0.
 std::string LevelFailure(const ConeResult& cone, const mpq_class& level);

@@ -48,14 +48,6 @@ struct Items {
   std::int64_t D = 1;
 };
 
-// floor(a * b / c), c > 0, |a|, |b| < 2^62.
-Wide FloorMulDiv(Wide a, Wide b, Wide c) {
-  const Wide p = a * b;
-  Wide q = p / c;
-  if ((p % c != 0) && (p < 0)) --q;
-  return q;
-}
-
 class ExactSearch final : public CoalitionSearch {
  public:
   explicit ExactSearch(const Items& items) : it_(items) {
@@ -425,17 +417,9 @@ std::optional<KohlbergOutcome> CheckKohlbergBySearch(CoalitionSearch& search, in
         }
         if (!G.empty()) {
           const int m = state.Dimension();
-          std::vector<mpz_class> g(m, mpz_class(0));
+          std::vector<mpz_class> g;
           std::vector<IntColumn> pool;
-          for (const Coalition& s : G) {
-            IntColumn a = state.Project(s);
-            for (int j = 0; j < m; ++j) g[j] += WideToMpz(a[j]);
-            pool.push_back(std::move(a));
-          }
-          for (int i : state.AtBound) {
-            IntColumn a = state.ProjectPlayer(i);
-            if (std::any_of(a.begin(), a.end(), [](Wide e) { return e != 0; })) pool.push_back(std::move(a));
-          }
+          state.ConeColumns(G, g, pool);
           bool oracleFault = false;
           const ColumnOracle oracle = [&](const std::vector<mpz_class>& duals) -> std::optional<IntColumn> {
             bool tooLarge = false;

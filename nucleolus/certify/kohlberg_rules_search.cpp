@@ -48,14 +48,6 @@ struct StateHash {
   }
 };
 
-// floor(a * b / c), c > 0, |a|, |b| < 2^62.
-Wide FloorMulDiv(Wide a, Wide b, Wide c) {
-  const Wide p = a * b;
-  Wide q = p / c;
-  if ((p % c != 0) && (p < 0)) --q;
-  return q;
-}
-
 class RulesSearch final : public CoalitionSearch {
  public:
   RulesSearch(const VotingRule& rule, const std::vector<std::int64_t>& X, std::int64_t D)

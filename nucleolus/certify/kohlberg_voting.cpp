@@ -441,17 +441,9 @@ std::string ConeAtLevel(VotingLevels& levels, const std::vector<Coalition>& G, s
   const int n = levels.Dp.Players;
   const LevelState& state = levels.State;
   const int m = state.Dimension();
-  std::vector<mpz_class> g(m, mpz_class(0));
+  std::vector<mpz_class> g;
   std::vector<IntColumn> pool;
-  for (const Coalition& s : G) {
-    IntColumn a = state.Project(s);
-    for (int j = 0; j < m; ++j) g[j] += WideToMpz(a[j]);
-    pool.push_back(std::move(a));
-  }
-  for (int i : state.AtBound) {
-    IntColumn a = state.ProjectPlayer(i);
-    if (std::any_of(a.begin(), a.end(), [](Wide e) { return e != 0; })) pool.push_back(std::move(a));
-  }
+  state.ConeColumns(G, g, pool);
   std::string oracleFault;
   const ColumnOracle oracle = [&](const std::vector<mpz_class>& duals) -> std::optional<IntColumn> {
     // The column of largest duals . a_S is the cheapest for -sum_j duals_j z^j.

@@ -12,6 +12,7 @@
 #include "oracles/rules_oracle.hpp"
 #include "sequence/settled_space.hpp"
 #include "oracles/voting_oracle.hpp"
+#include "sequence/lp_round.hpp"
 #include "sequence/row_store.hpp"
 #include "sequence/typed_sequence.hpp"
 
@@ -76,10 +77,6 @@ void AddOpenRows(SequenceState& state, LpEngine& lp, const CoalitionValues& valu
     state.Rows.push_back({s, RowKind::Open, v, 0});
   }
   lp.AddRows(rows);
-}
-
-double SecondsSince(std::chrono::steady_clock::time_point start) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 bool ReadSolution(SequenceState& state, const LpEngine& lp) {
@@ -245,25 +242,11 @@ bool GenerateConstraints(SequenceState& state, LpEngine& lp, const CoalitionValu
                          const Options& options, Oracle& oracle, int batch, Result& result) {
   if (!state.Seeds.empty()) SeedRows(state, lp, values, result);
   while (true) {
-    if (options.Cancelled && options.Cancelled()) {
-      result.Status = SolveStatus::Cancelled;
-      result.Message = "cancelled";
-      return false;
-    }
-    auto clock = std::chrono::steady_clock::now();
-    const LpOutcome outcome = lp.Solve();
-    result.LpSeconds += SecondsSince(clock);
-    ++result.Rounds;
-    if (outcome == LpOutcome::Cancelled) {
-      result.Status = SolveStatus::Cancelled;
-      result.Message = "cancelled";
-      return false;
-    }
+    const std::optional<LpOutcome> solved = SolveRound(lp, options, result);
+    if (!solved) return false;
+    const LpOutcome outcome = *solved;
     if (outcome != LpOutcome::Optimal || !ReadSolution(state, lp)) {
-      result.Status = SolveStatus::LpFailed;
-      result.Message = outcome == LpOutcome::Infeasible  ? "an LP was found infeasible"
-                       : outcome == LpOutcome::Unbounded ? "an LP was found unbounded"
-                                                         : "the LP library failed";
+      FailLp(outcome, result);
       return false;
     }
     if (options.Progress) {
@@ -277,7 +260,7 @@ bool GenerateConstraints(SequenceState& state, LpEngine& lp, const CoalitionValu
     query.Settled = &state.Settled;
     query.PerCapita = state.PerCapita;
     std::vector<Coalition> fresh;
-    clock = std::chrono::steady_clock::now();
+    const auto clock = std::chrono::steady_clock::now();
     const std::int64_t cutShortBefore = oracle.Counters().CutShort;
     std::vector<Violation> found = oracle.MostViolated(query);
     result.OracleSeconds += SecondsSince(clock);

@@ -8,6 +8,7 @@
 
 #include "certify/kohlberg_types.hpp"
 #include "game/rounding.hpp"
+#include "sequence/lp_round.hpp"
 #include "sequence/row_store.hpp"
 
 namespace nucleolus {
@@ -70,10 +71,6 @@ void AddOpenRows(TypedState& state, LpEngine& lp, const std::vector<Counts>& fre
   lp.AddRows(rows);
 }
 
-double SecondsSince(std::chrono::steady_clock::time_point start) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
 // Columns, the grand row m.y = 1, and seeds: one member of each type and its complement.
 std::unique_ptr<LpEngine> SetUp(TypedState& state, const Options& options) {
   const PlayerTypes& types = *state.Types;
@@ -110,35 +107,21 @@ std::unique_ptr<LpEngine> SetUp(TypedState& state, const Options& options) {
 bool Generate(TypedState& state, LpEngine& lp, const Options& options, CountOracle& oracle, int batch,
               Result& result) {
   while (true) {
-    if (options.Cancelled && options.Cancelled()) {
-      result.Status = SolveStatus::Cancelled;
-      result.Message = "cancelled";
-      return false;
-    }
-    auto clock = std::chrono::steady_clock::now();
-    const LpOutcome outcome = lp.Solve();
-    result.LpSeconds += SecondsSince(clock);
-    ++result.Rounds;
-    if (outcome == LpOutcome::Cancelled) {
-      result.Status = SolveStatus::Cancelled;
-      result.Message = "cancelled";
-      return false;
-    }
+    const std::optional<LpOutcome> solved = SolveRound(lp, options, result);
+    if (!solved) return false;
+    const LpOutcome outcome = *solved;
     const std::span<const double> y = lp.ColumnValues();
     if (outcome == LpOutcome::Optimal) {
       state.Level = y[state.T];
       for (int t = 0; t < state.T; ++t) state.Point[t] = y[t];
     }
     if (outcome != LpOutcome::Optimal || !std::isfinite(state.Level)) {
-      result.Status = SolveStatus::LpFailed;
-      result.Message = outcome == LpOutcome::Infeasible  ? "an LP was found infeasible"
-                       : outcome == LpOutcome::Unbounded ? "an LP was found unbounded"
-                                                         : "the LP library failed";
+      FailLp(outcome, result);
       return false;
     }
     if (options.Progress)
       options.Progress({result.LpCount, result.Rounds, lp.RowCount(), state.Fixed.Rank(), state.Level});
-    clock = std::chrono::steady_clock::now();
+    const auto clock = std::chrono::steady_clock::now();
     bool cutShort = false;
     // The first LP (the least core) takes every count vector: those proportional to m lie
     // in the span of the grand row but are proper coalitions all the same (with one type,
