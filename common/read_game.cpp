@@ -55,7 +55,7 @@ void CheckKarvosWeights(const KarvosGame& game) {
 // with weights 2, -1, 1 and quota 1 player 1 passes for a veto player although {3} wins.
 void CheckDunmerelWeights(const DunmerelGame& game, const std::vector<std::string>& texts) {
   for (int i = 1; i <= game.PlayerCount; ++i) {
-    if (game.Weights[i] < 0) {
+    if (game.Weights[i] < 0 || game.Written.Negative(i)) {
       throw GameLimitError("FEHLER: DAS GEWICHT VON SPIELER " + std::to_string(i) + " IST NEGATIV (" +
                            EscapeForMessage(texts[i]) + ").");
     }
@@ -149,6 +149,7 @@ void ReadGame(std::istream& in, std::ostream& out, DunmerelGame& game) {
     for (int i = 1; i <= game.PlayerCount; ++i) game.Weights[i] = static_cast<double>(numbers[i]);
     game.MaxCoalitionValue = 1.0;
     game.GrandCoalitionValue = 1.0;
+    game.Written.Assign(texts[0], std::vector<std::string_view>(texts.begin() + 1, texts.end()));
     CheckDunmerelWeights(game, texts);
   } else {
     int players = 0;

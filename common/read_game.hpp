@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "written_weights.hpp"
+
 namespace common {
 
 inline constexpr int kKarvosMaxPlayers = 30;
@@ -38,6 +40,7 @@ struct DunmerelGame {
   int PlayerCount = 0;      // n, 1..20
   double Quota = 0.0;                                    // voting game
   std::array<double, kDunmerelMaxPlayers + 1> Weights{};  // voting game, [1..n]; [0] unused
+  WrittenWeights Written;  // voting game: quota and weights as the file writes them
   double GrandCoalitionValue = 0.0;  // v(N); 1.0 for a voting game
   double MaxCoalitionValue = 0.0;    // largest proper coalition value; 1.0 for a voting game
   // General game: place k (1-based, [0] unused) holds the value of the coalition in

@@ -4,7 +4,8 @@
 
 namespace common {
 
-bool TestVeto(std::ostream& out, int n, const double* weights, double quota, Dialect dialect) {
+bool TestVeto(std::ostream& out, int n, const double* weights, double quota, Dialect dialect,
+              const WrittenWeights* written) {
   unsigned VetoPlayers = 0;
   int VetoPlayerCount = 0;
   for (int i = 1; i <= n; ++i) {
@@ -12,7 +13,9 @@ bool TestVeto(std::ostream& out, int n, const double* weights, double quota, Dia
     for (int j = 1; j <= n; ++j) {
       if (j != i) others += weights[j];
     }
-    if (others < quota) {
+    const std::uint32_t partners = ((std::uint32_t{1} << (n + 1)) - 2) & ~(std::uint32_t{1} << i);
+    const bool reached = written ? written->Wins(partners, others, quota) : !(others < quota);
+    if (!reached) {
       VetoPlayers |= 1u << i;
       ++VetoPlayerCount;
     }

@@ -4,6 +4,7 @@
 #include <ostream>
 
 #include "console.hpp"
+#include "written_weights.hpp"
 
 namespace common {
 
@@ -12,7 +13,9 @@ inline constexpr const char* kDunmerelVetoLabel = "DIE VETOSPIELER SIND         
 
 // weights[1..n] (weights[0] unused). Prints the veto lines and returns true (VetoGame)
 // when some player's partners together stay below the quota; prints nothing otherwise.
-// The Enter prompt is the caller's.
-bool TestVeto(std::ostream& out, int n, const double* weights, double quota, Dialect dialect);
+// The Enter prompt is the caller's. With `written`, a sum within rounding of the quota is
+// decided by the numbers as written.
+bool TestVeto(std::ostream& out, int n, const double* weights, double quota, Dialect dialect,
+              const WrittenWeights* written = nullptr);
 
 }  // namespace common

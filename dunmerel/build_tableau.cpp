@@ -51,7 +51,7 @@ void AddCoalitionRow(CoalitionTableau& tableau, const common::DunmerelGame& game
     for (int j = 1; j <= n; ++j) {
       if (members & (PlayerSet{1} << j)) weight += game.Weights[j];
     }
-    value = weight >= game.Quota ? 1.0 : 0.0;
+    value = game.Written.Wins(members, weight, game.Quota) ? 1.0 : 0.0;
   } else {
     value = game.CoalitionValues[static_cast<std::size_t>(r)];
   }

@@ -19,7 +19,7 @@ int RunProgram(std::istream& in, std::ostream& out) {
 
     if (game.IsVotingGame() &&
         common::TestVeto(out, game.PlayerCount, game.Weights.data(), game.Quota,
-                         common::Dialect::Dunmerel)) {
+                         common::Dialect::Dunmerel, &game.Written)) {
       common::WaitForEnter(in, out);
       return 0;
     }

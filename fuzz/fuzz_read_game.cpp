@@ -33,6 +33,23 @@ void CheckDunmerel(const common::DunmerelGame& game) {
     for (int i = 1; i <= n; ++i) {
       if (!(game.Weights[i] >= 0) || !std::isfinite(game.Weights[i])) std::abort();
     }
+    // The written numbers decide exactly, so with weights >= 0 a coalition that wins
+    // still wins with one more player.
+    if (n <= 10) {
+      const auto wins = [&](std::uint32_t members) {
+        double sum = 0.0;
+        for (int j = 1; j <= n; ++j) {
+          if (members & (std::uint32_t{1} << j)) sum += game.Weights[j];
+        }
+        return game.Written.Wins(members, sum, game.Quota);
+      };
+      for (std::uint32_t s = 2; s < (std::uint32_t{1} << (n + 1)); s += 2) {
+        if (!wins(s)) continue;
+        for (int j = 1; j <= n; ++j) {
+          if (!wins(s | (std::uint32_t{1} << j))) std::abort();
+        }
+      }
+    }
     return;
   }
   if (game.CoalitionValues.size() != static_cast<std::size_t>(game.TableauRowCount)) std::abort();

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <random>
 #include <string>
 
 #include "run_program.hpp"
@@ -56,6 +58,8 @@ INSTANTIATE_TEST_SUITE_P(
         Dialogue{"general_negative_grand_value", "N", "-1 0 0\n", nullptr, 2},
         // {3} wins alone, yet without the check player 1 passes for the only veto player.
         Dialogue{"voting_negative_weight", "J", "1  2 -1 1\n", nullptr, 2},
+        // Below zero as written, though it reads as -0; -0.0 itself is a weight of zero.
+        Dialogue{"voting_negative_weight_below_the_range", "J", "1  2 -1e-5000 -0.0 1\n", nullptr, 2},
         // Symmetric, so 1/3 each; v(N) = 1 vanishes next to -1e20 in long double.
         Dialogue{"general_values_drown_grand_value", "N", "1  -1e20 -1e20 -1e20 -1e20 -1e20 -1e20\n",
                  nullptr, 2},
@@ -64,7 +68,49 @@ INSTANTIATE_TEST_SUITE_P(
                  "1e10  -1e10 -1e10 -1e10 -1e10 -1e10 -1e10\n", nullptr, 0},
         // Player 4's payoff comes out as a negative round-off residue.
         Dialogue{"voting_round_off_payoff", "J", "8 3 1 2 0 5 2\n", nullptr, 0},
-        Dialogue{"number_out_of_range", "N", "1 1e5000 0\n", nullptr, 2}),
+        Dialogue{"number_out_of_range", "N", "1 1e5000 0\n", nullptr, 2},
+        // 6.2 + 3.0 + 3.6 sums to 12.799999999999999 in double: {1,2,3} holds the quota as
+        // written and wins, so player 4 is no veto player.
+        Dialogue{"voting_decimal_sum_at_the_quota", "J", "12.8\n6.2 3.0 3.6 7\n", nullptr, 0},
+        // {1,2} holds 0.1 + 0.2 = 0.30000000000000004 > 0.3 in double, yet loses as written.
+        Dialogue{"voting_decimal_sum_above_the_quota", "J", "0.30000000000000001 0.1 0.2 0.3\n",
+                 nullptr, 0}),
     [](const ::testing::TestParamInfo<Dialogue>& info) { return std::string(info.param.name); });
+
+// A voting game of decimal weights is the same game as its copy scaled to integers, whose
+// double sums are exact: the two runs must print the same, counters included. The quotas
+// are sums of some of the weights, so many coalitions hold the quota exactly.
+TEST(DecimalWeights, RunAsTheirIntegerCopy) {
+  std::mt19937 random(2027);
+  for (int game = 0; game < 60; ++game) {
+    const int n = 2 + static_cast<int>(random() % 8);
+    const int decimals = 1 + static_cast<int>(random() % 3);
+    const long long scale = decimals == 1 ? 10 : decimals == 2 ? 100 : 1000;
+    std::vector<long long> weights(static_cast<std::size_t>(n));
+    long long quota = 0;
+    for (long long& w : weights) {
+      w = static_cast<long long>(random() % static_cast<unsigned>(10 * scale + 1));
+      if (random() % 2) quota += w;
+    }
+    if (quota == 0) quota = weights[0] + 1;
+    const auto written = [&](long long units) {
+      char text[48];
+      std::snprintf(text, sizeof text, "%lld.%0*lld", units / scale, decimals, units % scale);
+      return std::string(text);
+    };
+    std::string decimal = written(quota), integer = std::to_string(quota);
+    for (long long w : weights) {
+      decimal.append(1, ' ').append(written(w));
+      integer.append(1, ' ').append(std::to_string(w));
+    }
+    const std::string decimalPath = testsupport::WriteTempFile("decimal_weights.txt", decimal + "\n");
+    const std::string decimalRun = testsupport::MaskClockLines(
+        testsupport::RunProgram(DUNMEREL_BINARY, "J\n" + decimalPath + "\n\n").output);
+    const std::string integerPath = testsupport::WriteTempFile("integer_weights.txt", integer + "\n");
+    const std::string integerRun = testsupport::MaskClockLines(
+        testsupport::RunProgram(DUNMEREL_BINARY, "J\n" + integerPath + "\n\n").output);
+    EXPECT_EQ(testsupport::ReplaceAll(decimalRun, decimalPath, integerPath), integerRun) << decimal;
+  }
+}
 
 }  // namespace
