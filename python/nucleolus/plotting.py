@@ -303,3 +303,32 @@ def _plane_basis(face: list[tuple[float, ...]]):
         if norm > 1e-9:
             return tuple(u), tuple(c / norm for c in w)
     return None
+
+
+def _main(argv: Sequence[str]) -> int:
+    """For the nucleolus program's --plot: OUT WIDTH HEIGHT, then the exact values in
+    binary order. An SVG file says its size in pixels, as a PNG file has it."""
+    out, width, height, *values = argv
+    import matplotlib
+
+    matplotlib.use("Agg")
+    import matplotlib.pyplot as plt
+
+    dpi = 100
+    fig = plt.figure(figsize=(int(width) / dpi, int(height) / dpi), dpi=dpi)
+    n = (len(values) + 1).bit_length() - 1
+    ax = fig.add_subplot(projection="3d") if n == 4 else fig.add_subplot()
+    plot([Fraction(v) for v in values], ax=ax)
+    if out.endswith(".svg"):
+        import io
+        import re
+
+        text = io.StringIO()
+        fig.savefig(text, format="svg", dpi=dpi)
+        svg = re.sub(r'width="[0-9.]+pt" height="[0-9.]+pt"', f'width="{int(width)}" height="{int(height)}"',
+                     text.getvalue(), count=1)
+        with open(out, "w", encoding="utf-8") as f:
+            f.write(svg)
+    else:
+        fig.savefig(out, dpi=dpi)
+    return 0
