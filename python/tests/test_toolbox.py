@@ -4,6 +4,7 @@ import doctest
 import json
 import math
 import os
+import pathlib
 import struct
 import subprocess
 import sys
@@ -124,6 +125,20 @@ def test_least_core_when_the_core_is_empty():
     assert nucleolus.core_vertices(games.majority([1, 1, 1])) == []
 
 
+EXAMPLES = pathlib.Path(__file__).resolve().parents[2] / "examples"
+
+
+@pytest.mark.parametrize("name, shows", [
+    ("toolbox_families.py", "[Fraction(50, 1), Fraction(75, 1), Fraction(75, 1)]"),
+    ("toolbox_core.py", "False (1, 2) 1/2"),
+    ("toolbox_majority.py", "SPD        206     3/10       2/7"),
+])
+def test_guide_examples_run(name, shows):
+    run = subprocess.run([sys.executable, str(EXAMPLES / name)], capture_output=True, text=True)
+    assert run.returncode == 0, run.stderr
+    assert shows in run.stdout
+
+
 matplotlib = pytest.importorskip("matplotlib")
 matplotlib.use("Agg")
 
@@ -198,3 +213,11 @@ def test_program_properties_core_vertices_and_plot(tmp_path):
     assert (root.get("width"), root.get("height")) == ("300", "200")
     assert run("--plot", str(tmp_path / "g.gif"), str(game)).returncode == 2
     assert run("--plot", str(png), "--voting", str(tmp_path / "none.txt")).returncode == 1
+
+
+def test_guide_pictures_are_drawn(tmp_path):
+    run = subprocess.run([sys.executable, str(EXAMPLES / "toolbox_plot.py"), str(tmp_path)],
+                         capture_output=True, text=True)
+    assert run.returncode == 0, run.stderr
+    assert png_size(tmp_path / "toolbox-core3.png") == (640, 640)
+    assert png_size(tmp_path / "toolbox-bankruptcy4.png") == (640, 640)
