@@ -82,7 +82,7 @@ std::vector<Property> Properties(const Game& game) {
 }
 
 CoreMembership InCore(const Game& game, std::span<const std::string> x) {
-  const core::ExactTable table = Table(game, kPropertyPlayers, "the core test");
+  const core::ExactTable table = Table(game, kCoreTestPlayers, "the core test");
   if (x.size() != static_cast<std::size_t>(table.Players)) {
     throw GameError("the point has " + std::to_string(x.size()) + " numbers; the game has " +
                     std::to_string(table.Players) + " players");

@@ -28,15 +28,21 @@ _CORNERS = {3: [(0.0, 0.0), (1.0, 0.0), (0.5, math.sqrt(3) / 2)],
 
 
 class _Frame:
-    """The affine map from x(N) = v(N) to the picture: x's weights (x_i - v({i})) / s,
-    s = v(N) - sum v({i}) (1 when the imputation set is a point or empty), on the corners."""
+    """The affine map from x(N) = v(N) to the picture: x's weights (x_i - l_i) / s on the
+    corners, l_i = v({i}) and s = v(N) - sum l_i. When the imputation set is a point or
+    empty (s <= 0), the bounds are lowered alike until s = 1, so that the points near it
+    still show."""
 
     def __init__(self, values: Sequence[Fraction], n: int) -> None:
         self.n = n
         self.low = [values[(1 << i) - 1] for i in range(n)]
         self.grand = values[(1 << n) - 2]
         spread = self.grand - sum(self.low)
-        self.scale = spread if spread > 0 else Fraction(1)
+        self.lowered = Fraction(0)
+        if spread <= 0:
+            self.lowered = (1 - spread) / n
+            self.low = [li - self.lowered for li in self.low]
+        self.scale = self.grand - sum(self.low)
 
     def weights(self, x: Sequence[Fraction]) -> list[Fraction]:
         return [(Fraction(xi) - li) / self.scale for xi, li in zip(x, self.low)]
@@ -121,7 +127,9 @@ def plot(game: object, ax: Any = None, concepts: Sequence[str] = ("nucleolus", "
     """Draw a 3- or 4-player game's imputation set, core and solution points.
 
     The imputation set {x : x(N) = v(N), x_i >= v({i})} is a triangle (3 players) or a
-    tetrahedron in a 3-D projection (4 players), player i's corner where x_i is largest.
+    tetrahedron in a 3-D projection (4 players), player i's corner where x_i is largest
+    (for a game whose imputation set is a point or empty, the set of x_i >= v({i}) - d,
+    with d the least that makes it a triangle of some size, dotted).
     The core is shaded; when it is empty, the least core (the epsilon-core of the least
     epsilon) is shaded instead, its epsilon in the legend. The concepts' points are
     marked and named; the Banzhaf value, which need not add up to v(N), is scaled to
@@ -190,7 +198,11 @@ def _draw3(ax: Any, frame: _Frame, values: Sequence[Fraction], vertices: list[li
     from matplotlib.patches import Polygon
 
     corners = [frame.corner(i) for i in range(3)]
-    ax.add_patch(Polygon(corners, closed=True, fill=False, edgecolor="black", linewidth=1.2, gid="imputations"))
+    ax.add_patch(Polygon(corners, closed=True, fill=False, edgecolor="black", linewidth=1.2, gid="imputations",
+                         linestyle="-" if frame.lowered == 0 else ":"))
+    if frame.lowered:
+        ax.text(0.5, -0.07, f"no imputation set to draw: the triangle is x_i >= v({{i}}) - {frame.lowered}",
+                ha="center", fontsize=8)
     offsets = [(-0.04, -0.05, "right"), (0.04, -0.05, "left"), (0.0, 0.04, "center")]
     for i, (c, (dx, dy, ha)) in enumerate(zip(corners, offsets)):
         best = frame.low[i] + frame.grand - sum(frame.low)

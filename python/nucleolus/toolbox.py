@@ -87,7 +87,7 @@ def properties(game: object) -> Properties:
 
     Parameters
     ----------
-    game : a Game, or values as ``solve`` takes them (binary order), at most 20 players
+    game : a Game, or values as ``solve`` takes them (binary order), at most 16 players
 
     Returns
     -------

@@ -204,6 +204,8 @@ TEST(Families, RefusesBadData) {
   EXPECT_THROW(families::MinimumSpanningTree(1, Texts{"0", "1", "2", "0"}), GameError);
   EXPECT_THROW(families::Majority(Texts{"1.5"}, "1/2"), GameError);
   EXPECT_THROW(families::Majority(Texts{"3"}, "1"), GameError);
+  EXPECT_THROW(Properties(families::Symmetric(Texts(17, "1"))), GameError);  // past 16 players
+  EXPECT_THROW(InCore(families::Majority(Texts(21, "1"), "1/2"), Texts(21, "0")), GameError);
   const std::vector<int> far = {30};
   EXPECT_THROW(families::Unanimity(29, far), GameError);
 }

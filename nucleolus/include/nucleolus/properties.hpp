@@ -10,9 +10,10 @@
 
 namespace nucleolus::api {
 
-// The table of exact values takes at most this many players for the properties and the
-// core test, and kCoreVertexPlayers for the vertices.
-inline constexpr int kPropertyPlayers = 20;
+// The players the exact checks take: the properties (superadditivity looks at 3^n pairs
+// of coalitions: half a second at 16), the core test, the core's vertices.
+inline constexpr int kPropertyPlayers = 16;
+inline constexpr int kCoreTestPlayers = 20;
 inline constexpr int kCoreVertexPlayers = 10;
 
 using Members = std::vector<int>;  // a coalition's players, from 1, increasing
@@ -41,11 +42,12 @@ struct CoreMembership {
   Members MostViolated;     // a proper coalition of largest excess v(S) - x(S) (none for n = 1)
   std::string Excess;       // that excess; in the core when Efficient and Excess <= 0
 };
-// x as exact text (n numbers). Throws GameError for a wrong count or past kPropertyPlayers.
+// x as exact text (n numbers). Throws GameError for a wrong count or past kCoreTestPlayers.
 NUCLEOLUS_API CoreMembership InCore(const Game& game, std::span<const std::string> x);
 
 // The core's vertices, exact, sorted; empty when the core is empty. Throws GameError
-// past kCoreVertexPlayers or when there are more than 20000 of them.
+// past kCoreVertexPlayers or when there are more than 20000 of them (which takes up to
+// half a minute to find).
 NUCLEOLUS_API std::vector<ExactPoint> CoreVertices(const Game& game);
 
 // The least core {x : x(N) = v(N), x(S) >= v(S) - Epsilon for every proper S}, with
