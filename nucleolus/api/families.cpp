@@ -88,8 +88,13 @@ Game Unanimity(int players, std::span<const int> carrier) {
   return Tabled(Checked([&] { return core::Unanimity(players, ZeroBased(carrier)); }));
 }
 
+// The apex game is the weighted majority [n - 1; n - 2, 1, ..., 1]: as a voting rule it
+// takes any number of players and the voting oracle.
 Game Apex(int players) {
-  return Tabled(Checked([&] { return core::Apex(players); }));
+  if (players < 3) throw GameError("an apex game has at least 3 players");
+  std::vector<std::string> weights(static_cast<std::size_t>(players), "1");
+  weights[0] = std::to_string(players - 2);
+  return Game::FromVotingRule(std::to_string(players - 1), std::span<const std::string>(weights));
 }
 
 Game Symmetric(std::span<const std::string> bySize) {

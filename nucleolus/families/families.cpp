@@ -126,16 +126,6 @@ ValueFunction Unanimity(int players, const std::vector<int>& carrier) {
   return {players, [t](std::uint64_t mask) { return mpq_class((mask & t) == t ? 1 : 0); }};
 }
 
-ValueFunction Apex(int players) {
-  CheckPlayers(players);
-  if (players < 3) throw std::invalid_argument("an apex game has at least 3 players");
-  const std::uint64_t others = ((std::uint64_t{1} << players) - 1) & ~std::uint64_t{1};
-  return {players, [others](std::uint64_t mask) {
-            const bool wins = ((mask & 1) && (mask & others)) || (mask & others) == others;
-            return mpq_class(wins ? 1 : 0);
-          }};
-}
-
 ValueFunction Symmetric(const std::vector<mpq_class>& bySize) {
   const int n = static_cast<int>(bySize.size());
   CheckPlayers(n);

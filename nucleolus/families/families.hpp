@@ -25,8 +25,6 @@ ValueFunction Airport(const std::vector<mpq_class>& costs, bool cost);
 ValueFunction Glove(int players, const std::vector<int>& left, const std::vector<int>& right);
 // v(S) = 1 when S contains the carrier T (0-based players), else 0.
 ValueFunction Unanimity(int players, const std::vector<int>& carrier);
-// Player 1 the apex: S wins when it holds the apex and another player, or all the others.
-ValueFunction Apex(int players);
 // v(S) = f(|S|), bySize[k - 1] = f(k).
 ValueFunction Symmetric(const std::vector<mpq_class>& bySize);
 // Buyers 1..m, sellers m+1..m+k; v(S) = the largest total of max(0, a_bs) over the

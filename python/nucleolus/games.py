@@ -4,7 +4,8 @@ Each returns a :class:`nucleolus.Game` that ``solve``, ``properties``, ``in_core
 ``core_vertices`` and ``plot`` take; numbers may be int, Fraction, str ("2.5", "8/3")
 or float (its double exactly), and players are numbered from 1. The games are tables of
 v(S) for every coalition (at most 28 players; 22 when the values are not all integers,
-and for ``assignment`` and ``mst``), except ``majority``, a voting rule of any size.
+and for ``assignment`` and ``mst``), except ``apex`` and ``majority``, voting rules of
+any size.
 
     >>> from nucleolus import games
     >>> import nucleolus
@@ -133,7 +134,8 @@ def apex(n: int) -> _nucleolus.Game:
 
     S wins (v = 1) when it holds the apex and at least one other player, or all the
     other players; it is the weighted majority [n - 1; n - 2, 1, ..., 1], whose nucleolus
-    is the normalised weights ((n - 2) / (2n - 3), 1 / (2n - 3), ...) for n >= 4.
+    is the normalised weights ((n - 2) / (2n - 3), 1 / (2n - 3), ...) for n >= 4, and it
+    is built as that voting game, of any size.
 
     Examples
     --------

@@ -143,6 +143,12 @@ TEST(Families, ApexGloveUnanimityAndSymmetric) {
     expected[0] = mpq_class(n - 2, 2 * n - 3);
     EXPECT_EQ(Nucleolus(families::Apex(n)), expected) << n;
   }
+  // As a voting rule it takes many players, and agrees with the table of its definition.
+  EXPECT_EQ(Nucleolus(families::Apex(200))[0], mpq_class(198, 397));
+  std::vector<std::string> table;
+  for (std::uint64_t s = 1; s < 64; ++s)
+    table.push_back(((s & 1) && (s & 62)) || (s & 62) == 62 ? "1" : "0");
+  EXPECT_EQ(ExactValues(families::Apex(6)), table);
   const std::vector<int> left = {1}, right = {2, 3};
   EXPECT_EQ(Nucleolus(families::Glove(3, left, right)), Q({"1", "0", "0"}));
   EXPECT_EQ(CoreVertices(families::Glove(3, left, right)), (std::vector<ExactPoint>{{"1", "0", "0"}}));

@@ -2,7 +2,7 @@
 // text as in Game::FromValues ("3", "2.5", "8/3"); players are numbered from 1. A family
 // with a table of values takes at most 28 players (22 when its values are not all
 // integers, and for assignment and spanning tree games, which build from a full table);
-// the majority game is a voting rule of any size.
+// the apex and majority games are voting rules of any size.
 #pragma once
 
 #include <span>
@@ -22,7 +22,8 @@ NUCLEOLUS_API Game Airport(std::span<const std::string> costs, bool cost = false
 NUCLEOLUS_API Game Glove(int players, std::span<const int> left, std::span<const int> right);
 // v(S) = 1 when S contains every player of the carrier, else 0.
 NUCLEOLUS_API Game Unanimity(int players, std::span<const int> carrier);
-// Player 1 the apex; S wins when it holds the apex and another player, or all the others.
+// Player 1 the apex; S wins when it holds the apex and another player, or all the others:
+// the voting game [n - 1; n - 2, 1, ..., 1], of any size.
 NUCLEOLUS_API Game Apex(int players);
 // v(S) = f(|S|), bySize[k - 1] = f(k) for k = 1..n.
 NUCLEOLUS_API Game Symmetric(std::span<const std::string> bySize);
