@@ -49,6 +49,16 @@ std::string Players(const std::vector<int>& players) {
   return text.empty() ? "none" : text;
 }
 
+std::string Coalition(const api::Members& players) {
+  std::string text = "{";
+  for (int i : players) {
+    if (text.size() > 1) text += ',';
+    text += std::to_string(i);
+  }
+  text += '}';
+  return text;
+}
+
 int WriteProperties(const ProgramOptions& options, const api::Game& game, const std::string& file,
                     std::ostream& out) {
   const std::vector<api::Property> found = api::Properties(game);
@@ -72,8 +82,13 @@ int WriteProperties(const ProgramOptions& options, const api::Game& game, const 
     if (p.Name == "veto-players" || p.Name == "dummies") {
       out << Players(p.Players) << '\n';
     } else {
-      out << (p.Holds ? "yes" : "no") << (p.Detail.empty() ? "" : (p.Holds ? " (" : ": ") + p.Detail + (p.Holds ? ")" : ""))
-          << '\n';
+      out << (p.Holds ? "yes" : "no") << (p.Detail.empty() ? "" : (p.Holds ? " (" : ": ") + p.Detail + (p.Holds ? ")" : ""));
+      // The balanced collection's coalitions, which the detail does not name.
+      if (p.Name == "balanced" && !p.Holds) {
+        out << "; largest excess at";
+        for (const api::Members& s : p.Witness) out << ' ' << Coalition(s);
+      }
+      out << '\n';
     }
   }
   return kExitSolved;

@@ -33,6 +33,10 @@ TEST(ToolboxProgram, PropertiesAsTextAndJson) {
   EXPECT_EQ(j["properties"]["balanced"]["witness"], nlohmann::json::parse("[[1,2],[1,3],[2,3]]"));
   EXPECT_EQ(j["properties"]["decisive"]["holds"], true);
   EXPECT_EQ(j["properties"]["veto-players"]["players"], nlohmann::json::array());
+  const testsupport::ShellRun majority = RunProgram({"--properties", "--voting", "-"}, "2 1 1 1");
+  EXPECT_NE(majority.Out.find("balanced: no: least core value 1/3; largest excess at {1,2} {1,3} {2,3}\n"),
+            std::string::npos)
+      << majority.Out;
   const testsupport::ShellRun none = RunProgram({"--properties", "--order", "binary", "-"}, "2 2 3 2 3 3 3");
   EXPECT_EQ(none.Status, 0) << none.Err;
   EXPECT_NE(none.Out.find("essential: no: v(N) = 3 <= sum of v({i}) = 6\n"), std::string::npos) << none.Out;
