@@ -139,15 +139,21 @@ def test_guide_examples_run(name, shows):
     assert shows in run.stdout
 
 
-matplotlib = pytest.importorskip("matplotlib")
-matplotlib.use("Agg")
+@pytest.fixture
+def pyplot():
+    """matplotlib's pyplot off screen; the picture tests skip without matplotlib."""
+    matplotlib = pytest.importorskip("matplotlib")
+    matplotlib.use("Agg")
+    import matplotlib.pyplot as plt
+    yield plt
+    plt.close("all")
 
 
 def corners(n):
     return plotting._CORNERS[n]
 
 
-def test_plot_marks_the_points_and_shades_the_exact_core():
+def test_plot_marks_the_points_and_shades_the_exact_core(pyplot):
     values = [1, 0, 4, 0, 3, 2, 6]
     ax = nucleolus.plot(values)
     marked = {line.get_gid(): line.get_xydata()[0] for line in ax.get_lines() if line.get_gid() in plotting._NAMES}
@@ -165,13 +171,11 @@ def test_plot_marks_the_points_and_shades_the_exact_core():
     assert drawn == exact and len(exact) == 4
     lines = {line.get_gid() for line in ax.get_lines()} - set(plotting._NAMES)
     assert {"x(12)", "x(13)", "x(23)", "x(3)"} <= lines
-    matplotlib.pyplot.close(ax.figure)
 
 
-def test_plot_of_an_empty_core_shades_the_least_core_and_four_players_draw_in_3d():
+def test_plot_of_an_empty_core_shades_the_least_core_and_four_players_draw_in_3d(pyplot):
     ax = nucleolus.plot(games.symmetric([0, 1, 1]), concepts=("shapley",))
     assert any("least core" in t.get_text() and "1/3" in t.get_text() for t in ax.get_legend().get_texts())
-    matplotlib.pyplot.close(ax.figure)
     g = games.bankruptcy(300, [100, 200, 300, 400])
     ax = nucleolus.plot(g, concepts=("nucleolus",))
     assert ax.name == "3d"
@@ -179,7 +183,6 @@ def test_plot_of_an_empty_core_shades_the_least_core_and_four_players_draw_in_3d
     xs, ys, zs = point.get_data_3d()
     assert (xs[0], ys[0], zs[0]) == pytest.approx(plotting.imputation_coordinates(g, nucleolus.solve(g).fractions))
     assert any(c.get_gid() == "core" for c in ax.collections)
-    matplotlib.pyplot.close(ax.figure)
     with pytest.raises(ValueError, match="3 or 4 players"):
         nucleolus.plot(games.apex(5))
 
@@ -192,7 +195,7 @@ def png_size(path):
 
 
 @pytest.mark.skipif(not PROGRAM, reason="NUCLEOLUS_BINARY names the program (CTest sets it)")
-def test_program_properties_core_vertices_and_plot(tmp_path):
+def test_program_properties_core_vertices_and_plot(tmp_path, pyplot):
     game = tmp_path / "game.txt"
     game.write_text("6\n1 4 3 0 2 0\n")  # lex order: v(N), v1, v12, v13, v2, v23, v3
     run = lambda *args: subprocess.run([PROGRAM, *args], capture_output=True, text=True,
@@ -215,7 +218,7 @@ def test_program_properties_core_vertices_and_plot(tmp_path):
     assert run("--plot", str(png), "--voting", str(tmp_path / "none.txt")).returncode == 1
 
 
-def test_guide_pictures_are_drawn(tmp_path):
+def test_guide_pictures_are_drawn(tmp_path, pyplot):
     run = subprocess.run([sys.executable, str(EXAMPLES / "toolbox_plot.py"), str(tmp_path)],
                          capture_output=True, text=True)
     assert run.returncode == 0, run.stderr
