@@ -14,4 +14,10 @@ int main() {
   std::cout << "(1/2, 1/2, 0) in the core: " << (m.InCore ? "yes" : "no") << "; {" << m.MostViolated[0] << ','
             << m.MostViolated[1] << "} lacks " << m.Excess << '\n';
   std::cout << "least core value " << api::LeastCore(g).Epsilon << '\n';
+
+  // The Talmud's estate of 200 and claims 100, 200, 300: its nucleolus 50, 75, 75.
+  const std::vector<std::string> claims = {"100", "200", "300"};
+  const api::Solution talmud = api::Solve(api::families::Bankruptcy("200", claims));
+  std::cout << "bankruptcy nucleolus " << talmud.Fractions[0] << ' ' << talmud.Fractions[1] << ' '
+            << talmud.Fractions[2] << '\n';
 }
