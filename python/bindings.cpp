@@ -75,6 +75,56 @@ api::Solution SolveReleased(const api::Game& game, const std::string& conceptNam
   return solution;
 }
 
+py::list ExactValues(const api::Game& game, const std::string& order) {
+  const std::vector<std::string> texts = api::ExactValues(game, ParseOrder(order));
+  const py::object fraction = py::module_::import("fractions").attr("Fraction");
+  py::list values;
+  for (const std::string& t : texts) values.append(fraction(t));
+  return values;
+}
+
+// The toolbox: families, properties and the core, as plain tuples for nucleolus/toolbox.py.
+void BindToolbox(py::module_& m) {
+  namespace f = api::families;
+  using Texts = std::vector<std::string>;
+  m.def("family_bankruptcy", [](const std::string& e, const Texts& d) { return f::Bankruptcy(e, d); });
+  m.def("family_airport", [](const Texts& c, bool cost) { return f::Airport(c, cost); });
+  m.def("family_glove", [](int n, const std::vector<int>& l, const std::vector<int>& r) { return f::Glove(n, l, r); });
+  m.def("family_unanimity", [](int n, const std::vector<int>& t) { return f::Unanimity(n, t); });
+  m.def("family_apex", &f::Apex);
+  m.def("family_symmetric", [](const Texts& v) { return f::Symmetric(v); });
+  m.def("family_assignment", [](int b, int s, const Texts& a) { return f::Assignment(b, s, a); });
+  m.def("family_mst", [](int n, const Texts& c, bool cost) { return f::MinimumSpanningTree(n, c, cost); });
+  m.def("family_bird", [](int n, const Texts& c) { return f::BirdAllocation(n, c); });
+  m.def("family_majority", [](const Texts& seats, const std::string& share) { return f::Majority(seats, share); });
+  m.def("properties", [](const api::Game& game) {
+    std::vector<api::Property> found;
+    {
+      py::gil_scoped_release release;
+      found = api::Properties(game);
+    }
+    py::list result;
+    for (const api::Property& p : found) result.append(py::make_tuple(p.Name, p.Holds, p.Witness, p.Detail, p.Players));
+    return result;
+  });
+  m.def("in_core", [](const api::Game& game, const Texts& x) {
+    const api::CoreMembership c = api::InCore(game, x);
+    return py::make_tuple(c.InCore, c.Efficient, c.Sum, c.MostViolated, c.Excess);
+  });
+  m.def("core_vertices", [](const api::Game& game) {
+    py::gil_scoped_release release;
+    return api::CoreVertices(game);
+  });
+  m.def("least_core_set", [](const api::Game& game) {
+    api::LeastCoreSet set;
+    {
+      py::gil_scoped_release release;
+      set = api::LeastCore(game);
+    }
+    return py::make_tuple(set.Epsilon, set.Vertices);
+  });
+}
+
 }  // namespace
 
 PYBIND11_MODULE(_nucleolus, m) {
@@ -93,7 +143,9 @@ PYBIND11_MODULE(_nucleolus, m) {
 
   py::class_<api::Game>(m, "Game")
       .def_property_readonly("players", &api::Game::Players)
-      .def_property_readonly("is_voting", &api::Game::IsVoting);
+      .def_property_readonly("is_voting", &api::Game::IsVoting)
+      .def("values", &ExactValues, py::arg("order") = "binary",
+           "v(S) of every nonempty coalition as Fractions, in order \"binary\", \"lex\" or \"size\".");
 
   m.def(
       "general_doubles",
@@ -171,4 +223,5 @@ PYBIND11_MODULE(_nucleolus, m) {
     return names;
   });
   m.def("solve", &SolveReleased, py::arg("game"), py::arg("concept"), py::arg("certify"));
+  BindToolbox(m);
 }

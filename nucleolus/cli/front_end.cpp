@@ -16,6 +16,7 @@
 #include <system_error>
 
 #include "game_file.hpp"
+#include "toolbox_output.hpp"
 
 namespace nucleolus {
 namespace {
@@ -73,6 +74,22 @@ struct RunInProgress {
   int Status = kExitSolved;
 };
 RunInProgress* running = nullptr;
+
+std::vector<std::string> ConceptNamesAndToolbox() {
+  std::vector<std::string> names = api::ConceptNames();
+  names.push_back("core-vertices");
+  return names;
+}
+
+bool ParsePlotSize(const std::string& text, int& width, int& height) {
+  const std::size_t x = text.find('x');
+  if (x == std::string::npos) return false;
+  const char* end = text.data() + text.size();
+  const auto w = std::from_chars(text.data(), text.data() + x, width);
+  const auto h = std::from_chars(text.data() + x + 1, end, height);
+  return w.ec == std::errc() && w.ptr == text.data() + x && h.ec == std::errc() && h.ptr == end &&
+         width >= 16 && width <= 8000 && height >= 16 && height <= 8000;
+}
 
 }  // namespace
 
@@ -136,8 +153,19 @@ int ParseCommandLine(int argc, const char* const* argv, ProgramOptions& options,
                      "what to compute: nucleolus (the default), prenucleolus (as --prenucleolus), "
                      "per-capita (the per-capita nucleolus; voting games up to 28 players), "
                      "least-core (its value and the prenucleolus as its point), shapley, banzhaf "
-                     "(exact values; voting games: the swings and the normalised Banzhaf index too)")
-          ->check(CLI::IsMember(api::ConceptNames()));
+                     "(exact values; voting games: the swings and the normalised Banzhaf index too), "
+                     "core-vertices (the core's vertices, exact; up to 10 players)")
+          ->check(CLI::IsMember(ConceptNamesAndToolbox()));
+  app.add_flag("--properties", options.Properties,
+               "print the game's properties (superadditive, convex, balanced, ...) with witnesses");
+  std::string plotSize = "640x640";
+  app.add_option("--plot", options.Plot,
+                 "draw the game (3 or 4 players) to FILE.png or FILE.svg, by the Python module")
+      ->check([](const std::string& f) {
+        const auto ends = [&](const char* e) { return f.size() > 4 && f.compare(f.size() - 4, 4, e) == 0; };
+        return ends(".png") || ends(".svg") ? std::string() : std::string("--plot writes a .png or .svg file");
+      });
+  app.add_option("--plot-size", plotSize, "the picture's size in pixels, WxH (default 640x640)");
   // For measurements, so not in --help.
   bool cold = false;
   const std::vector<std::string> libraries =
@@ -155,7 +183,18 @@ int ParseCommandLine(int argc, const char* const* argv, ProgramOptions& options,
     const int code = app.exit(e, out, err);
     return code == 0 ? kExitSolved : kExitUsage;
   }
-  if (conceptOption->count() > 0) {
+  if (conceptName == "core-vertices") {
+    options.CoreVertices = true;
+    conceptName = "nucleolus";
+  }
+  if (!ParsePlotSize(plotSize, options.PlotWidth, options.PlotHeight) ||
+      (!options.Plot.empty() && options.Files.size() != 1) ||
+      (options.Properties + options.CoreVertices + !options.Plot.empty() > 1)) {
+    err << "--plot-size is WxH pixels (16 to 8000 each); --plot draws one file; --properties, "
+           "--concept core-vertices and --plot go one at a time\nRun with --help for more information.\n";
+    return kExitUsage;
+  }
+  if (conceptOption->count() > 0 && !options.CoreVertices) {
     options.Computed = *api::ConceptByName(conceptName);
     options.ConceptGiven = true;
     if (prenucleolusFlag->count() > 0 && options.Computed != api::Concept::Prenucleolus) {
@@ -167,7 +206,7 @@ int ParseCommandLine(int argc, const char* const* argv, ProgramOptions& options,
     options.Computed = api::Concept::Prenucleolus;
   }
   // Only the concepts on the imputations refuse a game without imputations.
-  options.Read.NeedsImputations = api::NeedsImputations(options.Computed);
+  options.Read.NeedsImputations = api::NeedsImputations(options.Computed) && !WantsToolbox(options);
   options.Read.Voting = voting;
   if (!order.empty()) {
     options.Read.Values = order == "binary" ? api::Order::Binary : order == "size" ? api::Order::Size : api::Order::Lex;
@@ -322,6 +361,10 @@ int RunFile(const ProgramOptions& options, const std::string& file, std::ostream
   };
   try {
     const api::Game game = api::Game::FromFile(file, options.Read);
+    if (WantsToolbox(options)) {
+      if (options.Files.size() > 1 && !options.Json) out << "==> " << shown << " <==\n";
+      return RunToolbox(options, game, file, out, err);
+    }
     api::Options solve;
     solve.Computed = options.Computed;
     solve.Certify = options.Certify;

@@ -29,6 +29,12 @@ struct ProgramOptions {
   api::Tuning Measurement;
   api::Concept Computed = api::Concept::Nucleolus;
   bool ConceptGiven = false;     // --concept named it: the output names it too
+  // The toolbox, in place of a solve: --properties, --concept core-vertices, --plot FILE
+  // of --plot-size pixels.
+  bool Properties = false;
+  bool CoreVertices = false;
+  std::string Plot;
+  int PlotWidth = 640, PlotHeight = 640;
 };
 
 // Parses argv. Returns -1 to go on, otherwise the exit status (0 after --help or

@@ -340,3 +340,12 @@ def solve_file(path: str, voting: bool = False, order: str | None = None,
     """
     return solve(read(path, voting, order, format), prenucleolus=prenucleolus,
                  certify=certify, concept=concept)
+
+
+# The toolbox: game families, properties, the core, pictures (imported after the above,
+# which they use).
+from . import games  # noqa: E402
+from .toolbox import core_vertices, in_core, least_core, properties  # noqa: E402
+from .plotting import plot  # noqa: E402
+
+__all__ += ["games", "properties", "in_core", "core_vertices", "least_core", "plot"]

@@ -9,6 +9,8 @@
 
 #include "nucleolus/game.hpp"
 #include "nucleolus/solve.hpp"
+#include "nucleolus/families.hpp"
+#include "nucleolus/properties.hpp"
 
 #define NUCLEOLUS_VERSION_MAJOR 1
 #define NUCLEOLUS_VERSION_MINOR 0
