@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdio>
@@ -5,6 +6,8 @@
 
 #include "api/exact_text.hpp"
 #include "api/game_data.hpp"
+#include "game/exact_numbers.hpp"
+#include "game/voting_rule.hpp"
 #include "game_file.hpp"
 #include "reading/game_reader.hpp"
 
@@ -100,10 +103,12 @@ ExactNumbers Represent(const std::vector<double>& doubles, std::vector<mpq_class
   return numbers;
 }
 
-// A general game from its numbers in the given order; `exact` as in Represent.
-Game::Data General(std::vector<double> doubles, std::vector<mpq_class> exact, Order order) {
-  const unsigned long long count = doubles.size();
-  const unsigned long long size = count + 1;
+// A general game from its `count` numbers in the given order, number k being valueAt(k);
+// `exact` as in Represent. The numbers go straight into the value table, without a copy.
+template <class ValueAt>
+Game::Data General(std::size_t count, const ValueAt& valueAt, std::vector<mpq_class> exact,
+                   Order order) {
+  const unsigned long long size = count + 1ULL;
   if (count < 1 || !std::has_single_bit(size) || size > (1ULL << 62)) {
     throw GameError(Plural(static_cast<long long>(count), "number") +
                     "; a general game has 2^n - 1 numbers (1, 3, 7, 15, 31, ...)");
@@ -119,7 +124,7 @@ Game::Data General(std::vector<double> doubles, std::vector<mpq_class> exact, Or
   std::vector<mpq_class> rationals(exact.empty() ? 0 : size);
   std::uint64_t mask = order == Order::Lex ? grand : 1;
   for (std::size_t k = 0; k < count; ++k) {
-    game.Values[mask] = doubles[k];
+    game.Values[mask] = valueAt(k);
     if (!exact.empty()) rationals[mask].swap(exact[k]);
     if (order == Order::Binary) {
       ++mask;
@@ -129,10 +134,31 @@ Game::Data General(std::vector<double> doubles, std::vector<mpq_class> exact, Or
       mask = mask == grand ? 1 : NextLexCoalition(mask, n);
     }
   }
-  std::vector<double>().swap(doubles);
   std::vector<mpq_class>().swap(exact);
   game.ExactValues = Represent(game.Values, std::move(rationals));
   return data;
+}
+
+// A quota as the description shows it: an integer, a decimal, else p/q.
+std::string ExactShown(const mpq_class& q) {
+  if (q.get_den() == 1) return q.get_num().get_str();
+  const long long places = DecimalPlaces(q);
+  if (places < 0 || places > kMaxDecimalPlaces) return q.get_str();
+  mpz_class ten;
+  mpz_ui_pow_ui(ten.get_mpz_t(), 10, static_cast<unsigned long>(places));
+  const mpz_class scaled = q.get_num() * (ten / q.get_den());
+  std::string digits = mpz_class(abs(scaled)).get_str();
+  if (digits.size() <= static_cast<std::size_t>(places))
+    digits.insert(0, static_cast<std::size_t>(places) + 1 - digits.size(), '0');
+  digits.insert(digits.size() - static_cast<std::size_t>(places), ".");
+  return (sgn(scaled) < 0 ? "-" : "") + digits;
+}
+
+int WeightedRules(const VotingRule& rule) {
+  if (rule.Kind == VotingRule::Op::Weighted) return 1;
+  int count = 0;
+  for (const VotingRule& part : rule.Parts) count += WeightedRules(part);
+  return count;
 }
 
 // A voting game from the quota and the weights, in numbers[0] and numbers[1..n].
@@ -187,10 +213,33 @@ Game::Game(std::shared_ptr<const Data> data) : data_(std::move(data)) {}
 int Game::Players() const { return data_->Internal.Players; }
 bool Game::IsVoting() const { return data_->Internal.Kind == GameKind::Voting; }
 
+std::string Game::Description() const {
+  const nucleolus::Game& game = data_->Internal;
+  const std::string players = Plural(game.Players, "player");
+  if (game.Kind == GameKind::General) return "general game, " + players;
+  if (game.Rule && game.Rule->Kind != VotingRule::Op::Weighted)
+    return "voting game, " + players + ", " + Plural(WeightedRules(*game.Rule), "weighted rule");
+  if (game.Rule) return "voting game, " + players + ", quota " + ExactShown(game.Rule->Quota);
+  return "voting game, " + players + ", quota " + ExactShown(ExactVotingNumbers(game).Quota);
+}
+
 Game Game::FromValues(std::span<const double> values, Order order) {
-  std::vector<double> doubles(values.size());
-  for (std::size_t k = 0; k < values.size(); ++k) doubles[k] = Checked(values[k], k);
-  return Game(std::make_shared<const Data>(General(std::move(doubles), {}, order)));
+  const auto valueAt = [&](std::size_t k) { return Checked(values[k], k); };
+  return Game(std::make_shared<const Data>(General(values.size(), valueAt, {}, order)));
+}
+
+Game Game::FromValues(std::span<const std::int64_t> values, Order order) {
+  constexpr std::int64_t kExactDouble = 1LL << 53;
+  std::vector<mpq_class> exact;
+  const bool wide = std::any_of(values.begin(), values.end(), [](std::int64_t v) {
+    return v > kExactDouble || v < -kExactDouble;
+  });
+  if (wide) {
+    exact.reserve(values.size());
+    for (std::int64_t v : values) exact.emplace_back(mpz_class(std::to_string(v)));
+  }
+  const auto valueAt = [&](std::size_t k) { return static_cast<double>(values[k]); };
+  return Game(std::make_shared<const Data>(General(values.size(), valueAt, std::move(exact), order)));
 }
 
 Game Game::FromValues(std::span<const std::string> values, Order order) {
@@ -199,7 +248,8 @@ Game Game::FromValues(std::span<const std::string> values, Order order) {
   doubles.reserve(values.size());
   exact.reserve(values.size());
   AddTexts(values, doubles, exact);
-  return Game(std::make_shared<const Data>(General(std::move(doubles), std::move(exact), order)));
+  const auto valueAt = [&](std::size_t k) { return doubles[k]; };
+  return Game(std::make_shared<const Data>(General(doubles.size(), valueAt, std::move(exact), order)));
 }
 
 Game Game::FromVotingRule(double quota, std::span<const double> weights) {
