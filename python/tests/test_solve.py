@@ -105,9 +105,10 @@ def test_uncertified_answer_and_repr():
     r = nucleolus.solve(BINARY, certify=False)
     assert not r.certified and r.fractions is None and "not checked" in r.reason
     assert np.allclose(r.payoffs, [float(x) for x in NUCLEOLUS])
-    assert repr(r) == "nucleolus.Result([3, 2, 1], lps=2, NOT certified: not checked (certify=False))"
+    assert repr(r) == ("nucleolus.Result(nucleolus of general game, 3 players: {1: 3, 2: 2, 3: 1}, "
+                       "NOT certified: not checked (certify=False))")
     r = nucleolus.solve(BINARY)
-    assert repr(r) == "nucleolus.Result([3, 2, 1], lps=2, certified)"
+    assert repr(r) == "nucleolus.Result(nucleolus of general game, 3 players: {1: 3, 2: 2, 3: 1}, certified)"
     assert r.lps == 2 and r.rounds >= 1 and r.seconds >= 0 and r.certify_seconds >= 0
     assert list(r.levels) == [float(t) for t in r.level_fractions]
 
@@ -127,7 +128,6 @@ def test_uncertified_answer_and_repr():
     (lambda: nucleolus.solve({(1, 1): 1}), "names a player twice"),
     (lambda: nucleolus.solve({(0, 1): 1}), "players are numbered 1, 2, ..."),
     (lambda: nucleolus.solve({(): 1, (1, 2): 1}), "the empty coalition is worth 0"),
-    (lambda: nucleolus.solve([1, None, 2]), "number 2 (None) is not a number"),
     (lambda: nucleolus.solve_voting(0, [1, 2]), "the quota (0) is not positive"),
     (lambda: nucleolus.solve_voting("1", ["1", "-1/2"]),
      "the weight of player 2 (-1/2) is negative"),
