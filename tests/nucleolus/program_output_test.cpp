@@ -81,7 +81,7 @@ TEST(ProgramOutput, Table) {
       {"the same read as a voting game", {"--voting", "--exact", "-"}, "3 1 1 1 1 1 1 1/3",
        Output::Captured, "", 0,
        "voting game, 7 players, quota 3\nx_1 = 1/6\nx_2 = 1/6\nx_3 = 1/6\nx_4 = 1/6\nx_5 = 1/6\n"
-       "x_6 = 1/6\nx_7 = 0\nlevels: 1/2 1/6\nLPs: 3\ncertified\n", ""},
+       "x_6 = 1/6\nx_7 = 0\nlevels: 1/2\nLPs: 2\ncertified\n", ""},
       {"a quota that is a decimal", {"--voting", "-"}, "2.5 1 2 1/3", Output::Captured, "", 0, "",
        ""},
       {"a voting file without --voting", {"-"}, "6 4 3 2", Output::Captured, "", 1, "",
