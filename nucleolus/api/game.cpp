@@ -103,12 +103,10 @@ ExactNumbers Represent(const std::vector<double>& doubles, std::vector<mpq_class
   return numbers;
 }
 
-// A general game from its `count` numbers in the given order, number k being valueAt(k);
-// `exact` as in Represent. The numbers go straight into the value table, without a copy.
-template <class ValueAt>
-Game::Data General(std::size_t count, const ValueAt& valueAt, std::vector<mpq_class> exact,
-                   Order order) {
-  const unsigned long long size = count + 1ULL;
+// A general game from its numbers in the given order; `exact` as in Represent.
+Game::Data General(std::vector<double> doubles, std::vector<mpq_class> exact, Order order) {
+  const unsigned long long count = doubles.size();
+  const unsigned long long size = count + 1;
   if (count < 1 || !std::has_single_bit(size) || size > (1ULL << 62)) {
     throw GameError(Plural(static_cast<long long>(count), "number") +
                     "; a general game has 2^n - 1 numbers (1, 3, 7, 15, 31, ...)");
@@ -124,7 +122,7 @@ Game::Data General(std::size_t count, const ValueAt& valueAt, std::vector<mpq_cl
   std::vector<mpq_class> rationals(exact.empty() ? 0 : size);
   std::uint64_t mask = order == Order::Lex ? grand : 1;
   for (std::size_t k = 0; k < count; ++k) {
-    game.Values[mask] = valueAt(k);
+    game.Values[mask] = doubles[k];
     if (!exact.empty()) rationals[mask].swap(exact[k]);
     if (order == Order::Binary) {
       ++mask;
@@ -134,6 +132,7 @@ Game::Data General(std::size_t count, const ValueAt& valueAt, std::vector<mpq_cl
       mask = mask == grand ? 1 : NextLexCoalition(mask, n);
     }
   }
+  std::vector<double>().swap(doubles);
   std::vector<mpq_class>().swap(exact);
   game.ExactValues = Represent(game.Values, std::move(rationals));
   return data;
@@ -148,10 +147,10 @@ std::string ExactShown(const mpq_class& q) {
   mpz_ui_pow_ui(ten.get_mpz_t(), 10, static_cast<unsigned long>(places));
   const mpz_class scaled = q.get_num() * (ten / q.get_den());
   std::string digits = mpz_class(abs(scaled)).get_str();
-  if (digits.size() <= static_cast<std::size_t>(places))
-    digits.insert(0, static_cast<std::size_t>(places) + 1 - digits.size(), '0');
-  digits.insert(digits.size() - static_cast<std::size_t>(places), ".");
-  return (sgn(scaled) < 0 ? "-" : "") + digits;
+  const auto point = static_cast<std::size_t>(places);
+  if (digits.size() <= point) digits = std::string(point + 1 - digits.size(), '0') + digits;
+  const std::size_t whole = digits.size() - point;
+  return std::string(sgn(scaled) < 0 ? "-" : "") + digits.substr(0, whole) + "." + digits.substr(whole);
 }
 
 int WeightedRules(const VotingRule& rule) {
@@ -159,6 +158,29 @@ int WeightedRules(const VotingRule& rule) {
   int count = 0;
   for (const VotingRule& part : rule.Parts) count += WeightedRules(part);
   return count;
+}
+
+// A general game from an array of doubles or int64s, read as a .npy file's data is: on
+// every core, straight into the value table. Each double is taken exactly as it is.
+Game::Data FromArray(const void* values, std::size_t count, bool integers, Order order) {
+  const unsigned long long size = count + 1ULL;
+  if (count < 1 || !std::has_single_bit(size) || size > (1ULL << 62)) {
+    throw GameError(Plural(static_cast<long long>(count), "number") +
+                    "; a general game has 2^n - 1 numbers (1, 3, 7, 15, 31, ...)");
+  }
+  ReadOptions read;
+  read.Order = order == Order::Binary ? ValueOrder::Binary
+               : order == Order::Size ? ValueOrder::Size
+                                      : ValueOrder::Lex;
+  read.Prenucleolus = true;  // Solve refuses a game without imputations where it must
+  Game::Data data;
+  try {
+    data.Internal = reading::GameFromArray(values, count, integers, true, "", read);
+  } catch (const GameReadError& e) {
+    const std::string_view message = e.what();
+    throw GameError(std::string(message.substr(message.rfind(": ", 0) == 0 ? 2 : 0)));
+  }
+  return data;
 }
 
 // A voting game from the quota and the weights, in numbers[0] and numbers[1..n].
@@ -224,22 +246,11 @@ std::string Game::Description() const {
 }
 
 Game Game::FromValues(std::span<const double> values, Order order) {
-  const auto valueAt = [&](std::size_t k) { return Checked(values[k], k); };
-  return Game(std::make_shared<const Data>(General(values.size(), valueAt, {}, order)));
+  return Game(std::make_shared<const Data>(FromArray(values.data(), values.size(), false, order)));
 }
 
 Game Game::FromValues(std::span<const std::int64_t> values, Order order) {
-  constexpr std::int64_t kExactDouble = 1LL << 53;
-  std::vector<mpq_class> exact;
-  const bool wide = std::any_of(values.begin(), values.end(), [](std::int64_t v) {
-    return v > kExactDouble || v < -kExactDouble;
-  });
-  if (wide) {
-    exact.reserve(values.size());
-    for (std::int64_t v : values) exact.emplace_back(mpz_class(std::to_string(v)));
-  }
-  const auto valueAt = [&](std::size_t k) { return static_cast<double>(values[k]); };
-  return Game(std::make_shared<const Data>(General(values.size(), valueAt, std::move(exact), order)));
+  return Game(std::make_shared<const Data>(FromArray(values.data(), values.size(), true, order)));
 }
 
 Game Game::FromValues(std::span<const std::string> values, Order order) {
@@ -248,8 +259,7 @@ Game Game::FromValues(std::span<const std::string> values, Order order) {
   doubles.reserve(values.size());
   exact.reserve(values.size());
   AddTexts(values, doubles, exact);
-  const auto valueAt = [&](std::size_t k) { return doubles[k]; };
-  return Game(std::make_shared<const Data>(General(doubles.size(), valueAt, std::move(exact), order)));
+  return Game(std::make_shared<const Data>(General(std::move(doubles), std::move(exact), order)));
 }
 
 Game Game::FromVotingRule(double quota, std::span<const double> weights) {

@@ -206,9 +206,10 @@ def _members(key: object, index: Mapping[Hashable, int] | None) -> list[object]:
         if index is not None and key in index:
             return [key]
         parts = [p.strip() for p in key.split(",")] if key.strip() else []
-        if index is not None:
-            return parts
         members: list[object] = []
+        if index is not None:
+            members.extend(parts)
+            return members
         for p in parts:
             if not p.isdigit():
                 raise ValueError(f"coalition {key!r}: players are numbered 1, 2, ... "
@@ -225,17 +226,18 @@ def coalition_mask(key: object, index: Mapping[Hashable, int] | None) -> int:
     for player in members:
         if index is not None:
             try:
-                bit = index[player]  # type: ignore[index]
+                bit = index[player]
             except (KeyError, TypeError):
                 raise ValueError(f"coalition {key!r}: {player!r} is not one of the players") from None
         else:
-            if not isinstance(player, numbers.Integral) or isinstance(player, (bool, np.bool_)) \
-                    or player < 1:
+            number = int(player) if isinstance(player, numbers.Integral) and \
+                not isinstance(player, (bool, np.bool_)) else 0
+            if number < 1:
                 raise ValueError(f"coalition {key!r}: players are numbered 1, 2, ... "
                                  f"(or named by players=)")
-            if player > MAX_GENERAL_PLAYERS:
-                raise ValueError(f"coalition {key!r}: player {player}: {TOO_MANY_GENERAL}")
-            bit = int(player) - 1
+            if number > MAX_GENERAL_PLAYERS:
+                raise ValueError(f"coalition {key!r}: player {number}: {TOO_MANY_GENERAL}")
+            bit = number - 1
         if mask >> bit & 1:
             raise ValueError(f"coalition {key!r} names a player twice")
         mask |= 1 << bit

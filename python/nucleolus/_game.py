@@ -4,14 +4,13 @@ from __future__ import annotations
 
 import numbers
 from fractions import Fraction
-from typing import Any, Callable, Hashable, Mapping, Sequence, Union
+from typing import Any, Callable, Hashable, Mapping, Sequence, cast
 
 import numpy as np
 import numpy.typing as npt
 
 from . import _convert, _nucleolus
 
-Number = Union[int, float, Fraction, str]
 # A block of coalitions for a vectorised function: 2^20 masks of 8 bytes, 8 MB.
 _BLOCK = 1 << 20
 
@@ -20,8 +19,8 @@ def _general(numbers_: _convert.Numbers, order: str) -> _nucleolus.Game:
     if isinstance(numbers_, list):
         return _nucleolus.general_exact(numbers_, order)
     if numbers_.dtype == np.int64:
-        return _nucleolus.general_integers(numbers_, order)
-    return _nucleolus.general_doubles(numbers_, order)
+        return _nucleolus.general_integers(cast(npt.NDArray[np.int64], numbers_), order)
+    return _nucleolus.general_doubles(cast(npt.NDArray[np.float64], numbers_), order)
 
 
 def _count_hint(count: int) -> str:
@@ -97,7 +96,7 @@ class Game:
         return game
 
     @classmethod
-    def voting(cls, quota: Number, weights: Any,
+    def voting(cls, quota: _convert.Number, weights: Any,
                players: Sequence[Hashable] | None = None) -> Game:
         """A weighted voting game: S wins (value 1) when its weight reaches the quota.
 
@@ -207,7 +206,7 @@ class Game:
         return (_rebuild, (self._source, self.players))
 
 
-def _small_integers(values: npt.NDArray[np.int64]) -> bool:
+def _small_integers(values: npt.NDArray[Any]) -> bool:
     return values.size == 0 or (int(values.max()) <= 2**53 and int(values.min()) >= -2**53)
 
 

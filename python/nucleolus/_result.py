@@ -2,6 +2,7 @@
 
 from __future__ import annotations
 
+import importlib
 from fractions import Fraction
 from typing import Any, Hashable, Optional
 
@@ -251,11 +252,13 @@ class Result:
         """A pandas DataFrame, one row per player: payoff, fraction (None unless
         certified) and concept. Needs pandas (Debian: python3-pandas)."""
         try:
-            import pandas as pd
+            pd = importlib.import_module("pandas")
         except ImportError:
             raise ImportError("Result.to_pandas needs pandas (Debian: apt-get install "
                               "python3-pandas)") from None
-        fractions = self.fractions if self.fractions is not None else [None] * len(self.players)
+        fractions: list[Fraction | None] = [None] * len(self.players)
+        if self.fractions is not None:
+            fractions = list(self.fractions)
         return pd.DataFrame({"payoff": self.payoffs, "fraction": fractions,
                              "concept": [self.concept] * len(self.players)},
                             index=pd.Index(list(self.players), name="player"))

@@ -120,7 +120,7 @@ def test_uncertified_answer_and_repr():
     (lambda: nucleolus.solve(["1", "x", "3"]), '"x" (number 2) is not a number'),
     (lambda: nucleolus.solve(["1", "2", "1/0"]), "has denominator 0"),
     (lambda: nucleolus.solve(["1", "2", "1e5000"]), "(1e5000) is out of range"),
-    (lambda: nucleolus.solve([1.0, float("nan"), 3.0]), "number 2 (nan) is out of range"),
+    (lambda: nucleolus.solve([1.0, float("nan"), 3.0]), "value 2 (coalition {2}) is nan, not a number"),
     (lambda: nucleolus.solve([1, 1, 1]), "no imputation: the players' own values"),
     (lambda: nucleolus.solve(BINARY, order="size-first"), "order must be one of"),
     (lambda: nucleolus.solve(np.zeros((3, 1))), "one-dimensional"),
