@@ -80,10 +80,11 @@ def median(command: list[str], repeat: int) -> tuple[float, float, str]:
     runs = [run(command) for _ in range(repeat)]
     walls = sorted(r[0] for r in runs)
     rss = sorted(r[1] for r in runs)
-    inner = sorted(float(r[2].split()[0]) if r[2].strip() else 0.0 for r in runs)
-    rest = runs[0][2].split()[1:]
     middle = repeat // 2
-    return walls[middle], rss[middle], " ".join([str(inner[middle]), *rest])
+    if not runs[0][2].startswith("{"):  # a Python child: "seconds certified"
+        inner = sorted(float(r[2].split()[0]) for r in runs)
+        return walls[middle], rss[middle], " ".join([str(inner[middle]), *runs[0][2].split()[1:]])
+    return walls[middle], rss[middle], runs[0][2]
 
 
 def main() -> None:

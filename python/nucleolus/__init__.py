@@ -109,7 +109,7 @@ def solve(values: _convert.Values, order: str = "binary", prenucleolus: bool = F
     --------
     >>> import nucleolus
     >>> nucleolus.solve({(1, 2): 60, (1, 3): 80, (2, 3): 90, (1, 2, 3): 120}).fractions
-    [Fraction(70, 3), Fraction(100, 3), Fraction(190, 3)]
+    [Fraction(80, 3), Fraction(110, 3), Fraction(170, 3)]
     >>> nucleolus.solve({"1,2": 1, "1,2,3": 1}).to_dict()
     {1: 0.5, 2: 0.5, 3: 0.0}
     >>> nucleolus.solve([0, 0, 1, 0, 1, 1, 2], players=["x", "y", "z"])

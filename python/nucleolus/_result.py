@@ -92,7 +92,7 @@ class Result:
       B: 1/5
       C: 1/5
       D: 1/5
-    levels: 2/5 1/5
+    levels: 2/5
     """
 
     __slots__ = ("concept", "game", "players", "payoffs", "fractions", "levels",
