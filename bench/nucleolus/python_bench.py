@@ -26,10 +26,15 @@ from typing import Any
 ROOT = pathlib.Path(__file__).resolve().parents[2]
 
 
+_POP16: list[Any] = []  # the bits of every 16-bit number, made at the first call
+
+
 def game(masks: Any, n: int) -> Any:
     """v(S) = |S| * h(S) with h a hash in 0..127, and v(N) = 200 n: integers, imputations."""
     import numpy as np
-    pop16 = np.array([bin(k).count("1") for k in range(1 << 16)], dtype=np.int64)
+    if not _POP16:
+        _POP16.append(np.array([bin(k).count("1") for k in range(1 << 16)], dtype=np.int64))
+    pop16 = _POP16[0]
     size = pop16[masks & 0xFFFF] + pop16[masks >> np.uint64(16) & np.uint64(0xFFFF)]
     h = (masks * np.uint64(2654435761) >> np.uint64(20) & np.uint64(127)).astype(np.int64)
     v = size * h

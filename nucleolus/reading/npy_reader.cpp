@@ -179,7 +179,7 @@ int Places(double v) {
 // The decimals of the double's own exact value (a double M 2^-k has k of them), when at
 // most kMaxDecimalPlaces; else kNotDecimal.
 int ExactPlaces(double v) {
-  if (v == 0) return 0;
+  if (std::fabs(v) < kExactIntegerLimit && v == std::trunc(v)) return 0;
   int e;
   const double m = std::frexp(std::fabs(v), &e);
   const auto mantissa = static_cast<std::uint64_t>(std::ldexp(m, 53));

@@ -203,6 +203,9 @@ class Game:
         return f"nucleolus.Game({self.description}{shown})"
 
     def __reduce__(self) -> tuple[Any, ...]:
+        if self._source[0] == "file" and self._source[1] == "-":
+            raise TypeError("a game read from standard input cannot be pickled (it is "
+                            "pickled by its path)")
         return (_rebuild, (self._source, self.players))
 
 
@@ -247,9 +250,17 @@ def _each(v: Callable[[Any], Any], names: tuple[Hashable, ...], count: int) -> _
     return _convert.sequence_numbers(values, "v")
 
 
+def _texts(values: npt.NDArray[Any]) -> list[str]:
+    if values.dtype == np.int64:
+        return [str(x) for x in values.tolist()]
+    return [_convert.float_text(x) for x in values.tolist()]
+
+
 def _blocks(v: Callable[[Any], Any], names: tuple[Hashable, ...], count: int) -> _convert.Numbers:
-    """v of every coalition in bit order, asked in blocks of masks."""
-    doubles = np.empty(count, dtype=np.float64)
+    """v of every coalition in bit order, asked in blocks of masks: an int64 table while
+    the blocks are integers (read in place, exact past 2^53), float64 once one is not, exact
+    texts once one holds Fractions."""
+    out: npt.NDArray[Any] | None = None
     exact: list[str] | None = None
     for first in range(1, count + 1, _BLOCK):
         masks = np.arange(first, min(first + _BLOCK, count + 1), dtype=np.uint64)
@@ -263,20 +274,34 @@ def _blocks(v: Callable[[Any], Any], names: tuple[Hashable, ...], count: int) ->
             raise ValueError(f"v(masks) returned shape {block.shape} for {masks.size} masks "
                              f"(coalitions {first} to {first + masks.size - 1})")
         kind = block.dtype.kind
-        where = slice(first - 1, first - 1 + masks.size)
-        if exact is None and (kind == "f" or kind == "b" or kind in "iu" and _small_integers(block)):
-            if kind == "f" and not np.isfinite(block).all():
-                bad = int(masks[~np.isfinite(block)][0])
-                raise ValueError(f"v({set(_coalition(names, bad))}) = "
-                                 f"{block[bad - first]!r} is out of range")
-            doubles[where] = block
-            continue
         if kind not in "fiubO":
             raise TypeError(f"v(masks) returned {block.dtype} values, not numbers")
+        if kind == "f" and not np.isfinite(block).all():
+            bad = int(masks[~np.isfinite(block)][0])
+            raise ValueError(f"v({set(_coalition(names, bad))}) = {block[bad - first]!r} "
+                             f"is out of range")
+        done = slice(0, first - 1)
+        integers = kind in "ib" or kind == "u" and (block.size == 0 or int(block.max()) < 2**63)
+        if exact is None and out is None and (integers or kind == "f"):
+            out = np.empty(count, dtype=np.int64 if integers else np.float64)
+        if exact is None and out is not None:
+            if out.dtype == np.float64 and integers and not _small_integers(block):
+                exact = _texts(out[done])
+            elif out.dtype == np.int64 and kind == "f":
+                if _small_integers(out[done]):
+                    out = out.astype(np.float64)
+                else:
+                    exact = _texts(out[done])
+            elif kind == "O" or not integers and kind != "f":
+                exact = _texts(out[done])
+        if exact is None and out is not None:
+            out[first - 1:first - 1 + masks.size] = block
+            continue
         if exact is None:
-            exact = [_convert.float_text(x) for x in doubles[:first - 1].tolist()]
+            exact = []
         for mask, x in zip(masks.tolist(), block.tolist()):
             exact.append(_convert.number_text(x, f"v({set(_coalition(names, mask))})"))
     if exact is not None:
         return exact
-    return doubles
+    assert out is not None
+    return out

@@ -59,6 +59,27 @@ def test_a_function_of_exact_and_hard_numbers():
     assert r.fractions == [Fraction(big, 3)] * 3
 
 
+def test_blocks_of_every_dtype_make_one_table(monkeypatch):
+    # Blocks of two masks: ints, then floats, then Fractions, then ints past 2^53.
+    monkeypatch.setattr(nucleolus._game, "_BLOCK", 2)
+    table = [0, 0, 60, 0, 80, 90, 2**60]
+
+    def mixed(masks):
+        values = [table[m - 1] for m in masks.tolist()]
+        first = int(masks[0])
+        if first == 3:
+            return np.array(values, dtype=np.float64)
+        if first == 5:
+            return np.array([Fraction(x) for x in values], dtype=object)
+        return np.array(values, dtype=np.int64)
+    expected = nucleolus.solve(table).fractions
+    assert nucleolus.solve(nucleolus.Game.from_function(mixed, 3, vectorized=True)).fractions == expected
+    floats_then_wide = nucleolus.Game.from_function(
+        lambda m: np.array([table[k - 1] for k in m.tolist()],
+                           dtype=np.float64 if int(m[0]) < 5 else np.int64), 3, vectorized=True)
+    assert nucleolus.solve(floats_then_wide).fractions == expected
+
+
 def test_errors_of_the_function_name_the_coalition():
     def v(s):
         return 1 / (3 - len(s))
