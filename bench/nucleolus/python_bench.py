@@ -52,8 +52,10 @@ np.save(sys.argv[2], game(np.arange(1, 1 << n, dtype=np.uint64), n).astype(sys.a
 CHILD_SOLVE = """
 import sys, time, numpy as np, nucleolus
 t = time.perf_counter()
-r = nucleolus.solve(np.load(sys.argv[1]))
-print(time.perf_counter() - t, r.certified)
+a = np.load(sys.argv[1])
+loaded = time.perf_counter()
+r = nucleolus.solve(a)
+print(time.perf_counter() - t, loaded - t, r.certified)
 """
 
 CHILD_FUNCTION = """
@@ -86,9 +88,10 @@ def median(command: list[str], repeat: int) -> tuple[float, float, str]:
     walls = sorted(r[0] for r in runs)
     rss = sorted(r[1] for r in runs)
     middle = repeat // 2
-    if not runs[0][2].startswith("{"):  # a Python child: "seconds certified"
-        inner = sorted(float(r[2].split()[0]) for r in runs)
-        return walls[middle], rss[middle], " ".join([str(inner[middle]), *runs[0][2].split()[1:]])
+    if not runs[0][2].startswith("{"):  # a Python child: "seconds [load seconds] certified"
+        fields = [r[2].split() for r in runs]
+        times = [sorted(float(f[k]) for f in fields)[middle] for k in range(len(fields[0]) - 1)]
+        return walls[middle], rss[middle], " ".join([*map(str, times), fields[0][-1]])
     return walls[middle], rss[middle], runs[0][2]
 
 
@@ -97,12 +100,13 @@ def main() -> None:
     parser.add_argument("--sizes", default="22,24,26")
     parser.add_argument("--function-size", type=int, default=24)
     parser.add_argument("--program", default=str(ROOT / "build" / "nucleolus"))
-    parser.add_argument("--repeat", type=int, default=3, help="runs per figure (the median)")
+    parser.add_argument("--repeat", type=int, default=5, help="runs per figure (the median)")
     args = parser.parse_args()
     python = [sys.executable, "-c"]
     here = str(pathlib.Path(__file__).resolve().parent)
-    print("| n | dtype | program s | solve(np.load) s | ratio | program MB | Python MB | ratio |")
-    print("|---|---|---|---|---|---|---|---|")
+    print("| n | dtype | program s | solve(np.load) s | of which np.load s | ratio | ratio "
+          "without np.load | program MB | Python MB | ratio |")
+    print("|---|---|---|---|---|---|---|---|---|---|")
     with tempfile.TemporaryDirectory() as folder:
         for n in map(int, args.sizes.split(",")):
             for dtype in ("int64", "float64"):
@@ -110,11 +114,12 @@ def main() -> None:
                 run(python + [CHILD_WRITE, str(n), str(path), here, dtype])
                 wall, rss, _ = median([args.program, "--json", str(path)], args.repeat)
                 _, py_rss, out = median(python + [CHILD_SOLVE, str(path)], args.repeat)
-                seconds, certified = out.split()
+                seconds, load, certified = out.split()
                 assert certified == "True", out
-                print(f"| {n} | {dtype} | {wall:.2f} | {float(seconds):.2f} | "
-                      f"{float(seconds) / wall:.2f} | {rss:.0f} | {py_rss:.0f} | "
-                      f"{py_rss / rss:.2f} |")
+                total, read = float(seconds), float(load)
+                print(f"| {n} | {dtype} | {wall:.2f} | {total:.2f} | {read:.2f} | "
+                      f"{total / wall:.2f} | {(total - read) / wall:.2f} | {rss:.0f} | "
+                      f"{py_rss:.0f} | {py_rss / rss:.2f} |")
                 if n == args.function_size and dtype == "int64":
                     _, _, out = median(python + [CHILD_SOLVE, str(path)], args.repeat)
                     from_file = float(out.split()[0])
