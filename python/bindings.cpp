@@ -95,7 +95,8 @@ PYBIND11_MODULE(_nucleolus, m) {
   py::class_<api::Game>(m, "Game")
       .def_property_readonly("players", &api::Game::Players)
       .def_property_readonly("is_voting", &api::Game::IsVoting)
-      .def_property_readonly("description", &api::Game::Description);
+      .def_property_readonly("description", &api::Game::Description)
+      .def("same", [](const api::Game& a, const api::Game& b) { return a == b; }, py::arg("other"));
 
   m.def(
       "general_doubles",

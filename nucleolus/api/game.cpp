@@ -153,6 +153,15 @@ std::string ExactShown(const mpq_class& q) {
   return std::string(sgn(scaled) < 0 ? "-" : "") + digits.substr(0, whole) + "." + digits.substr(whole);
 }
 
+bool SameRule(const VotingRule& a, const VotingRule& b) {
+  if (a.Kind != b.Kind || a.Quota != b.Quota || a.Weights != b.Weights ||
+      a.Parts.size() != b.Parts.size())
+    return false;
+  for (std::size_t k = 0; k < a.Parts.size(); ++k)
+    if (!SameRule(a.Parts[k], b.Parts[k])) return false;
+  return true;
+}
+
 int WeightedRules(const VotingRule& rule) {
   if (rule.Kind == VotingRule::Op::Weighted) return 1;
   int count = 0;
@@ -234,6 +243,26 @@ Game::Game(std::shared_ptr<const Data> data) : data_(std::move(data)) {}
 
 int Game::Players() const { return data_->Internal.Players; }
 bool Game::IsVoting() const { return data_->Internal.Kind == GameKind::Voting; }
+
+bool Game::operator==(const Game& other) const {
+  const nucleolus::Game& a = data_->Internal;
+  const nucleolus::Game& b = other.data_->Internal;
+  if (a.Kind != b.Kind || a.Players != b.Players) return false;
+  if (a.Kind == GameKind::General) {
+    if (a.Values != b.Values) return false;
+    // Doubles alone recover one number each (see ExactNumbers), so equal doubles are equal
+    // numbers unless one side holds rationals.
+    if (a.ExactValues.Rationals.empty() && b.ExactValues.Rationals.empty()) return true;
+    for (std::size_t mask = 1; mask < a.Values.size(); ++mask) {
+      if (ExactNumber(a.ExactValues, a.Values, mask) != ExactNumber(b.ExactValues, b.Values, mask))
+        return false;
+    }
+    return true;
+  }
+  if (a.Rule || b.Rule) return a.Rule && b.Rule && SameRule(*a.Rule, *b.Rule);
+  const ExactVotingData x = ExactVotingNumbers(a), y = ExactVotingNumbers(b);
+  return x.Quota == y.Quota && x.Weights == y.Weights;
+}
 
 std::string Game::Description() const {
   const nucleolus::Game& game = data_->Internal;

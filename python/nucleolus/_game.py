@@ -35,8 +35,9 @@ class Game:
     """A cooperative game with transferable utility, as ``solve`` takes it.
 
     Made by ``Game(values)`` from coalition values, ``Game.voting(quota, weights)``,
-    ``Game.from_function(v, players)`` or ``read(path)``. A game pickles (a game read from a
-    file by its path, read again where it is loaded).
+    ``Game.from_function(v, players)`` or ``read(path)``. Games compare equal (and hash
+    alike) when their players and numbers are the same exactly, however they were given. A
+    game pickles (a game read from a file by its path, read again where it is loaded).
 
     Attributes
     ----------
@@ -201,6 +202,15 @@ class Game:
             names = ", ".join(repr(p) for p in self.players[:10])
             shown = f"; players {names}{', ...' if len(self.players) > 10 else ''}"
         return f"nucleolus.Game({self.description}{shown})"
+
+    def __eq__(self, other: object) -> bool:
+        """The same players and the same numbers, exactly, however they were given."""
+        if not isinstance(other, Game):
+            return NotImplemented
+        return self.players == other.players and self._core.same(other._core)
+
+    def __hash__(self) -> int:
+        return hash((self.description, self.players))
 
     def __reduce__(self) -> tuple[Any, ...]:
         if self._source[0] == "file" and self._source[1] == "-":

@@ -133,6 +133,14 @@ def test_results_and_games_as_values(tmp_path):
         assert nucleolus.solve(again) == nucleolus.solve(game)
         result = nucleolus.solve(game)
         assert pickle.loads(pickle.dumps(result)) == result
+    # Games are equal when their numbers are, exactly, whatever the form they came in.
+    assert games[0] == nucleolus.Game.from_function(v_scalar, NAMES) and len({games[0], games[0]}) == 1
+    assert nucleolus.Game(BINARY) == games[3] == nucleolus.Game([str(x) for x in BINARY])
+    # One double, two numbers: equal doubles are not enough.
+    assert nucleolus.Game([0, 0, "0.1"]) != nucleolus.Game([0, 0, "0.10000000000000001"])
+    assert nucleolus.Game([0, 0, Fraction(1, 3)]) == nucleolus.Game(["0", "0", "1/3"])
+    assert games[4] == nucleolus.Game.voting(6, [4, 3, 2, 2]) != nucleolus.Game.voting(6, [4, 3, 2, 1])
+    assert games[0] != nucleolus.Game(BINARY)  # other names
     assert repr(games[0]) == "nucleolus.Game(general game, 3 players; players 'ann', 'bob', 'cy')"
     assert repr(games[1]) == "nucleolus.Game(voting game, 3 players, quota 0.6)"
     assert len(games[2]) == 4 and games[2].kind == "voting"

@@ -89,6 +89,9 @@ class NUCLEOLUS_API Game {
   // What was read, as the nucleolus program's first line says: "general game, 3 players",
   // "voting game, 6 players, quota 5", "voting game, 27 players, 3 weighted rules".
   std::string Description() const;
+  // The same game exactly: the same kind, players and numbers (each number's exact value),
+  // however each was given.
+  bool operator==(const Game& other) const;
 
   struct Data;  // the library's own form of the game
   const Data& Internal() const { return *data_; }
