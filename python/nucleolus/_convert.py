@@ -189,10 +189,11 @@ def player_names(players: object, n: int | None, what: str) -> Players:
         for name in names:
             if not isinstance(name, Hashable):
                 raise TypeError(f"players: {name!r} cannot name a player (not hashable)")
-        if len(set(names)) != len(names):
-            seen: set[Hashable] = set()
-            twice = next(p for p in names if p in seen or seen.add(p))  # type: ignore[func-returns-value]
-            raise ValueError(f"players names {twice!r} twice")
+        seen: set[Hashable] = set()
+        for name in names:
+            if name in seen:
+                raise ValueError(f"players names {name!r} twice")
+            seen.add(name)
     if n is not None and len(names) != n:
         raise ValueError(f"players names {len(names)} players; {what} has {n}")
     return names

@@ -252,8 +252,6 @@ def _each(v: Callable[[Any], Any], names: tuple[Hashable, ...], count: int) -> _
         except Exception as e:
             e.add_note(f"in v({set(coalition) or '{}'}), coalition {mask} in bit order")
             raise
-        if isinstance(values[-1], (str, bytes)) and not isinstance(values[-1], str):
-            raise TypeError(f"v({set(coalition)}) returned {values[-1]!r}, not a number")
     for k, x in enumerate(values):
         if not isinstance(x, (numbers.Number, str, np.generic)):
             raise TypeError(f"v({set(_coalition(names, k + 1))}) returned {x!r}, not a number")
