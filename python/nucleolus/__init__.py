@@ -22,6 +22,17 @@ normalised Banzhaf index).
     >>> nucleolus.solve([0, 0, 1, 0, 1, 0, 1], concept="shapley").fractions
     [Fraction(2, 3), Fraction(1, 6), Fraction(1, 6)]
 
+A game can be made first: ``Game(values)``, ``Game.voting(quota, weights)``,
+``Game.from_function(v, players)`` (a characteristic function of frozensets of players, or
+vectorised over NumPy arrays of bit masks) or ``read(path)``. Players may have names
+(``players=[...]``, or weights and coalitions keyed by them), which every result carries;
+a pandas Series indexed by coalitions is read by its labels. Results and games compare
+equal by their exact content and pickle.
+
+    >>> r = nucleolus.solve({("a", "b"): 1, ("a", "b", "c"): 1}, players=["a", "b", "c"])
+    >>> r.to_dict(exact=True)
+    {'a': Fraction(1, 2), 'b': Fraction(1, 2), 'c': Fraction(0, 1)}
+
 An uncertified answer is returned, not raised: ``certified`` is False, ``reason`` says why
 (or that the check was skipped with ``certify=False``), ``payoffs`` are the floating-point
 point of the linear programmes, which nothing has proven, and ``fractions`` is None.
