@@ -137,7 +137,7 @@ def _array_numbers(values: np.ndarray[Any, Any], name: str) -> Numbers:
         return np.ascontiguousarray(values, dtype=np.int64)
     if kind == "u" and (values.size == 0 or int(values.max()) < 2**63):
         return values.astype(np.int64)
-    if kind not in "uifbO":
+    if kind not in "uifbOU":  # U: exact numbers as text, such as "1/3"
         raise TypeError(f"{name} must hold numbers, not {values.dtype}")
     return sequence_numbers(values.tolist(), name)
 

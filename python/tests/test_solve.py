@@ -27,6 +27,7 @@ def check_exact(r, expected):
     (np.array(BINARY, dtype=np.int64), "binary"),
     (np.repeat(np.array(BINARY, dtype=np.float64), 2)[::2], "binary"),  # strided: copied, still right
     ([str(v) for v in BINARY], "binary"),
+    (np.array([str(v) for v in BINARY]), "binary"),
     ([Fraction(v) for v in BINARY], "binary"),
     ([float(v) for v in BINARY], "binary"),
     (LEX, "lex"),
