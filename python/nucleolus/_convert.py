@@ -76,8 +76,9 @@ def choice(value: object, name: str, allowed: Sequence[str]) -> str:
 def float_text(x: float) -> str:
     """The exact number a float stands for, as text: its double, exactly.
 
-    The one place a Python or NumPy float becomes an exact number, so that the meaning of a
-    float is decided here alone.
+    The one place in Python where a float becomes an exact number (a list that mixes floats
+    with Fractions or strs); floats alone go to the library as float64, which reads each as
+    api::Game::FromValues says, so the two must agree.
     """
     p, q = float(x).as_integer_ratio()
     return f"{p}/{q}"
