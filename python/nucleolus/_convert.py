@@ -6,6 +6,7 @@ allocated, and names the argument; the limits and their messages are the program
 
 from __future__ import annotations
 
+import itertools
 import numbers
 import os
 from decimal import Decimal
@@ -161,7 +162,7 @@ def numbers_of(values: object, name: str, limit: int, too_many: str) -> Numbers:
         except TypeError:
             if not isinstance(values, Iterable):
                 raise TypeError(f"{name} must be numbers, not {type(values).__name__}") from None
-            values = list(values)
+            values = list(itertools.islice(values, limit + 1))  # no further than the limit
             size = len(values)
     if size > limit:
         raise ValueError(too_many)
