@@ -160,7 +160,12 @@ class Game:
 
         Raises
         ------
-        Whatever v raises, with a note that names the coalition.
+        Exception
+            Whatever v raises, with a note (``__notes__``) that names the coalition.
+        ValueError
+            More than 28 players, a value out of range, an array of the wrong shape.
+        TypeError
+            v returned something that is not a number.
 
         Examples
         --------
@@ -230,8 +235,6 @@ def _rebuild(source: tuple[Any, ...], players: tuple[Hashable, ...]) -> Game:
         return Game._made(_general(numbers_, order), players, source)
     if kind == "voting":
         _, quota, weights = source
-        if isinstance(weights, Mapping):
-            return Game.voting(quota, weights)
         return Game.voting(quota, weights, players=list(players))
     _, path, voting, order, format_ = source
     core = _nucleolus.read_file(path, voting, order, format_)
