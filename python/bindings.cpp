@@ -24,7 +24,8 @@ api::Order ParseOrder(const std::string& order) {
   throw py::value_error("order must be \"binary\", \"lex\" or \"size\", not \"" + order + "\"");
 }
 
-std::span<const double> Doubles(const py::array_t<double, py::array::c_style>& values) {
+template <class T, int Flags>
+std::span<const T> Span(const py::array_t<T, Flags>& values) {
   if (values.ndim() != 1) throw py::value_error("the values must be a one-dimensional array");
   return {values.data(), static_cast<std::size_t>(values.size())};
 }
@@ -145,13 +146,28 @@ PYBIND11_MODULE(_nucleolus, m) {
       .def_property_readonly("players", &api::Game::Players)
       .def_property_readonly("is_voting", &api::Game::IsVoting)
       .def("values", &ExactValues, py::arg("order") = "binary",
-           "v(S) of every nonempty coalition as Fractions, in order \"binary\", \"lex\" or \"size\".");
+           "v(S) of every nonempty coalition as Fractions, in order \"binary\", \"lex\" or \"size\".")
+      .def_property_readonly("description", &api::Game::Description)
+      .def("same", [](const api::Game& a, const api::Game& b) { return a == b; }, py::arg("other"));
 
   m.def(
       "general_doubles",
       [](const py::array_t<double, py::array::c_style | py::array::forcecast>& values,
          const std::string& order) {
-        return api::Game::FromValues(Doubles(values), ParseOrder(order));
+        const std::span<const double> read = Span(values);
+        const api::Order in = ParseOrder(order);
+        py::gil_scoped_release release;
+        return api::Game::FromValues(read, in);
+      },
+      py::arg("values"), py::arg("order"));
+  // An int64 array is read in place too: no float copy, and integers past 2^53 stay exact.
+  m.def(
+      "general_integers",
+      [](const py::array_t<std::int64_t, py::array::c_style>& values, const std::string& order) {
+        const std::span<const std::int64_t> read = Span(values);
+        const api::Order in = ParseOrder(order);
+        py::gil_scoped_release release;
+        return api::Game::FromValues(read, in);
       },
       py::arg("values"), py::arg("order"));
   m.def(
@@ -163,7 +179,7 @@ PYBIND11_MODULE(_nucleolus, m) {
   m.def(
       "voting_doubles",
       [](double quota, const py::array_t<double, py::array::c_style | py::array::forcecast>& weights) {
-        return api::Game::FromVotingRule(quota, Doubles(weights));
+        return api::Game::FromVotingRule(quota, Span(weights));
       },
       py::arg("quota"), py::arg("weights"));
   m.def(

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdio>
@@ -5,6 +6,8 @@
 
 #include "api/exact_text.hpp"
 #include "api/game_data.hpp"
+#include "game/exact_numbers.hpp"
+#include "game/voting_rule.hpp"
 #include "game_file.hpp"
 #include "reading/game_reader.hpp"
 
@@ -135,6 +138,60 @@ Game::Data General(std::vector<double> doubles, std::vector<mpq_class> exact, Or
   return data;
 }
 
+// A quota as the description shows it: an integer, a decimal, else p/q.
+std::string ExactShown(const mpq_class& q) {
+  if (q.get_den() == 1) return q.get_num().get_str();
+  const long long places = DecimalPlaces(q);
+  if (places < 0 || places > kMaxDecimalPlaces) return q.get_str();
+  mpz_class ten;
+  mpz_ui_pow_ui(ten.get_mpz_t(), 10, static_cast<unsigned long>(places));
+  const mpz_class scaled = q.get_num() * (ten / q.get_den());
+  std::string digits = mpz_class(abs(scaled)).get_str();
+  const auto point = static_cast<std::size_t>(places);
+  if (digits.size() <= point) digits = std::string(point + 1 - digits.size(), '0') + digits;
+  const std::size_t whole = digits.size() - point;
+  return std::string(sgn(scaled) < 0 ? "-" : "") + digits.substr(0, whole) + "." + digits.substr(whole);
+}
+
+bool SameRule(const VotingRule& a, const VotingRule& b) {
+  if (a.Kind != b.Kind || a.Quota != b.Quota || a.Weights != b.Weights ||
+      a.Parts.size() != b.Parts.size())
+    return false;
+  for (std::size_t k = 0; k < a.Parts.size(); ++k)
+    if (!SameRule(a.Parts[k], b.Parts[k])) return false;
+  return true;
+}
+
+int WeightedRules(const VotingRule& rule) {
+  if (rule.Kind == VotingRule::Op::Weighted) return 1;
+  int count = 0;
+  for (const VotingRule& part : rule.Parts) count += WeightedRules(part);
+  return count;
+}
+
+// A general game from an array of doubles or int64s, read as a .npy file's data is: on
+// every core, straight into the value table. Each double is taken exactly as it is.
+Game::Data FromArray(const void* values, std::size_t count, bool integers, Order order) {
+  const unsigned long long size = count + 1ULL;
+  if (count < 1 || !std::has_single_bit(size) || size > (1ULL << 62)) {
+    throw GameError(Plural(static_cast<long long>(count), "number") +
+                    "; a general game has 2^n - 1 numbers (1, 3, 7, 15, 31, ...)");
+  }
+  ReadOptions read;
+  read.Order = order == Order::Binary ? ValueOrder::Binary
+               : order == Order::Size ? ValueOrder::Size
+                                      : ValueOrder::Lex;
+  read.Prenucleolus = true;  // Solve refuses a game without imputations where it must
+  Game::Data data;
+  try {
+    data.Internal = reading::GameFromArray(values, count, integers, true, "", read);
+  } catch (const GameReadError& e) {
+    const std::string_view message = e.what();
+    throw GameError(std::string(message.substr(message.rfind(": ", 0) == 0 ? 2 : 0)));
+  }
+  return data;
+}
+
 // A voting game from the quota and the weights, in numbers[0] and numbers[1..n].
 Game::Data Voting(std::vector<double> doubles, std::vector<mpq_class> exact,
                   const std::vector<std::string>& shown) {
@@ -187,10 +244,42 @@ Game::Game(std::shared_ptr<const Data> data) : data_(std::move(data)) {}
 int Game::Players() const { return data_->Internal.Players; }
 bool Game::IsVoting() const { return data_->Internal.Kind == GameKind::Voting; }
 
+bool Game::operator==(const Game& other) const {
+  const nucleolus::Game& a = data_->Internal;
+  const nucleolus::Game& b = other.data_->Internal;
+  if (a.Kind != b.Kind || a.Players != b.Players) return false;
+  if (a.Kind == GameKind::General) {
+    if (a.Values != b.Values) return false;
+    // Doubles alone recover one number each (see ExactNumbers), so equal doubles are equal
+    // numbers unless one side holds rationals.
+    if (a.ExactValues.Rationals.empty() && b.ExactValues.Rationals.empty()) return true;
+    for (std::size_t mask = 1; mask < a.Values.size(); ++mask) {
+      if (ExactNumber(a.ExactValues, a.Values, mask) != ExactNumber(b.ExactValues, b.Values, mask))
+        return false;
+    }
+    return true;
+  }
+  if (a.Rule || b.Rule) return a.Rule && b.Rule && SameRule(*a.Rule, *b.Rule);
+  const ExactVotingData x = ExactVotingNumbers(a), y = ExactVotingNumbers(b);
+  return x.Quota == y.Quota && x.Weights == y.Weights;
+}
+
+std::string Game::Description() const {
+  const nucleolus::Game& game = data_->Internal;
+  const std::string players = Plural(game.Players, "player");
+  if (game.Kind == GameKind::General) return "general game, " + players;
+  if (game.Rule && game.Rule->Kind != VotingRule::Op::Weighted)
+    return "voting game, " + players + ", " + Plural(WeightedRules(*game.Rule), "weighted rule");
+  if (game.Rule) return "voting game, " + players + ", quota " + ExactShown(game.Rule->Quota);
+  return "voting game, " + players + ", quota " + ExactShown(ExactVotingNumbers(game).Quota);
+}
+
 Game Game::FromValues(std::span<const double> values, Order order) {
-  std::vector<double> doubles(values.size());
-  for (std::size_t k = 0; k < values.size(); ++k) doubles[k] = Checked(values[k], k);
-  return Game(std::make_shared<const Data>(General(std::move(doubles), {}, order)));
+  return Game(std::make_shared<const Data>(FromArray(values.data(), values.size(), false, order)));
+}
+
+Game Game::FromValues(std::span<const std::int64_t> values, Order order) {
+  return Game(std::make_shared<const Data>(FromArray(values.data(), values.size(), true, order)));
 }
 
 Game Game::FromValues(std::span<const std::string> values, Order order) {

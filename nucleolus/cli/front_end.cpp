@@ -253,6 +253,8 @@ void WriteLeastCoreText(std::ostream& out, const api::Solution& s, bool exact) {
 
 void WriteText(std::ostream& out, const GameReport& report, bool exact) {
   const api::Solution& s = report.Answer;
+  // What was read comes first: a file that reads as either kind shows which it was taken as.
+  if (report.Solved != nullptr) out << report.Solved->Description() << '\n';
   if (report.NameConcept) out << "concept: " << api::ConceptName(s.Computed) << '\n';
   if (IsPower(s.Computed)) {
     WritePowerText(out, s, exact);
@@ -285,6 +287,7 @@ std::string JsonLine(const GameReport& report, const std::string& file) {
   j["file"] = file;
   j["kind"] = report.Solved->IsVoting() ? "voting" : "general";
   j["players"] = report.Solved->Players();
+  j["game"] = report.Solved->Description();
   j["concept"] = api::ConceptName(s.Computed);
   if (IsPower(s.Computed)) {
     j["payoffs"] = s.Payoffs;

@@ -20,7 +20,7 @@ namespace {
 
 // The Python module draws the pictures; NUCLEOLUS_PYTHON names the interpreter.
 constexpr const char* kDefaultPython = "python3";
-constexpr const char* kPlotEntry = "import sys; from nucleolus.plotting import _main; sys.exit(_main(sys.argv[1:]))";
+constexpr const char* kPlotEntry = "import sys; from nucleolus._plotting import _main; sys.exit(_main(sys.argv[1:]))";
 
 nlohmann::ordered_json Exact(const std::string& x) {
   long integer = 0;

@@ -51,6 +51,15 @@ Game ReadGameFile(const std::string& path, const ReadOptions& options);
 // The same from the file's bytes; `source` names it in messages and in Game::Source.
 Game ParseGame(std::string_view bytes, const std::string& source, const ReadOptions& options);
 
+namespace reading {
+// A general game from an array of count = 2^n - 1 float64 (or, integers, int64) values in
+// options.Order (unset: binary), as a .npy file's data is read: on every core, straight
+// into the value table. A double stands for the shortest decimal that rounds to it, or
+// with exactDoubles for its own exact value. `source` names the array in messages.
+Game GameFromArray(const void* values, std::uint64_t count, bool integers, bool exactDoubles,
+                   const std::string& source, const ReadOptions& options);
+}  // namespace reading
+
 // The format a file is read in: options.Format, or for Auto by the path's extension and
 // then by its first bytes.
 FileFormat ChosenFormat(const std::string& path, std::string_view firstBytes, FileFormat format);

@@ -176,6 +176,18 @@ int Places(double v) {
   return kNotDecimal;
 }
 
+// The decimals of the double's own exact value (a double M 2^-k has k of them), when at
+// most kMaxDecimalPlaces; else kNotDecimal.
+int ExactPlaces(double v) {
+  if (std::fabs(v) < kExactIntegerLimit && v == std::trunc(v)) return 0;
+  int e;
+  const double m = std::frexp(std::fabs(v), &e);
+  const auto mantissa = static_cast<std::uint64_t>(std::ldexp(m, 53));
+  const int exponent = e - 53 + std::countr_zero(mantissa);
+  if (exponent >= 0) return 0;
+  return -exponent <= kMaxDecimalPlaces ? -exponent : kNotDecimal;
+}
+
 mpq_class ShortestDecimal(double v) {
   char text[64];
   const auto [end, error] = std::to_chars(text, text + sizeof text, v);
@@ -185,18 +197,10 @@ mpq_class ShortestDecimal(double v) {
 
 }  // namespace
 
-Game ParseNpy(std::string_view bytes, const std::string& source, const ReadOptions& options) {
-  if (options.Kind == GameKind::Voting) {
-    Fail(source, "a .npy file holds the values of a general game; --voting reads text and JSON files");
-  }
-  const NpyHeader header = ReadHeader(bytes, source);
-  const std::uint64_t need = header.Count * 8, have = bytes.size() - header.DataOffset;
-  if (have != need) {
-    Fail(source, "the array's " + std::to_string(header.Count) + " values need " + std::to_string(need) +
-                     " bytes of data; the file has " + std::to_string(have));
-  }
-  const char* data = bytes.data() + header.DataOffset;
-  const int n = std::countr_zero(header.Count + 1);
+Game GameFromArray(const void* values, std::uint64_t count, bool integers, bool exactDoubles,
+                   const std::string& source, const ReadOptions& options) {
+  const char* data = static_cast<const char*>(values);
+  const int n = std::countr_zero(count + 1);
   const ValueOrder order = options.Order.value_or(ValueOrder::Binary);
   Game game;
   game.Kind = GameKind::General;
@@ -205,7 +209,6 @@ Game ParseNpy(std::string_view bytes, const std::string& source, const ReadOptio
   AllocateValues(game, n);
 
   // On every core: pieces of the array, each with its own shape and its first fault.
-  const std::uint64_t count = header.Count;
   const int threads = count < (1u << 16) ? 1 : std::max(1, omp_get_max_threads());
   std::vector<ExactShape> shapes(threads);
   std::vector<std::uint64_t> faults(threads, 0);  // place of the first value that is not finite
@@ -217,14 +220,14 @@ Game ParseNpy(std::string_view bytes, const std::string& source, const ReadOptio
     std::uint64_t mask = begin < end ? CoalitionAtPlace(order, begin, n) : 0;
     for (std::uint64_t place = begin; place < end; ++place) {
       NumberInfo info;
-      if (header.Type == DType::Float64) {
+      if (!integers) {
         std::memcpy(&info.Value, data + (place - 1) * 8, 8);
         if (!std::isfinite(info.Value)) {
           faults[t] = place;
           break;
         }
         if (info.Value == 0) info.Value = 0;  // no negative zero
-        info.Places = Places(info.Value);
+        info.Places = exactDoubles ? ExactPlaces(info.Value) : Places(info.Value);
       } else {
         std::int64_t v;
         std::memcpy(&v, data + (place - 1) * 8, 8);
@@ -247,10 +250,12 @@ Game ParseNpy(std::string_view bytes, const std::string& source, const ReadOptio
   FinishGeneral(game, shape, [&](std::vector<mpq_class>& rationals) {
     std::uint64_t mask = CoalitionAtPlace(order, 1, n);
     for (std::uint64_t place = 1; place <= count; ++place) {
-      if (header.Type == DType::Int64) {
+      if (integers) {
         std::int64_t v;
         std::memcpy(&v, data + (place - 1) * 8, 8);
         rationals[mask] = mpq_class(mpz_class(std::to_string(v), 10));
+      } else if (exactDoubles) {
+        rationals[mask] = mpq_class(game.Values[mask]);
       } else {
         const double v = game.Values[mask];
         const int places = Places(v);
@@ -260,6 +265,20 @@ Game ParseNpy(std::string_view bytes, const std::string& source, const ReadOptio
     }
   }, options);
   return game;
+}
+
+Game ParseNpy(std::string_view bytes, const std::string& source, const ReadOptions& options) {
+  if (options.Kind == GameKind::Voting) {
+    Fail(source, "a .npy file holds the values of a general game; --voting reads text and JSON files");
+  }
+  const NpyHeader header = ReadHeader(bytes, source);
+  const std::uint64_t need = header.Count * 8, have = bytes.size() - header.DataOffset;
+  if (have != need) {
+    Fail(source, "the array's " + std::to_string(header.Count) + " values need " + std::to_string(need) +
+                     " bytes of data; the file has " + std::to_string(have));
+  }
+  return GameFromArray(bytes.data() + header.DataOffset, header.Count, header.Type == DType::Int64,
+                       false, source, options);
 }
 
 Game ReadNpyStream(InputFile& input, const ReadOptions& options) {

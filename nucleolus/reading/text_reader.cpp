@@ -128,8 +128,12 @@ Game ParseGeneral(std::string_view text, const std::string& source, const ReadOp
     // Tokens that are no number are reported before a wrong count.
     ReportFirstBadToken(text, source, kMaxGeneralNumbers);
     if (count > kMaxGeneralNumbers) TooManyGeneralNumbers(source);
+    // Any count from 2 up is a quota and weights: the likelier mistake is a missing --voting.
     throw GameReadError(Shown(source) + ": " + Plural(count, "number") +
-                        "; a general game has 2^n - 1 numbers (1, 3, 7, 15, 31, ...)");
+                        "; a general game has 2^n - 1 numbers (1, 3, 7, 15, 31, ...)" +
+                        (count >= 2 ? "; as a voting game this is a quota and " +
+                                          Plural(count - 1, "weight") + ": use --voting"
+                                    : std::string()));
   }
   const int n = std::countr_zero(size);
   game.Players = n;
@@ -182,6 +186,11 @@ Game ParseVoting(std::string_view text, const std::string& source, const ReadOpt
     shape.Add(info);
     return true;
   });
+  if (numbers.size() == 1) {
+    throw GameReadError(Shown(source) +
+                        ": 1 number; a voting game has the quota and at least one weight; as a "
+                        "general game this is v(N) of 1 player: leave out --voting");
+  }
   return MakeVotingGame(source, numbers, tokens, shape, options);
 }
 

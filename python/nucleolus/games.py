@@ -18,8 +18,8 @@ from __future__ import annotations
 from fractions import Fraction
 from typing import Mapping, Sequence, Union
 
-from . import _nucleolus
-from . import _exact_text
+from . import _convert, _nucleolus
+from ._game import Game
 
 __all__ = ["bankruptcy", "airport", "glove", "unanimity", "apex", "symmetric", "assignment",
            "mst", "bird", "majority"]
@@ -28,7 +28,14 @@ Number = Union[int, float, Fraction, str]
 
 
 def _texts(xs: Sequence[Number]) -> list[str]:
-    return [_exact_text(x, k) for k, x in enumerate(list(xs))]
+    return [_convert.number_text(x, f"number {k + 1}") for k, x in enumerate(list(xs))]
+
+
+def _family(core: _nucleolus.Game, name: str, args: tuple[object, ...],
+            players: Sequence[object] | None = None) -> Game:
+    """The family's game; it pickles as the call that made it."""
+    names = tuple(players) if players is not None else tuple(range(1, int(core.players) + 1))
+    return Game._made(core, names, ("family", name, args))
 
 
 def _players(xs: Sequence[int], what: str) -> list[int]:
@@ -39,7 +46,7 @@ def _players(xs: Sequence[int], what: str) -> list[int]:
     return players
 
 
-def bankruptcy(estate: Number, claims: Sequence[Number]) -> _nucleolus.Game:
+def bankruptcy(estate: Number, claims: Sequence[Number]) -> Game:
     """The bankruptcy game of an estate and the claims on it.
 
     v(S) = max(0, E - d(N \\ S)): what the coalition S is sure to get once the others'
@@ -67,10 +74,11 @@ def bankruptcy(estate: Number, claims: Sequence[Number]) -> _nucleolus.Game:
     >>> nucleolus.solve(bankruptcy(100, [100, 200, 300])).fractions
     [Fraction(100, 3), Fraction(100, 3), Fraction(100, 3)]
     """
-    return _nucleolus.family_bankruptcy(_exact_text(estate, 0), _texts(claims))
+    return _family(_nucleolus.family_bankruptcy(_convert.number_text(estate, 'estate'), _texts(claims)),
+                   "bankruptcy", (estate, list(claims)))
 
 
-def airport(costs: Sequence[Number], cost: bool = False) -> _nucleolus.Game:
+def airport(costs: Sequence[Number], cost: bool = False) -> Game:
     """The airport game of runway costs (Littlechild and Owen, Management Sci. 20, 1973).
 
     The cost game is c(S) = max_{i in S} c_i (the runway the largest plane of S needs);
@@ -92,10 +100,10 @@ def airport(costs: Sequence[Number], cost: bool = False) -> _nucleolus.Game:
     >>> airport([1, 2, 3]).values()
     [Fraction(0, 1), Fraction(0, 1), Fraction(1, 1), Fraction(0, 1), Fraction(1, 1), Fraction(2, 1), Fraction(3, 1)]
     """
-    return _nucleolus.family_airport(_texts(costs), bool(cost))
+    return _family(_nucleolus.family_airport(_texts(costs), bool(cost)), "airport", (list(costs), cost))
 
 
-def glove(left: Sequence[int], right: Sequence[int], n: int | None = None) -> _nucleolus.Game:
+def glove(left: Sequence[int], right: Sequence[int], n: int | None = None) -> Game:
     """The glove market: v(S) = min(|S cap L|, |S cap R|), the pairs S can make.
 
     Parameters
@@ -111,10 +119,10 @@ def glove(left: Sequence[int], right: Sequence[int], n: int | None = None) -> _n
     """
     left_, right_ = _players(left, "left"), _players(right, "right")
     size = max([*left_, *right_, 0]) if n is None else int(n)
-    return _nucleolus.family_glove(size, left_, right_)
+    return _family(_nucleolus.family_glove(size, left_, right_), "glove", (left_, right_, size))
 
 
-def unanimity(n: int, T: Sequence[int]) -> _nucleolus.Game:
+def unanimity(n: int, T: Sequence[int]) -> Game:
     """The unanimity game u_T: v(S) = 1 when S contains every player of T, else 0.
 
     The unanimity games are a basis of all games (Shapley 1953); T's players are the
@@ -126,10 +134,10 @@ def unanimity(n: int, T: Sequence[int]) -> _nucleolus.Game:
     >>> nucleolus.solve(unanimity(3, [1, 2])).fractions
     [Fraction(1, 2), Fraction(1, 2), Fraction(0, 1)]
     """
-    return _nucleolus.family_unanimity(int(n), _players(T, "T"))
+    return _family(_nucleolus.family_unanimity(int(n), _players(T, "T")), "unanimity", (n, list(T)))
 
 
-def apex(n: int) -> _nucleolus.Game:
+def apex(n: int) -> Game:
     """The apex game of n >= 3 players, player 1 the apex.
 
     S wins (v = 1) when it holds the apex and at least one other player, or all the
@@ -143,10 +151,10 @@ def apex(n: int) -> _nucleolus.Game:
     >>> nucleolus.solve(apex(4)).fractions
     [Fraction(2, 5), Fraction(1, 5), Fraction(1, 5), Fraction(1, 5)]
     """
-    return _nucleolus.family_apex(int(n))
+    return _family(_nucleolus.family_apex(int(n)), "apex", (n,))
 
 
-def symmetric(values_by_size: Sequence[Number]) -> _nucleolus.Game:
+def symmetric(values_by_size: Sequence[Number]) -> Game:
     """The symmetric game v(S) = f(|S|), with values_by_size = [f(1), ..., f(n)].
 
     Its nucleolus and Shapley value are the equal split f(n) / n (symmetry).
@@ -157,10 +165,11 @@ def symmetric(values_by_size: Sequence[Number]) -> _nucleolus.Game:
     >>> nucleolus.solve(symmetric([0, 1, 1])).fractions
     [Fraction(1, 3), Fraction(1, 3), Fraction(1, 3)]
     """
-    return _nucleolus.family_symmetric(_texts(values_by_size))
+    return _family(_nucleolus.family_symmetric(_texts(values_by_size)), "symmetric",
+                   (list(values_by_size),))
 
 
-def assignment(matrix: Sequence[Sequence[Number]]) -> _nucleolus.Game:
+def assignment(matrix: Sequence[Sequence[Number]]) -> Game:
     """The assignment game of a buyer x seller matrix (Shapley and Shubik 1971).
 
     Rows are buyers 1..m, columns sellers m+1..m+k; a_bs is what buyer b and seller s
@@ -176,7 +185,9 @@ def assignment(matrix: Sequence[Sequence[Number]]) -> _nucleolus.Game:
     rows = [list(r) for r in matrix]
     if not rows or not rows[0] or any(len(r) != len(rows[0]) for r in rows):
         raise ValueError("the matrix has no rows, no columns, or rows of unequal length")
-    return _nucleolus.family_assignment(len(rows), len(rows[0]), _texts([a for r in rows for a in r]))
+    return _family(_nucleolus.family_assignment(len(rows), len(rows[0]),
+                                                _texts([a for r in rows for a in r])),
+                   "assignment", (rows,))
 
 
 def _cost_matrix(costs: Sequence[Sequence[Number]]) -> tuple[int, list[str]]:
@@ -186,7 +197,7 @@ def _cost_matrix(costs: Sequence[Sequence[Number]]) -> tuple[int, list[str]]:
     return len(rows) - 1, _texts([c for r in rows for c in r])
 
 
-def mst(costs: Sequence[Sequence[Number]], cost: bool = False) -> _nucleolus.Game:
+def mst(costs: Sequence[Sequence[Number]], cost: bool = False) -> Game:
     """The minimum cost spanning tree game (Bird, Networks 6, 1976).
 
     costs is the symmetric (n + 1) x (n + 1) matrix of connection costs, row and column 0
@@ -200,7 +211,8 @@ def mst(costs: Sequence[Sequence[Number]], cost: bool = False) -> _nucleolus.Gam
     [Fraction(2, 1), Fraction(3, 1), Fraction(3, 1)]
     """
     n, texts = _cost_matrix(costs)
-    return _nucleolus.family_mst(n, texts, bool(cost))
+    return _family(_nucleolus.family_mst(n, texts, bool(cost)), "mst",
+                   ([list(r) for r in costs], cost))
 
 
 def bird(costs: Sequence[Sequence[Number]]) -> list[Fraction]:
@@ -216,7 +228,7 @@ def bird(costs: Sequence[Sequence[Number]]) -> list[Fraction]:
     return [Fraction(x) for x in _nucleolus.family_bird(n, texts)]
 
 
-def majority(seats: Union[Sequence[int], Mapping[str, int]], share: Number = Fraction(1, 2)) -> _nucleolus.Game:
+def majority(seats: Union[Sequence[int], Mapping[str, int]], share: Number = Fraction(1, 2)) -> Game:
     """The weighted majority game of a parliament: a coalition wins (v = 1) when its
     seats are more than share x all seats.
 
@@ -238,4 +250,7 @@ def majority(seats: Union[Sequence[int], Mapping[str, int]], share: Number = Fra
     [Fraction(1, 3), Fraction(1, 3), Fraction(1, 3)]
     """
     counts = list(seats.values()) if isinstance(seats, Mapping) else list(seats)
-    return _nucleolus.family_majority(_texts(counts), _exact_text(share, 0))
+    parties = list(seats.keys()) if isinstance(seats, Mapping) else None
+    return _family(_nucleolus.family_majority(_texts(counts), _convert.number_text(share, 'share')),
+                   "majority", (dict(seats) if isinstance(seats, Mapping) else counts, share),
+                   parties)

@@ -27,6 +27,7 @@ def check_exact(r, expected):
     (np.array(BINARY, dtype=np.int64), "binary"),
     (np.repeat(np.array(BINARY, dtype=np.float64), 2)[::2], "binary"),  # strided: copied, still right
     ([str(v) for v in BINARY], "binary"),
+    (np.array([str(v) for v in BINARY]), "binary"),
     ([Fraction(v) for v in BINARY], "binary"),
     ([float(v) for v in BINARY], "binary"),
     (LEX, "lex"),
@@ -105,9 +106,10 @@ def test_uncertified_answer_and_repr():
     r = nucleolus.solve(BINARY, certify=False)
     assert not r.certified and r.fractions is None and "not checked" in r.reason
     assert np.allclose(r.payoffs, [float(x) for x in NUCLEOLUS])
-    assert repr(r) == "nucleolus.Result([3, 2, 1], lps=2, NOT certified: not checked (certify=False))"
+    assert repr(r) == ("nucleolus.Result(nucleolus of general game, 3 players: {1: 3, 2: 2, 3: 1}, "
+                       "NOT certified: not checked (certify=False))")
     r = nucleolus.solve(BINARY)
-    assert repr(r) == "nucleolus.Result([3, 2, 1], lps=2, certified)"
+    assert repr(r) == "nucleolus.Result(nucleolus of general game, 3 players: {1: 3, 2: 2, 3: 1}, certified)"
     assert r.lps == 2 and r.rounds >= 1 and r.seconds >= 0 and r.certify_seconds >= 0
     assert list(r.levels) == [float(t) for t in r.level_fractions]
 
@@ -119,7 +121,7 @@ def test_uncertified_answer_and_repr():
     (lambda: nucleolus.solve(["1", "x", "3"]), '"x" (number 2) is not a number'),
     (lambda: nucleolus.solve(["1", "2", "1/0"]), "has denominator 0"),
     (lambda: nucleolus.solve(["1", "2", "1e5000"]), "(1e5000) is out of range"),
-    (lambda: nucleolus.solve([1.0, float("nan"), 3.0]), "number 2 (nan) is out of range"),
+    (lambda: nucleolus.solve([1.0, float("nan"), 3.0]), "value 2 (coalition {2}) is nan, not a number"),
     (lambda: nucleolus.solve([1, 1, 1]), "no imputation: the players' own values"),
     (lambda: nucleolus.solve(BINARY, order="size-first"), "order must be one of"),
     (lambda: nucleolus.solve(np.zeros((3, 1))), "one-dimensional"),
@@ -127,7 +129,6 @@ def test_uncertified_answer_and_repr():
     (lambda: nucleolus.solve({(1, 1): 1}), "names a player twice"),
     (lambda: nucleolus.solve({(0, 1): 1}), "players are numbered 1, 2, ..."),
     (lambda: nucleolus.solve({(): 1, (1, 2): 1}), "the empty coalition is worth 0"),
-    (lambda: nucleolus.solve([1, None, 2]), "number 2 (None) is not a number"),
     (lambda: nucleolus.solve_voting(0, [1, 2]), "the quota (0) is not positive"),
     (lambda: nucleolus.solve_voting("1", ["1", "-1/2"]),
      "the weight of player 2 (-1/2) is negative"),

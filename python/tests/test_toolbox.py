@@ -15,7 +15,7 @@ from itertools import permutations
 import pytest
 
 import nucleolus
-from nucleolus import games, plotting, toolbox
+from nucleolus import _plotting as plotting, _toolbox as toolbox, games
 
 PROGRAM = os.environ.get("NUCLEOLUS_BINARY")
 
@@ -54,9 +54,9 @@ def test_families_values_and_orders():
     assert g.values() == [0, 0, 0, 0, 1, 1, 1]
     assert g.values("lex") == [1, 0, 0, 1, 0, 1, 0]  # v(N), v1, v12, v13, v2, v23, v3
     assert g.values("size") == [0, 0, 0, 0, 1, 1, 1]
-    assert games.glove([1], [2], n=4).players == 4
+    assert len(games.glove([1], [2], n=4)) == 4
     maj = games.majority({"A": 3, "B": 2, "C": 2}, share=F(1, 2))
-    assert maj.is_voting and maj.values() == [0, 0, 1, 0, 1, 1, 1]
+    assert maj.kind == "voting" and maj.players == ("A", "B", "C") and maj.values() == [0, 0, 1, 0, 1, 1, 1]
     assert games.symmetric(["1/3", 1, 2.5]).values("size") == [F(1, 3)] * 3 + [1] * 3 + [F(5, 2)]
     assert games.airport([3, 1, 2], cost=True).values()[-1] == 3
     with pytest.raises(ValueError, match="left and a right"):

@@ -82,6 +82,27 @@ TEST(Game, FromValuesHoldsTheNumbersAsTheReaderDoes) {
   EXPECT_EQ(inexact.Internal().Internal.ExactValues.Rationals.at(3), mpq_class(0.1));
 }
 
+// What the program's first line says of a game, and games equal by their exact numbers:
+// int64 past 2^53 exact, as the texts; the nearest double another number.
+TEST(Game, DescriptionAndExactEquality) {
+  const std::vector<std::int64_t> wide = {0, 0, (std::int64_t{1} << 60) + 1};
+  const Game integers = Game::FromValues(std::span<const std::int64_t>(wide));
+  EXPECT_EQ(integers.Description(), "general game, 2 players");
+  const std::vector<std::string> texts = {"0", "0", "1152921504606846977"};
+  EXPECT_TRUE(integers == Game::FromValues(std::span<const std::string>(texts)));
+  const std::vector<double> nearest = {0, 0, 1152921504606846976.0};
+  EXPECT_FALSE(integers == Game::FromValues(std::span<const double>(nearest)));
+  const std::vector<std::string> weights = {"1", "2.5", "1/3"};
+  const Game voting = Game::FromVotingRule("2.25", weights);
+  EXPECT_EQ(voting.Description(), "voting game, 3 players, quota 2.25");
+  EXPECT_EQ(Game::FromVotingRule("0.05", weights).Description(), "voting game, 3 players, quota 0.05");
+  EXPECT_EQ(Game::FromVotingRule("7/3", weights).Description(), "voting game, 3 players, quota 7/3");
+  const std::vector<double> doubles = {1, 2.5, 1.0 / 3};
+  EXPECT_FALSE(voting == Game::FromVotingRule(2.25, doubles));
+  EXPECT_TRUE(voting == Game::FromVotingRule("9/4", weights));
+  EXPECT_FALSE(voting == integers);
+}
+
 std::string WrittenFile(const std::string& name, const std::string& text) {
   const std::string path = ::testing::TempDir() + "/" + name;
   std::ofstream(path, std::ios::binary) << text;

@@ -469,7 +469,8 @@ TEST(ConceptsProgram, TextNamesTheConceptFirst) {
     const testsupport::ProgramRun run = RunWith({"--voting", "--exact", "--concept", c.name, "-"}, game);
     EXPECT_EQ(run.exitStatus, 0) << c.name;
     std::size_t at = 0;
-    EXPECT_EQ(run.output.rfind(c.lines.front() + "\n", 0), 0u) << run.output;
+    EXPECT_EQ(run.output.rfind("voting game, 7 players, quota 12\n" + c.lines.front() + "\n", 0), 0u)
+        << run.output;
     for (const std::string& line : c.lines) {
       const std::size_t found = run.output.find(line + "\n", at);
       EXPECT_NE(found, std::string::npos) << c.name << ": " << line << "\n" << run.output;
@@ -479,10 +480,10 @@ TEST(ConceptsProgram, TextNamesTheConceptFirst) {
   // Without --concept the nucleolus' lines stay as they were, --prenucleolus too.
   for (const std::vector<std::string>& args : {std::vector<std::string>{"--voting", "-"},
                                                std::vector<std::string>{"--voting", "--prenucleolus", "-"}})
-    EXPECT_EQ(RunWith(args, game).output.rfind("x_1 = 0.25\n", 0), 0u);
+    EXPECT_EQ(RunWith(args, game).output.rfind("voting game, 7 players, quota 12\nx_1 = 0.25\n", 0), 0u);
   // Floats: the nearest double, 10 digits.
   EXPECT_EQ(RunWith({"--voting", "--concept", "shapley", "-"}, "2 1 1 1\n").output,
-            "concept: shapley\nx_1 = 0.3333333333\nx_2 = 0.3333333333\nx_3 = 0.3333333333\n"
+            "voting game, 3 players, quota 2\nconcept: shapley\nx_1 = 0.3333333333\nx_2 = 0.3333333333\nx_3 = 0.3333333333\n"
             "swings: 2 2 2\nnormalised Banzhaf index: 0.3333333333 0.3333333333 0.3333333333\n"
             "exact, by the weight table\n");
 }

@@ -53,25 +53,42 @@ struct Case {
 };
 
 TEST(ProgramOutput, Table) {
-  const std::string xTwenty = "x_1 = 5e-321\nx_2 = 5e-321\nlevels: -5e-321\nLPs: 1\ncertified\n";
+  const std::string xTwenty = "general game, 2 players\nx_1 = 5e-321\nx_2 = 5e-321\nlevels: -5e-321\nLPs: 1\ncertified\n";
   const std::string one = "x_1 = 1\nlevels:\nLPs: 0\ncertified\n";
+  const auto voter = [&](const char* quota) { return "voting game, 1 player, quota " + std::string(quota) + "\n" + one; };
   const std::string threads = "ulimit -v 60000; OMP_NUM_THREADS=64";
   std::vector<Case> cases = {
       // The only imputation is (1, 1, 1), which the LP's point misses in the scale of 1e20.
       {"certified point, far apart values", {"-"}, "3 1 0 0 1 1e20 1", Output::Captured, "", 0,
-       "x_1 = 1\nx_2 = 1\nx_3 = 1\nlevels: 1e+20 0 -2\nLPs: 2\ncertified\n", ""},
+       "general game, 3 players\nx_1 = 1\nx_2 = 1\nx_3 = 1\nlevels: 1e+20 0 -2\nLPs: 2\ncertified\n", ""},
       {"subnormal payoffs", {"-"}, "1e-320 0 0", Output::Captured, "", 0, xTwenty, ""},
       {"a fraction the LP rounds below", {"-"}, "120 1 70 8 0 30 1", Output::Captured, "", 0,
-       "x_1 = 45.5\nx_2 = 49\nx_3 = 25.5\nlevels: -24.5 -44.5\nLPs: 2\ncertified\n", ""},
+       "general game, 3 players\nx_1 = 45.5\nx_2 = 49\nx_3 = 25.5\nlevels: -24.5 -44.5\nLPs: 2\ncertified\n", ""},
       {"JSON of the same", {"--json", "-"}, "120 1 70 8 0 30 1", Output::Captured, "", 0, "", ""},
       {"the LP's point says so", {"--no-certify", "-"}, "120 1 70 8 0 30 1", Output::Captured, "", 0,
-       "x_1 = 45.5\nx_2 = 49\nx_3 = 25.5\nlevels: -24.5 -44.5\nLPs: 2\nnot certified (--no-certify)\n", ""},
-      {"one voter, real weights", {"--voting", "-"}, "1.5 3", Output::Captured, "", 0, one, ""},
-      {"one voter short of the quota", {"--voting", "-"}, "2 1.5", Output::Captured, "", 0, one, ""},
-      {"one voter, fractions below 1", {"--voting", "-"}, "0.5 0.25", Output::Captured, "", 0, one, ""},
-      {"one voter, integers", {"--voting", "--prenucleolus", "-"}, "3 1", Output::Captured, "", 0, one, ""},
+       "general game, 3 players\nx_1 = 45.5\nx_2 = 49\nx_3 = 25.5\nlevels: -24.5 -44.5\nLPs: 2\nnot certified (--no-certify)\n", ""},
+      {"one voter, real weights", {"--voting", "-"}, "1.5 3", Output::Captured, "", 0, voter("1.5"), ""},
+      {"one voter short of the quota", {"--voting", "-"}, "2 1.5", Output::Captured, "", 0, voter("2"), ""},
+      {"one voter, fractions below 1", {"--voting", "-"}, "0.5 0.25", Output::Captured, "", 0, voter("0.5"), ""},
+      {"one voter, integers", {"--voting", "--prenucleolus", "-"}, "3 1", Output::Captured, "", 0, voter("3"), ""},
       {"one player, general", {"-"}, "7.25", Output::Captured, "", 0,
-       "x_1 = 7.25\nlevels:\nLPs: 0\ncertified\n", ""},
+       "general game, 1 player\nx_1 = 7.25\nlevels:\nLPs: 0\ncertified\n", ""},
+      // A file that reads as either kind says which it was read as; a count that fits only
+      // the other kind says so.
+      {"a voting file read as a general game", {"--no-certify", "-"}, "3 1 1 1 1 1 1",
+       Output::Captured, "", 0,
+       "general game, 3 players\nx_1 = 1\nx_2 = 1\nx_3 = 1\nlevels: 0\nLPs: 1\nnot certified (--no-certify)\n", ""},
+      {"the same read as a voting game", {"--voting", "--exact", "-"}, "3 1 1 1 1 1 1 1/3",
+       Output::Captured, "", 0,
+       "voting game, 7 players, quota 3\nx_1 = 1/6\nx_2 = 1/6\nx_3 = 1/6\nx_4 = 1/6\nx_5 = 1/6\n"
+       "x_6 = 1/6\nx_7 = 0\nlevels: 1/2\nLPs: 2\ncertified\n", ""},
+      {"a quota that is a decimal", {"--voting", "-"}, "2.5 1 2 1/3", Output::Captured, "", 0, "",
+       ""},
+      {"a voting file without --voting", {"-"}, "6 4 3 2", Output::Captured, "", 1, "",
+       "4 numbers; a general game has 2^n - 1 numbers (1, 3, 7, 15, 31, ...); as a voting game "
+       "this is a quota and 3 weights: use --voting"},
+      {"one number with --voting", {"--voting", "-"}, "6", Output::Captured, "", 1, "",
+       "as a general game this is v(N) of 1 player: leave out --voting"},
       {"full device, text", {"-"}, "1 0 0", Output::Full, "", 6, "", "nucleolus: cannot write the output: "},
       {"full device, JSON", {"--json", "-"}, "1 0 0", Output::Full, "", 6, "", "cannot write the output"},
       {"full device, several files", {"-", "-"}, "1 0 0", Output::Full, "", 6, "", "cannot write the output"},
@@ -98,8 +115,12 @@ TEST(ProgramOutput, Table) {
     if (c.Status == 0) {
       EXPECT_EQ(run.Err, "");
     }
+    if (std::string(c.Name) == "a quota that is a decimal") {
+      EXPECT_EQ(run.Out.rfind("voting game, 3 players, quota 2.5\n", 0), 0u) << run.Out;
+    }
     if (c.Args[0] == "--json" && c.Status == 0) {
       const nlohmann::json j = nlohmann::json::parse(run.Out);
+      EXPECT_EQ(j["game"], "general game, 3 players");
       EXPECT_EQ(j["nucleolus"], nlohmann::json::parse("[45.5, 49.0, 25.5]"));
       EXPECT_EQ(j["levels"], nlohmann::json::parse("[-24.5, -44.5]"));
       EXPECT_EQ(j["fractions"], nlohmann::json::parse(R"(["91/2", 49, "51/2"])"));

@@ -31,12 +31,13 @@ TEST(Program, TextOutput) {
   const ProgramResult run = RunNucleolus({"--voting", "--no-certify", Example("karvos-seven-players.txt")});
   EXPECT_EQ(run.Status, 0) << run.Err;
   EXPECT_EQ(run.Out,
+            "voting game, 7 players, quota 12\n"
             "x_1 = 0.25\nx_2 = 0.2\nx_3 = 0.15\nx_4 = 0.15\nx_5 = 0.1\nx_6 = 0.1\nx_7 = 0.05\n"
             "levels: 0.4\nLPs: 3\nnot certified (--no-certify)\n");
   EXPECT_EQ(run.Err, "");
   // Ten significant digits.
   const ProgramResult third = RunNucleolus({"--voting", "--no-certify", "-"}, "2 1 1 1\n");
-  EXPECT_EQ(third.Out, "x_1 = 0.3333333333\nx_2 = 0.3333333333\nx_3 = 0.3333333333\n"
+  EXPECT_EQ(third.Out, "voting game, 3 players, quota 2\nx_1 = 0.3333333333\nx_2 = 0.3333333333\nx_3 = 0.3333333333\n"
                        "levels: 0.3333333333\nLPs: 1\nnot certified (--no-certify)\n");
 }
 
@@ -110,7 +111,7 @@ TEST(Program, ExitStatuses) {
   EXPECT_NE(run.Err.find("nucleolus: " + bad + ": \"x\" (number 3) is not a number"), std::string::npos)
       << run.Err;
   EXPECT_NE(run.Err.find("nucleolus: /nonexistent/g.txt: cannot open"), std::string::npos) << run.Err;
-  EXPECT_NE(run.Out.find("==> " + Example("dunmerel-general.txt") + " <==\nx_1 = 20\nx_2 = 30\nx_3 = 50\n"),
+  EXPECT_NE(run.Out.find("==> " + Example("dunmerel-general.txt") + " <==\ngeneral game, 3 players\nx_1 = 20\nx_2 = 30\nx_3 = 50\n"),
             std::string::npos)
       << run.Out;
 

@@ -2,6 +2,7 @@
 // values, a weighted voting rule, or a game file.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <span>
@@ -70,6 +71,8 @@ class NUCLEOLUS_API Game {
   // The same from exact numbers as text: integers, decimals ("0.1", "-2.5e-3") or
   // fractions ("8/3").
   static Game FromValues(std::span<const std::string> values, Order order = Order::Binary);
+  // The same from integers, each exact (also past 2^53), read without a copy of the span.
+  static Game FromValues(std::span<const std::int64_t> values, Order order = Order::Binary);
 
   // A weighted voting game: v(S) = 1 when the weight of S reaches the quota, else 0
   // (and v(N) = 1). Quota positive, weights nonnegative.
@@ -83,6 +86,12 @@ class NUCLEOLUS_API Game {
 
   int Players() const;
   bool IsVoting() const;
+  // What was read, as the nucleolus program's first line says: "general game, 3 players",
+  // "voting game, 6 players, quota 5", "voting game, 27 players, 3 weighted rules".
+  std::string Description() const;
+  // The same game exactly: the same kind, players and numbers (each number's exact value),
+  // however each was given.
+  bool operator==(const Game& other) const;
 
   struct Data;  // the library's own form of the game
   const Data& Internal() const { return *data_; }

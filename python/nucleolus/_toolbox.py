@@ -3,18 +3,19 @@
 from __future__ import annotations
 
 from fractions import Fraction
-from typing import Iterator, Mapping, Sequence
+from typing import Any, Iterator, Mapping, Sequence
 
 from . import _nucleolus
-from . import Game, _exact_text, _game
+from . import _convert
+from ._game import Game
 
 __all__ = ["Property", "CoreMembership", "LeastCore", "properties", "in_core",
            "core_vertices", "least_core"]
 
 
-def _as_game(game: object, order: str = "binary") -> _nucleolus.Game:
+def _as_game(game: object, order: str = "binary") -> Game:
     """A Game as is; values or a {coalition: value} dict as ``solve`` takes them."""
-    return game if isinstance(game, Game) else _game(game, order)
+    return game if isinstance(game, Game) else Game(game, order=order)
 
 
 class Property:
@@ -103,7 +104,7 @@ def properties(game: object) -> Properties:
     >>> p["superadditive"].witness, p["superadditive"].detail
     ([(1,), (2,)], 'v({1}) = 1 + v({2}) = 0 > v({1,2}) = 0')
     """
-    return Properties([Property(*t) for t in _nucleolus.properties(_as_game(game))])
+    return Properties([Property(*t) for t in _nucleolus.properties(_as_game(game)._core)])
 
 
 class CoreMembership:
@@ -116,7 +117,7 @@ class CoreMembership:
 
     __slots__ = ("in_core", "efficient", "sum", "most_violated", "excess")
 
-    def __init__(self, t: tuple) -> None:
+    def __init__(self, t: tuple[Any, ...]) -> None:
         self.in_core = bool(t[0])
         self.efficient = bool(t[1])
         self.sum = Fraction(t[2])
@@ -143,7 +144,7 @@ def in_core(game: object, x: Sequence[object]) -> CoreMembership:
     >>> bool(r), r.most_violated, r.excess
     (False, (1, 3), Fraction(1, 2))
     """
-    return CoreMembership(_nucleolus.in_core(_as_game(game), [_exact_text(v, k) for k, v in enumerate(x)]))
+    return CoreMembership(_nucleolus.in_core(_as_game(game)._core, [_convert.number_text(v, f"x[{k}]") for k, v in enumerate(x)]))
 
 
 def core_vertices(game: object) -> list[list[Fraction]]:
@@ -157,7 +158,7 @@ def core_vertices(game: object) -> list[list[Fraction]]:
     >>> nucleolus.core_vertices(nucleolus.games.glove([1], [2, 3]))
     [[Fraction(1, 1), Fraction(0, 1), Fraction(0, 1)]]
     """
-    return [[Fraction(x) for x in p] for p in _nucleolus.core_vertices(_as_game(game))]
+    return [[Fraction(x) for x in p] for p in _nucleolus.core_vertices(_as_game(game)._core)]
 
 
 class LeastCore:
@@ -186,7 +187,7 @@ def least_core(game: object) -> LeastCore:
     >>> nucleolus.least_core(nucleolus.games.symmetric([0, 1, 1]))
     LeastCore(epsilon=1/3, vertices=[[Fraction(1, 3), Fraction(1, 3), Fraction(1, 3)]])
     """
-    epsilon, vertices = _nucleolus.least_core_set(_as_game(game))
+    epsilon, vertices = _nucleolus.least_core_set(_as_game(game)._core)
     return LeastCore(Fraction(epsilon), [[Fraction(x) for x in p] for p in vertices])
 
 

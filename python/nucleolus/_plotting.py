@@ -9,8 +9,9 @@ import math
 from fractions import Fraction
 from typing import Any, Sequence
 
-from . import _nucleolus, solve
-from .toolbox import _as_game, core_vertices, least_core
+from . import solve
+from ._game import Game
+from ._toolbox import _as_game, core_vertices, least_core
 
 __all__ = ["plot", "imputation_coordinates"]
 
@@ -22,7 +23,7 @@ _MARKERS = {"nucleolus": ("o", "#d62728", 15), "prenucleolus": ("s", "#9467bd", 
 _CORE_COLOUR = "#ffbf00"
 # The corners of the imputation triangle and tetrahedron, player i's corner where x_i is
 # largest.
-_CORNERS = {3: [(0.0, 0.0), (1.0, 0.0), (0.5, math.sqrt(3) / 2)],
+_CORNERS: dict[int, list[tuple[float, ...]]] = {3: [(0.0, 0.0), (1.0, 0.0), (0.5, math.sqrt(3) / 2)],
             4: [(0.0, 0.0, 0.0), (1.0, 0.0, 0.0), (0.5, math.sqrt(3) / 2, 0.0),
                 (0.5, math.sqrt(3) / 6, math.sqrt(6) / 3)]}
 
@@ -67,7 +68,7 @@ def imputation_coordinates(game: object, x: Sequence[Any]) -> tuple[float, ...]:
     (0.0, 0.0)
     """
     g = _as_game(game)
-    return _Frame(g.values(), g.players).point(x)
+    return _Frame(g.values(), len(g)).point(x)
 
 
 def _mask(coalition: int, x: Sequence[Fraction]) -> Fraction:
@@ -101,7 +102,7 @@ def _players_text(s: int, n: int) -> str:
     return "".join(str(i + 1) for i in range(n) if s >> i & 1)
 
 
-def _points(game: _nucleolus.Game, concepts: Sequence[str], grand: Fraction) -> list[tuple[str, list[Fraction]]]:
+def _points(game: Game, concepts: Sequence[str], grand: Fraction) -> list[tuple[str, list[Fraction]]]:
     points = []
     for name in concepts:
         if name not in _NAMES:
@@ -112,6 +113,7 @@ def _points(game: _nucleolus.Game, concepts: Sequence[str], grand: Fraction) -> 
             continue  # no imputation: no nucleolus to mark
         if not r.certified:
             continue
+        assert r.fractions is not None
         x = list(r.fractions)
         if name == "banzhaf":
             total = sum(x)
@@ -157,11 +159,11 @@ def plot(game: object, ax: Any = None, concepts: Sequence[str] = ("nucleolus", "
         For a game of other than 3 or 4 players.
     """
     try:
-        import matplotlib.pyplot as plt
+        import matplotlib.pyplot as plt  # type: ignore[import]
     except ImportError as e:
         raise ImportError("nucleolus.plot needs matplotlib (Debian: apt-get install python3-matplotlib)") from e
     g = _as_game(game)
-    n = g.players
+    n = len(g)
     if n not in (3, 4):
         raise ValueError(f"plot draws games of 3 or 4 players, not {n}")
     values = g.values()
@@ -195,7 +197,7 @@ def plot(game: object, ax: Any = None, concepts: Sequence[str] = ("nucleolus", "
 
 def _draw3(ax: Any, frame: _Frame, values: Sequence[Fraction], vertices: list[list[Fraction]],
            shift: Fraction, label: str, lines: bool) -> list[Any]:
-    from matplotlib.patches import Polygon
+    from matplotlib.patches import Polygon  # type: ignore[import]
 
     corners = [frame.corner(i) for i in range(3)]
     ax.add_patch(Polygon(corners, closed=True, fill=False, edgecolor="black", linewidth=1.2, gid="imputations",
@@ -259,7 +261,7 @@ def _coalition_line(ax: Any, frame: _Frame, s: int, bound: Fraction, centre: tup
 def _draw4(ax: Any, frame: _Frame, values: Sequence[Fraction], vertices: list[list[Fraction]],
            shift: Fraction, label: str, lines: bool) -> list[Any]:
     from matplotlib.patches import Patch
-    from mpl_toolkits.mplot3d.art3d import Poly3DCollection
+    from mpl_toolkits.mplot3d.art3d import Poly3DCollection  # type: ignore[import]
 
     corners = [frame.corner(i) for i in range(4)]
     for a in range(4):
@@ -295,7 +297,7 @@ def _draw4(ax: Any, frame: _Frame, values: Sequence[Fraction], vertices: list[li
     return extra
 
 
-def _plane_basis(face: list[tuple[float, ...]]):
+def _plane_basis(face: list[tuple[float, ...]]) -> Any:
     """Two orthonormal directions of the plane through the points, None when they lie on a line."""
     o = face[0]
     u = None
