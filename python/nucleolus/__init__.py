@@ -45,6 +45,9 @@ __all__ = ["CONCEPTS", "Game", "Result", "read", "solve", "solve_voting", "solve
 
 Number = Union[int, float, Fraction, str]
 
+#: The library's version, as the program's --version and the package's metadata give it.
+__version__: str = _nucleolus.__version__
+
 _ORDERS = ("binary", "lex", "size")
 CONCEPTS: tuple[str, ...] = tuple(_nucleolus.concepts())
 _POWER = ("shapley", "banzhaf")

@@ -9,6 +9,4 @@
 
 #include "nucleolus/game.hpp"
 #include "nucleolus/solve.hpp"
-
-#define NUCLEOLUS_VERSION_MAJOR 1
-#define NUCLEOLUS_VERSION_MINOR 0
+#include "nucleolus/version.hpp"
