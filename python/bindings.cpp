@@ -130,6 +130,7 @@ void BindToolbox(py::module_& m) {
 
 PYBIND11_MODULE(_nucleolus, m) {
   m.doc() = "The nucleolus library's C++ side; use the nucleolus package.";
+  m.attr("__version__") = NUCLEOLUS_VERSION;
 
   // A game it cannot use is the caller's error: ValueError, with the program's message.
   py::register_exception_translator([](std::exception_ptr p) {

@@ -23,7 +23,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr const char* kVersion = "nucleolus 1.0";
+constexpr const char* kVersion = "nucleolus " NUCLEOLUS_VERSION;
 constexpr double kProgressDelaySeconds = 1.0;
 constexpr double kProgressIntervalSeconds = 0.2;
 
@@ -129,7 +129,7 @@ int ParseCommandLine(int argc, const char* const* argv, ProgramOptions& options,
       "\n"
       "Example:\n"
       "  nucleolus --voting examples/karvos-4-3-2-2.txt\n"
-      "  nucleolus --json --order binary game1.txt game2.txt\n");
+      "  nucleolus --json examples/dunmerel-general.txt examples/eu-council.json\n");
   bool voting = false, general = false, noCertify = false, prenucleolus = false;
   std::string order, format = "auto", library = "clp";
   CLI::Option* votingFlag = app.add_flag("--voting", voting, "voting games: quota and weights");

@@ -47,6 +47,9 @@ from ._result import Result
 
 __all__ = ["CONCEPTS", "Game", "Result", "read", "solve", "solve_voting", "solve_file"]
 
+#: The library's version, as the program's --version and the package's metadata give it.
+__version__: str = _nucleolus.__version__
+
 _ORDERS = ("binary", "lex", "size")
 _FORMATS = ("auto", "text", "json", "npy")
 CONCEPTS: tuple[str, ...] = tuple(_nucleolus.concepts())

@@ -6,6 +6,8 @@ from typing import Optional
 import numpy as np
 import numpy.typing as npt
 
+__version__: str
+
 class Game:
     @property
     def players(self) -> int: ...

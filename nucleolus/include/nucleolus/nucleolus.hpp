@@ -11,6 +11,4 @@
 #include "nucleolus/solve.hpp"
 #include "nucleolus/families.hpp"
 #include "nucleolus/properties.hpp"
-
-#define NUCLEOLUS_VERSION_MAJOR 1
-#define NUCLEOLUS_VERSION_MINOR 0
+#include "nucleolus/version.hpp"
