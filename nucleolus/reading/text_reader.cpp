@@ -6,6 +6,7 @@
 #include <bit>
 #include <exception>
 
+#include "parallel/team.hpp"
 #include "reading/reader_parts.hpp"
 
 namespace nucleolus::reading {
@@ -65,7 +66,7 @@ std::string Plural(long long count, const char* word) {
 // where the text is long enough to be worth the threads.
 std::vector<std::string_view> SplitText(std::string_view text) {
   const std::size_t pieces =
-      text.size() < kParallelTextBytes ? 1 : static_cast<std::size_t>(std::max(1, omp_get_max_threads()));
+      text.size() < kParallelTextBytes ? 1 : static_cast<std::size_t>(parallel::Team());
   std::vector<std::string_view> parts;
   std::size_t begin = 0;
   for (std::size_t k = 1; k <= pieces; ++k) {
