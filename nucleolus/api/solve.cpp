@@ -120,6 +120,8 @@ std::optional<Solution> AdditiveSolution(const Game::Data& data, nucleolus::Conc
   if (which != nucleolus::Concept::Nucleolus && which != nucleolus::Concept::Prenucleolus &&
       which != nucleolus::Concept::PerCapita)
     return std::nullopt;
+  if (data.Internal.Players < 2)
+    return std::nullopt;
   const Clock::time_point start = Clock::now();
   const std::optional<std::vector<mpq_class>> own = AdditiveValues(data.Internal);
   if (!own) return std::nullopt;

@@ -177,8 +177,14 @@ Game ParseGame(std::string_view bytes, const std::string& source, const ReadOpti
 Game ReadGameFile(const std::string& path, const ReadOptions& options) {
   parallel::Prepare();
   reading::InputFile input(path);
-  if (input.Mapped()) return ParseGame(input.Whole(), path, options);
-  switch (ChosenFormat(path, input.Peek(64), options.Format)) {
+  const FileFormat format = ChosenFormat(path, input.Peek(64), options.Format);
+  if (input.Regular()) {
+    if (format == FileFormat::Npy) return reading::ReadNpyFile(input, options);
+    ReadOptions chosen = options;
+    chosen.Format = format;
+    return ParseGame(input.Whole(), path, chosen);
+  }
+  switch (format) {
     case FileFormat::Json: {
       reading::ByteSource bytes(input);
       return reading::ParseJson(bytes, path, options);
