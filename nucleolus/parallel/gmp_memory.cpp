@@ -12,7 +12,7 @@ namespace {
 
 // Enough for the GMP call in flight on every thread to complete (numbers of a few
 // megabytes at most in this program), small beside what a solve that runs short holds.
-constexpr std::size_t kReserveBytes = std::size_t{64} << 20;
+constexpr std::size_t kReserveBytes = std::size_t{16} << 20;
 
 std::mutex reserveMutex;
 void* reserve = nullptr;

@@ -13,10 +13,18 @@ namespace nucleolus::parallel {
 
 // The threads a team may have: the cores the process may run on (its affinity mask), at
 // least 1. The runtime's own default (OMP_NUM_THREADS) is capped at this, so that a huge
-// request does not make the runtime fail to start its threads.
+// request (OMP_NUM_THREADS=100000) does not make the runtime fail inside.
 int Cores();
 
-// The team of a region: the runtime's default capped at Cores().
+// The cores no other task wants now: Cores() less the tasks of the system that are
+// running or ready to run, besides the calling thread (read at most every 50 ms), at
+// least 1. On a busy machine a team larger than this waits at the end of every pass for
+// its threads that have no core: with 5 tasks per core, 15 threads made a run 5-10 times
+// slower than 1 or 2 (bench/nucleolus/README.md).
+int FreeCores();
+
+// The team of a region: the runtime's default capped at FreeCores(), or a count that
+// OMP_NUM_THREADS names capped at Cores().
 int Team();
 
 // The team of a pass over `work` items, each thread given at least `perThread` of them:
@@ -27,13 +35,7 @@ int TeamFor(std::uint64_t work, std::uint64_t perThread);
 // before the cap.
 int Requested();
 
-// Starts the team once, early, while memory is plentiful: the runtime keeps its threads,
-// so that a later region under a tight memory limit does not fail to start one (which the
-// runtime cannot report but by ending the process).
-void StartTeam();
-
-// What every entry of the library does first: StartTeam, and GMP's memory functions
-// (PrepareGmpMemory).
+// What every entry of the library does first: GMP's memory functions (PrepareGmpMemory).
 void Prepare();
 
 // The first exception of a region's threads, rethrown after the region.
