@@ -84,6 +84,11 @@ void FinishGeneral(Game& game, const ExactShape& shape,
   }
 }
 
+void EndlessBlanks(const std::string& source) {
+  throw GameReadError(Shown(source) + ": more than " + std::to_string(kMaxBlankRun) +
+                      " blank characters in a row; the input looks endless");
+}
+
 [[noreturn]] void TooManyVotingNumbers(const std::string& source) {
   throw GameReadError(Shown(source) + ": more than " + std::to_string(kMaxVotingPlayers + 1) +
                       " numbers; a voting game has the quota and at most " + std::to_string(kMaxVotingPlayers) +

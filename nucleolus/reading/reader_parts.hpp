@@ -24,6 +24,11 @@ inline constexpr double kExactScaledLimit = 9007199254740992.0 / 16;  // 2^49
 // from its double.
 inline constexpr int kNotDecimal = 1 << 20;
 
+// Blanks in a row that a stream may hold: past them it is taken to be endless (yes " "),
+// as a token past kMaxNumberLength is.
+inline constexpr std::uint64_t kMaxBlankRun = std::uint64_t{1} << 20;
+[[noreturn]] void EndlessBlanks(const std::string& source);
+
 // Paths and tokens as messages quote them: no byte reaches the terminal raw, and a token
 // is cut to a short prefix.
 std::string Shown(std::string_view text);
@@ -123,6 +128,7 @@ class ByteSource {
     return c;
   }
   std::uint64_t Offset() const { return consumed_ + static_cast<std::uint64_t>(p_ - begin_); }
+  bool Streamed() const { return stream_ != nullptr; }
 
  private:
   bool Refill();

@@ -201,6 +201,7 @@ Game ReadTextStream(InputFile& input, const ReadOptions& options) {
   std::vector<char> chunk(1 << 16);
   long long count = 0;
   std::size_t tokenStart = std::string::npos;  // in `tokens`, while a token is open
+  std::uint64_t blanks = 0;                    // blanks in a row so far
   auto closeToken = [&] {
     const std::string_view token = std::string_view(tokens).substr(tokenStart);
     if (!IsNumberText(token)) NotANumber(source, token, count);
@@ -215,9 +216,11 @@ Game ReadTextStream(InputFile& input, const ReadOptions& options) {
     while (p != end) {
       if (IsBlank(*p)) {
         if (tokenStart != std::string::npos) closeToken();
+        if (++blanks > kMaxBlankRun) EndlessBlanks(source);
         ++p;
         continue;
       }
+      blanks = 0;
       if (tokenStart == std::string::npos) {
         if (count == limit) {
           if (options.Kind == GameKind::Voting) TooManyVotingNumbers(source);

@@ -39,7 +39,14 @@ from typing import Mapping, Sequence, Union
 
 import numpy as np
 
-from . import _nucleolus
+# The OpenMP runtime reads this as it loads, with the module: its threads then wait
+# passively between the solve's parallel passes instead of taking the cores the serial
+# LP needs (see docs/faults.md). A value already set is kept.
+import os as _os
+
+_os.environ.setdefault("OMP_WAIT_POLICY", "passive")
+
+from . import _nucleolus  # noqa: E402
 
 __all__ = ["CONCEPTS", "Game", "Result", "read", "solve", "solve_voting", "solve_file"]
 
