@@ -296,7 +296,7 @@ namespace {
 // The part of a reader's message after the file's name, which the JSON line has apart.
 // A path in a message: escaped, and past kShownPathBytes cut with "...".
 std::string ShownPath(const std::string& path) {
-  constexpr std::size_t kShownPathBytes = 512;
+  constexpr std::size_t kShownPathBytes = 200;
   if (path.size() <= kShownPathBytes) return common::EscapeForMessage(path);
   return common::EscapeForMessage(std::string_view(path).substr(0, kShownPathBytes)) + "...";
 }
