@@ -60,4 +60,15 @@ bool GmpMemoryRanShort() {
   return ranShort.load(std::memory_order_relaxed) && ranShort.exchange(false, std::memory_order_relaxed);
 }
 
+namespace {
+
+// Installed as the library loads: every GMP number of the library, a game's exact values
+// built before any solve among them, comes from these functions.
+[[maybe_unused]] const bool installedAtLoad = [] {
+  PrepareGmpMemory();
+  return true;
+}();
+
+}  // namespace
+
 }  // namespace nucleolus::parallel
