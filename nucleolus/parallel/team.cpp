@@ -66,7 +66,9 @@ int FreeCores() {
     // This thread is one of the runnable tasks; the team's others wait passively between
     // regions and are not.
     const int others = std::max(0, RunnableTasks() - 1);
-    free.store(std::clamp(Cores() - others, 1, Cores()), std::memory_order_relaxed);
+    // At least 2: on a machine with more tasks than cores each thread gets its share of
+    // a core, and 2 threads then ran 2-3 times faster than 1 (and than 4 or more).
+    free.store(std::clamp(Cores() - others, std::min(2, Cores()), Cores()), std::memory_order_relaxed);
   }
   return free.load(std::memory_order_relaxed);
 }

@@ -18,9 +18,9 @@ int Cores();
 
 // The cores no other task wants now: Cores() less the tasks of the system that are
 // running or ready to run, besides the calling thread (read at most every 50 ms), at
-// least 1. On a busy machine a team larger than this waits at the end of every pass for
-// its threads that have no core: with 5 tasks per core, 15 threads made a run 5-10 times
-// slower than 1 or 2 (bench/nucleolus/README.md).
+// least 2 (or Cores()). On a busy machine a team larger than this waits at the end of every
+// pass for its threads that have no core: with 5 tasks per core, 15 threads made a run 5-10
+// times slower than 2 (bench/nucleolus/README.md).
 int FreeCores();
 
 // The team of a region: the runtime's default capped at FreeCores(), or a count that
