@@ -1,10 +1,15 @@
 // The nucleolus program's readers on any bytes: the first byte picks the format, the kind
 // and the order; the rest is the file. Each input ends in a game that keeps the readers'
 // promises or in one GameReadError whose message is short and fit for a terminal.
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <bit>
 #include <cstdint>
 #include <cstdlib>
 #include <new>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "fuzz_source.hpp"
@@ -55,6 +60,31 @@ void CheckGame(const nucleolus::Game& game) {
 
 }  // namespace
 
+// The same bytes as a regular file (a memfd), which the readers take with pread, piece by
+// piece into the table: the same game, or the same message after the file's name.
+void CheckAsFile(std::string_view bytes, const nucleolus::ReadOptions& options,
+                 const std::optional<nucleolus::Game>& parsed, const std::string& refused) {
+  const int fd = memfd_create("fuzz", MFD_CLOEXEC);
+  if (fd < 0) return;
+  if (write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) {
+    close(fd);
+    return;
+  }
+  const std::string path = "/proc/self/fd/" + std::to_string(fd);
+  try {
+    const nucleolus::Game read = nucleolus::ReadGameFile(path, options);
+    if (!parsed || read.Values != parsed->Values || read.ExactValues.Rationals != parsed->ExactValues.Rationals ||
+        read.Weights != parsed->Weights)
+      std::abort();
+  } catch (const nucleolus::GameReadError& error) {
+    const std::string_view message = error.what();
+    // An empty file is a stream (size 0 may be /proc's), whose messages may differ.
+    if (!bytes.empty() && (parsed || message.substr(message.find(": ") + 2) != refused)) std::abort();
+  } catch (const std::bad_alloc&) {
+  }
+  close(fd);
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
   const std::uint8_t selector = data[0];
@@ -71,14 +101,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     default: break;
   }
   options.Prenucleolus = selector & 32;
+  std::optional<nucleolus::Game> parsed;
+  std::string refused;
   try {
-    CheckGame(nucleolus::ParseGame(bytes, "fuzz", options));
+    parsed = nucleolus::ParseGame(bytes, "fuzz", options);
+    CheckGame(*parsed);
   } catch (const nucleolus::GameReadError& error) {
     const std::string_view message = error.what();
     fuzz::CheckPrintable(message);
     if (message.size() > 600) std::abort();
+    refused = message.substr(message.find(": ") + 2);
   } catch (const std::bad_alloc&) {
     // A header may announce more than the fuzzer's memory; the program reports that.
+    return 0;
   }
+  if (selector & 64) CheckAsFile(bytes, options, parsed, refused);
   return 0;
 }

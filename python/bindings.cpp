@@ -6,6 +6,8 @@
 #include <pybind11/stl.h>
 
 #include <chrono>
+#include <new>
+#include <stdexcept>
 #include <optional>
 #include <nucleolus/nucleolus.hpp>
 
@@ -140,6 +142,10 @@ PYBIND11_MODULE(_nucleolus, m) {
       PyErr_SetString(PyExc_ValueError, e.what());
     } catch (const api::Error& e) {
       PyErr_SetString(PyExc_RuntimeError, e.what());
+    } catch (const std::bad_alloc&) {  // GMP's and the parallel passes' too: the solve ended cleanly
+      PyErr_SetString(PyExc_MemoryError, "out of memory");
+    } catch (const std::length_error& e) {  // a container past its largest size
+      PyErr_SetString(PyExc_MemoryError, (std::string("out of memory (") + e.what() + ")").c_str());
     }
   });
 

@@ -3,6 +3,7 @@
 
 #include "api/exact_text.hpp"
 #include "api/game_data.hpp"
+#include "certify/additive.hpp"
 #include "certify/cancellation.hpp"
 #include "certify/certify.hpp"
 #include "concepts/concept.hpp"
@@ -11,6 +12,7 @@
 #include "game/exact_numbers.hpp"
 #include "game/rounding.hpp"
 #include "nucleolus/solve.hpp"
+#include "parallel/team.hpp"
 #include "reading/game_reader.hpp"
 #include "sequence/solver.hpp"
 
@@ -112,6 +114,31 @@ Solution PowerSolution(const Game::Data& data, nucleolus::Concept which) {
   return s;
 }
 
+// An additive game (the zero game too): its own values are the answer of the nucleolus
+// concepts, every excess 0; the exact check of additivity is the certificate.
+std::optional<Solution> AdditiveSolution(const Game::Data& data, nucleolus::Concept which, bool certify) {
+  if (which != nucleolus::Concept::Nucleolus && which != nucleolus::Concept::Prenucleolus &&
+      which != nucleolus::Concept::PerCapita)
+    return std::nullopt;
+  if (data.Internal.Players < 2)
+    return std::nullopt;
+  const Clock::time_point start = Clock::now();
+  const std::optional<std::vector<mpq_class>> own = AdditiveValues(data.Internal);
+  if (!own) return std::nullopt;
+  Solution s;
+  s.Computed = Public(which);
+  s.Payoffs = Nearest(*own);
+  s.Levels = {0.0};
+  s.Checked = certify;
+  s.Certified = certify;
+  if (certify) {
+    s.Fractions = Texts(*own);
+    s.LevelFractions = {"0"};
+  }
+  s.CertifySeconds = SecondsSince(start);
+  return s;
+}
+
 }  // namespace
 
 std::string ConceptName(Concept which) { return std::string(nucleolus::ConceptName(Internal(which))); }
@@ -131,10 +158,12 @@ std::vector<std::string> ConceptNames() { return nucleolus::ConceptNames(); }
 bool NeedsImputations(Concept which) { return nucleolus::NeedsImputations(Internal(which)); }
 
 Solution Solve(const Game& game, const Options& options) {
+  parallel::Prepare();
   const Game::Data& data = game.Internal();
   const nucleolus::Concept which = Resolved(options);
   if (NeedsImputations(which)) CheckImputations(data);
   if (IsPowerConcept(which)) return PowerSolution(data, which);
+  if (std::optional<Solution> additive = AdditiveSolution(data, which, options.Certify)) return *additive;
   const std::optional<nucleolus::Game> table =
       AsGameErrors(data, [&] { return SequenceTable(which, data.Internal); });
   const nucleolus::Game& solved = table ? *table : data.Internal;

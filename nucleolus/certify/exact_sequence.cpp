@@ -10,6 +10,7 @@
 #include <unordered_set>
 
 #include "certify/cancellation.hpp"
+#include "parallel/team.hpp"
 #include "certify/scaled_values.hpp"
 #include "oracles/mod_prime.hpp"
 
@@ -200,36 +201,44 @@ std::vector<std::uint64_t> PassIn(const Problem& pb, const mpz_class& factor, co
   // Larger excess first, then the smaller mask, whatever the number of threads.
   auto before = [](const Found& a, const Found& b) { return a.first > b.first || (a.first == b.first && a.second < b.second); };
   std::vector<Found> all;
-#pragma omp parallel if (n >= kParallelFrom)
+  parallel::Failure failure;
+#pragma omp parallel num_threads(parallel::Team()) if (n >= kParallelFrom)
   {
     std::vector<Found> heap;  // the best kColumnsPerPass, the worst on top
     std::vector<T> scratch;
-    T cut = cutAtStart;
+    T cut;
+    failure.Run([&] { cut = cutAtStart; });
 #pragma omp for schedule(dynamic, 16)
     for (std::size_t h = 0; h < blocks; ++h) {
-      const T* v = values.Block(h * blockSize, blockSize, scratch);
-      const T& base = highX[h];
-      const std::uint64_t wBase = highW[h];
-      const int highSize = std::popcount(h);
-      for (std::size_t l = 0; l < blockSize; ++l) {
-        T e = v[l] - lowX[l] - base;
-        if (perCapita) e = e * scale[lowSize[l] + highSize];
-        if (!(e > cut)) continue;
-        const std::uint64_t mask = (h << lowBits) | l;
-        if (mask == 0 || mask == grand || AddMod(lowW[l], wBase) == 0) continue;
-        heap.emplace_back(e, mask);
-        std::push_heap(heap.begin(), heap.end(), before);
-        if (static_cast<int>(heap.size()) > kColumnsPerPass) {
-          std::pop_heap(heap.begin(), heap.end(), before);
-          heap.pop_back();
+      if (failure.Failed()) continue;
+      failure.Run([&] {
+        const T* v = values.Block(h * blockSize, blockSize, scratch);
+        const T& base = highX[h];
+        const std::uint64_t wBase = highW[h];
+        const int highSize = std::popcount(h);
+        for (std::size_t l = 0; l < blockSize; ++l) {
+          T e = v[l] - lowX[l] - base;
+          if (perCapita) e = e * scale[lowSize[l] + highSize];
+          if (!(e > cut)) continue;
+          const std::uint64_t mask = (h << lowBits) | l;
+          if (mask == 0 || mask == grand || AddMod(lowW[l], wBase) == 0) continue;
+          heap.emplace_back(e, mask);
+          std::push_heap(heap.begin(), heap.end(), before);
+          if (static_cast<int>(heap.size()) > kColumnsPerPass) {
+            std::pop_heap(heap.begin(), heap.end(), before);
+            heap.pop_back();
+          }
+          // A thread's masks increase, so a later tie with the worst loses to it.
+          if (static_cast<int>(heap.size()) == kColumnsPerPass) cut = heap.front().first;
         }
-        // A thread's masks increase, so a later tie with the worst loses to it.
-        if (static_cast<int>(heap.size()) == kColumnsPerPass) cut = heap.front().first;
-      }
+      });
     }
+    if (!failure.Failed()) {
 #pragma omp critical
-    all.insert(all.end(), heap.begin(), heap.end());
+      failure.Run([&] { all.insert(all.end(), heap.begin(), heap.end()); });
+    }
   }
+  failure.Rethrow();
   std::sort(all.begin(), all.end(), before);
   if (static_cast<int>(all.size()) > kColumnsPerPass) all.resize(kColumnsPerPass);
   std::vector<std::uint64_t> masks;

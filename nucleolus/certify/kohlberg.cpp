@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "certify/cancellation.hpp"
+#include "parallel/team.hpp"
 #include "certify/scaled_values.hpp"
 
 namespace nucleolus {
@@ -91,34 +92,41 @@ struct ExcessPass {
     const std::size_t blocks = HighSums.size();
     const std::size_t blockSize = LowSums.size();
     std::vector<TopLevels<T>> parts;
-#pragma omp parallel if (Players >= kParallelFrom)
+    parallel::Failure failure;
+#pragma omp parallel num_threads(parallel::Team()) if (Players >= kParallelFrom)
     {
       TopLevels<T> mine;
       mine.K = K;
       std::vector<T> scratch;
 #pragma omp for schedule(dynamic, 16)
       for (std::size_t h = 0; h < blocks; ++h) {
-        const T& base = HighSums[h];
-        const T* v = Values->Block(h * blockSize, blockSize, scratch);
-        bool full = mine.Full();
-        T cut = full ? mine.Top.back() : T(0);
-        const bool perCapita = !SizeFactor.empty();
-        const int highCount = std::popcount(h);
-        for (std::size_t l = 0; l < blockSize; ++l) {
-          T e = v[l] - LowSums[l] - base;
-          if (perCapita) e *= SizeFactor[highCount + std::popcount(l)];
-          if (full && e < cut) continue;
-          if (below && !(e < *below)) continue;
-          const std::uint64_t mask = (h << LowBits) | l;
-          if (mask == 0 || mask == grand) continue;
-          mine.Offer(e, static_cast<std::uint32_t>(mask));
-          full = mine.Full();
-          if (full) cut = mine.Top.back();
-        }
+        if (failure.Failed()) continue;
+        failure.Run([&] {
+          const T& base = HighSums[h];
+          const T* v = Values->Block(h * blockSize, blockSize, scratch);
+          bool full = mine.Full();
+          T cut = full ? mine.Top.back() : T(0);
+          const bool perCapita = !SizeFactor.empty();
+          const int highCount = std::popcount(h);
+          for (std::size_t l = 0; l < blockSize; ++l) {
+            T e = v[l] - LowSums[l] - base;
+            if (perCapita) e *= SizeFactor[highCount + std::popcount(l)];
+            if (full && e < cut) continue;
+            if (below && !(e < *below)) continue;
+            const std::uint64_t mask = (h << LowBits) | l;
+            if (mask == 0 || mask == grand) continue;
+            mine.Offer(e, static_cast<std::uint32_t>(mask));
+            full = mine.Full();
+            if (full) cut = mine.Top.back();
+          }
+        });
       }
+      if (!failure.Failed()) {
 #pragma omp critical
-      parts.push_back(std::move(mine));
+        failure.Run([&] { parts.push_back(std::move(mine)); });
+      }
     }
+    failure.Rethrow();
     std::vector<T> all;
     for (const auto& part : parts) all.insert(all.end(), part.Top.begin(), part.Top.end());
     std::sort(all.begin(), all.end(), [](const T& a, const T& b) { return a > b; });

@@ -336,6 +336,13 @@ std::string JsonLine(const GameReport& report, const std::string& file) {
 namespace {
 
 // The part of a reader's message after the file's name, which the JSON line has apart.
+// A path in a message: escaped, and past kShownPathBytes cut with "...".
+std::string ShownPath(const std::string& path) {
+  constexpr std::size_t kShownPathBytes = 200;
+  if (path.size() <= kShownPathBytes) return common::EscapeForMessage(path);
+  return common::EscapeForMessage(std::string_view(path).substr(0, kShownPathBytes)) + "...";
+}
+
 std::string WithoutSource(const std::string& message, const std::string& shown) {
   const std::string prefix = shown + ": ";
   return message.compare(0, prefix.size(), prefix) == 0 ? message.substr(prefix.size()) : message;
@@ -349,8 +356,10 @@ std::string WriteFailure(int error) {
 // One game from reading to its printed answer; returns its exit status.
 int RunFile(const ProgramOptions& options, const std::string& file, std::ostream& out,
             std::ostream& err, bool progress) {
-  // No byte of a path reaches the terminal raw.
-  const std::string shown = common::EscapeForMessage(file);
+  // No byte of a path reaches the terminal raw, and a long one is cut: the library's
+  // messages begin with the whole path (escaped), which `escaped` takes off.
+  const std::string escaped = common::EscapeForMessage(file);
+  const std::string shown = ShownPath(file);
   bool progressShown = false;
   const auto clearProgress = [&] {
     if (progressShown) err << "\r\x1b[K" << std::flush;
@@ -406,9 +415,9 @@ int RunFile(const ProgramOptions& options, const std::string& file, std::ostream
     }
     return s.Checked && !s.Certified ? kExitNotCertified : kExitSolved;
   } catch (const api::SolveError& e) {
-    return failed(WithoutSource(e.what(), shown), kExitLpFailed);
+    return failed(WithoutSource(e.what(), escaped), kExitLpFailed);
   } catch (const api::Error& e) {  // a game it cannot use
-    return failed(WithoutSource(e.what(), shown), kExitBadFile);
+    return failed(WithoutSource(e.what(), escaped), kExitBadFile);
   } catch (const std::bad_alloc&) {
     return failed("out of memory", kExitOutOfMemory);
   } catch (const std::length_error& e) {  // a container past its largest size
@@ -454,7 +463,7 @@ void ThreadStartFailed(int error) {
     std::ostream& err = *running->Err;
     const std::string message = std::string("out of memory: a thread could not start (") +
                                 std::strerror(error) + "); fewer threads (OMP_NUM_THREADS) need less memory";
-    err << "nucleolus: " << common::EscapeForMessage(options.Files[running->File]) << ": " << message
+    err << "nucleolus: " << ShownPath(options.Files[running->File]) << ": " << message
         << '\n';
     if (options.Json) {
       out << JsonErrorLine(options.Files[running->File], message, kExitOutOfMemory) << '\n';

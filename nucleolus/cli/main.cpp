@@ -1,12 +1,26 @@
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <omp.h>
 #include <pthread.h>
+#include <sched.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
 
 #include "front_end.hpp"
+
+// The OpenMP runtime's threads wait passively between the solve's parallel passes, unless
+// the environment says otherwise: spinning, they take the cores that the serial LP between
+// two passes needs, and with the default team 15 threads made runs 3-9 times slower than
+// the best thread count (see bench/nucleolus/README.md). The runtime reads the environment
+// as it starts, before main; a function of .preinit_array runs earlier still.
+namespace {
+void PassiveWaiting(int, char**, char**) { setenv("OMP_WAIT_POLICY", "passive", 0); }
+}  // namespace
+__attribute__((section(".preinit_array"), used)) static void (*const passiveWaiting)(int, char**, char**) =
+    PassiveWaiting;
 
 // libgomp ends the process with its own message and status 1 when a thread of a parallel
 // region cannot start (a memory limit, a thread limit). This program's own pthread_create
@@ -27,11 +41,29 @@ extern "C" int pthread_create(pthread_t* thread, const pthread_attr_t* attribute
   return error;
 }
 
+namespace {
+
+// A team larger than the cores the process may run on only costs (OMP_NUM_THREADS=100000
+// once ended in a crash inside the runtime): capped there, and said once.
+void CapThreads() {
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  const int cores = sched_getaffinity(0, sizeof allowed, &allowed) == 0 ? CPU_COUNT(&allowed) : omp_get_num_procs();
+  const int requested = omp_get_max_threads();
+  if (cores < 1 || requested <= cores) return;
+  std::cerr << "nucleolus: note: OMP_NUM_THREADS asks for " << requested << " threads; using " << cores
+            << ", the cores this process may run on\n";
+  omp_set_num_threads(cores);
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   // With standard output closed the first file opened would take its descriptor.
   if (fcntl(STDOUT_FILENO, F_GETFD) == -1) {
     std::cerr << "nucleolus: cannot write the output: standard output is closed\n";
     return nucleolus::kExitWriteFailed;
   }
+  CapThreads();
   return nucleolus::RunProgram(argc, argv, std::cout, std::cerr);
 }

@@ -14,6 +14,7 @@
 #include <memory>
 #include <numeric>
 
+#include "parallel/team.hpp"
 #include "certify/exact_lattice.hpp"
 #include "concepts/power_values.hpp"
 #include "concepts/value_table.hpp"
@@ -41,18 +42,20 @@ SizeSums Pass(int n, const mpz_class& denominator, Values&& values) {
   const int stride = n + 1;
   std::vector<T> lowTable((high + 1) * size, T(0));  // [|h|][low part]
   std::vector<T> highSums(static_cast<std::size_t>(n) * stride, T(0));  // [i][s], i >= k
-  std::exception_ptr failure;
-#pragma omp parallel if (n >= kParallelFromPlayers)
+  parallel::Failure failure;
+#pragma omp parallel num_threads(parallel::Team()) if (n >= kParallelFromPlayers)
   {
-    std::vector<T> myLow((high + 1) * size, T(0));
-    std::vector<T> myHigh(static_cast<std::size_t>(n) * stride, T(0));
-    std::vector<T> bySize(k + 1, T(0));
+    std::vector<T> myLow, myHigh, bySize;
     typename std::decay_t<Values>::Scratch scratch;
-    bool failed = false;
+    failure.Run([&] {
+      myLow.assign((high + 1) * size, T(0));
+      myHigh.assign(static_cast<std::size_t>(n) * stride, T(0));
+      bySize.assign(k + 1, T(0));
+    });
 #pragma omp for schedule(static)
     for (std::uint64_t h = 0; h < blocks; ++h) {
-      if (failed) continue;
-      try {
+      if (failure.Failed()) continue;
+      failure.Run([&] {
         const auto* v = values(h << k, size, scratch);
         const int c = std::popcount(h);
         T* row = myLow.data() + c * size;
@@ -65,19 +68,17 @@ SizeSums Pass(int n, const mpz_class& denominator, Values&& values) {
             myHigh[static_cast<std::size_t>(k + std::countr_zero(bits)) * stride + c + s] += bySize[s];
           bySize[s] = T(0);
         }
-      } catch (...) {
-        failed = true;
-#pragma omp critical(nucleolus_size_sums)
-        failure = std::current_exception();
-      }
+      });
     }
+    if (!failure.Failed()) {
 #pragma omp critical(nucleolus_size_sums)
-    {
-      for (std::size_t j = 0; j < myLow.size(); ++j) lowTable[j] += myLow[j];
-      for (std::size_t j = 0; j < myHigh.size(); ++j) highSums[j] += myHigh[j];
+      failure.Run([&] {
+        for (std::size_t j = 0; j < myLow.size(); ++j) lowTable[j] += myLow[j];
+        for (std::size_t j = 0; j < myHigh.size(); ++j) highSums[j] += myHigh[j];
+      });
     }
   }
-  if (failure) std::rethrow_exception(failure);
+  failure.Rethrow();
 
   std::vector<T> lowSums(static_cast<std::size_t>(k) * stride, T(0));
   std::vector<T> all(stride, T(0));
@@ -241,12 +242,17 @@ Game VotingAsGeneral(const Game& game) {
   const std::size_t count = std::size_t{1} << n;
   general.Values.resize(count);
   const std::size_t block = std::size_t{1} << values.LowBits;
-#pragma omp parallel for schedule(static) if (n >= kParallelFromPlayers)
+  parallel::Failure failure;
+#pragma omp parallel for schedule(static) num_threads(parallel::Team()) if (n >= kParallelFromPlayers)
   for (std::size_t base = 0; base < count; base += block) {
-    std::vector<std::int64_t> scratch;
-    const std::int64_t* v = values(base, block, scratch);
-    for (std::size_t l = 0; l < block; ++l) general.Values[base + l] = static_cast<double>(v[l]);
+    if (failure.Failed()) continue;
+    failure.Run([&] {
+      std::vector<std::int64_t> scratch;
+      const std::int64_t* v = values(base, block, scratch);
+      for (std::size_t l = 0; l < block; ++l) general.Values[base + l] = static_cast<double>(v[l]);
+    });
   }
+  failure.Rethrow();
   general.ExactValues.DecimalPlaces = 0;
   return general;
 }

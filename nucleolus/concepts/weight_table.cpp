@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <map>
 
+#include "parallel/team.hpp"
 #include "concepts/power_values.hpp"
 
 namespace nucleolus {
@@ -174,7 +175,7 @@ void AddPlayers(Table& t, const std::vector<std::int64_t>& weights) {
   const std::int64_t quota = t.Quota;
   std::int64_t words = 0;
   for (const auto& row : t.Rows) words += static_cast<std::int64_t>(row.size());
-  const int threads = words >= kParallelTableWords ? std::min(omp_get_max_threads(), rows - 1) : 1;
+  const int threads = words >= kParallelTableWords ? std::min(parallel::Team(), rows - 1) : 1;
   // Band b holds rows [first[b], first[b + 1]).
   std::vector<int> first{1};
   {
@@ -193,6 +194,9 @@ void AddPlayers(Table& t, const std::vector<std::int64_t>& weights) {
   const int bands = static_cast<int>(first.size()) - 1;
   // copies[b][parity]: the row below band b before the current player's update.
   std::vector<std::array<std::vector<Word>, 2>> copies(bands);
+  // Allocated before the region, which then cannot run out of memory between its barriers.
+  for (int b = 1; b < bands; ++b)
+    for (std::vector<Word>& copy : copies[b]) copy.reserve(t.Rows[first[b] - 1].size());
 #pragma omp parallel num_threads(bands)
   {
     const int b = omp_get_thread_num();
@@ -237,9 +241,11 @@ Table BuildTable(const std::vector<std::int64_t>& weights, std::int64_t quota, b
     std::vector<Word>& row = t.Rows[0];
     const std::int64_t largest = *std::max_element(weights.begin(), weights.end());
     const int threads = static_cast<std::int64_t>(row.size()) >= kParallelTableWords
-                            ? static_cast<int>(std::min<std::int64_t>(omp_get_max_threads(), quota / std::max<std::int64_t>(1, largest)))
+                            ? static_cast<int>(std::min<std::int64_t>(parallel::Team(), quota / std::max<std::int64_t>(1, largest)))
                             : 1;
     std::vector<std::array<std::vector<Word>, 2>> copies(std::max(threads, 1));
+    for (auto& pair : copies)
+      for (std::vector<Word>& copy : pair) copy.reserve(static_cast<std::size_t>(largest) * L);
 #pragma omp parallel num_threads(std::max(threads, 1))
     {
       const int me = omp_get_thread_num(), count = omp_get_num_threads();
@@ -268,7 +274,7 @@ Table BuildTable(const std::vector<std::int64_t>& weights, std::int64_t quota, b
     AddPlayers(t, weights);
   }
   // Prefix sums along each row.
-#pragma omp parallel for schedule(dynamic) if (rows > 1 && t.Rows[0].size() * rows >= kParallelTableWords)
+#pragma omp parallel for schedule(dynamic) num_threads(parallel::Team()) if (rows > 1 && t.Rows[0].size() * rows >= kParallelTableWords)
   for (int s = 0; s < rows; ++s) {
     std::vector<Word>& row = t.Rows[s];
     const int L = t.Words[s];
@@ -329,9 +335,11 @@ std::vector<std::vector<mpz_class>> SwingsByWeightTable(const std::vector<std::i
   std::sort(distinct.begin(), distinct.end());
   distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
   std::vector<std::vector<mpz_class>> byWeight(distinct.size());
-#pragma omp parallel for schedule(dynamic)
+  parallel::Failure failure;
+#pragma omp parallel for schedule(dynamic) num_threads(parallel::Team())
   for (std::size_t j = 0; j < distinct.size(); ++j)
-    byWeight[j] = SwingsOfWeight(table, distinct[j], sizes, bySize);
+    if (!failure.Failed()) failure.Run([&] { byWeight[j] = SwingsOfWeight(table, distinct[j], sizes, bySize); });
+  failure.Rethrow();
   std::vector<std::vector<mpz_class>> swings(n, std::vector<mpz_class>(sizes, 0));
   for (int i = 0; i < n; ++i) {
     if (weights[i] == 0) continue;  // never turns a loss into a win

@@ -17,6 +17,7 @@
 #include "game/coalition.hpp"
 #include "oracles/mod_prime.hpp"
 #include "oracles/oracle.hpp"
+#include "parallel/team.hpp"
 
 namespace nucleolus::mask_pass {
 
@@ -174,9 +175,7 @@ std::vector<Violation> Run(int players, int lowBits, const OracleQuery& query,
   const std::uint64_t blocks = std::uint64_t{1} << (players - lowBits);
   std::vector<Candidate> merged;
   std::exception_ptr failure;
-  const int threads = static_cast<int>(std::min<std::uint64_t>(
-      omp_get_max_threads(),
-      std::max<std::uint64_t>(1, std::uint64_t{1} << players >> kCoalitionsPerThreadBits)));
+  const int threads = parallel::TeamFor(std::uint64_t{1} << players, std::uint64_t{1} << kCoalitionsPerThreadBits);
 #pragma omp parallel num_threads(threads)
   {
     ThreadBest best;

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "parallel/team.hpp"
 #include "reading/reader_parts.hpp"
 
 namespace nucleolus {
@@ -60,7 +61,7 @@ void AllocateValues(Game& game, int players) {
     const std::uintptr_t first = (reinterpret_cast<std::uintptr_t>(data) + huge - 1) & ~(huge - 1);
     const std::uintptr_t last = (reinterpret_cast<std::uintptr_t>(data + size)) & ~(huge - 1);
     if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
-    const int threads = std::max(1, omp_get_max_threads());
+    const int threads = parallel::Team();
 #pragma omp parallel for schedule(static) num_threads(threads)
     for (int t = 0; t < threads; ++t) {
       const std::size_t begin = size * t / threads, end = size * (t + 1) / threads;
@@ -81,6 +82,11 @@ void FinishGeneral(Game& game, const ExactShape& shape,
     throw GameReadError(Shown(game.Source) +
                         ": no imputation: the players' own values v({i}) add up to more than v(N)");
   }
+}
+
+void EndlessBlanks(const std::string& source) {
+  throw GameReadError(Shown(source) + ": more than " + std::to_string(kMaxBlankRun) +
+                      " blank characters in a row; the input looks endless");
 }
 
 [[noreturn]] void TooManyVotingNumbers(const std::string& source) {
@@ -162,6 +168,7 @@ FileFormat ChosenFormat(const std::string& path, std::string_view firstBytes, Fi
 }
 
 Game ParseGame(std::string_view bytes, const std::string& source, const ReadOptions& options) {
+  parallel::Prepare();
   switch (ChosenFormat(source, bytes.substr(0, 64), options.Format)) {
     case FileFormat::Json: {
       reading::ByteSource source_bytes(bytes);
@@ -173,9 +180,16 @@ Game ParseGame(std::string_view bytes, const std::string& source, const ReadOpti
 }
 
 Game ReadGameFile(const std::string& path, const ReadOptions& options) {
+  parallel::Prepare();
   reading::InputFile input(path);
-  if (input.Mapped()) return ParseGame(input.Whole(), path, options);
-  switch (ChosenFormat(path, input.Peek(64), options.Format)) {
+  const FileFormat format = ChosenFormat(path, input.Peek(64), options.Format);
+  if (input.Regular()) {
+    if (format == FileFormat::Npy) return reading::ReadNpyFile(input, options);
+    ReadOptions chosen = options;
+    chosen.Format = format;
+    return ParseGame(input.Whole(), path, chosen);
+  }
+  switch (format) {
     case FileFormat::Json: {
       reading::ByteSource bytes(input);
       return reading::ParseJson(bytes, path, options);

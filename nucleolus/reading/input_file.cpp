@@ -1,7 +1,4 @@
-// The bytes of a game file: a regular file is mapped whole (no copy, and the pages come
-// in on every core that parses them); anything else is read as a stream.
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,9 +6,16 @@
 #include <cerrno>
 #include <cstring>
 
+#include "parallel/team.hpp"
 #include "reading/reader_parts.hpp"
 
 namespace nucleolus::reading {
+namespace {
+
+// Files from this size on are read on every core, in pieces of at least this size.
+constexpr std::uint64_t kParallelReadBytes = std::uint64_t{16} << 20;
+
+}  // namespace
 
 InputFile::InputFile(const std::string& path) : name_(path) {
   if (path == "-") {
@@ -28,23 +32,60 @@ InputFile::InputFile(const std::string& path) : name_(path) {
     if (owned_) close(fd_);
     throw GameReadError(Shown(path) + ": cannot read: " + std::strerror(EISDIR));
   }
-  // A regular file of size 0 may still have bytes (/proc): read as a stream.
-  if (!S_ISREG(info.st_mode) || info.st_size <= 0) return;
-  mapSize_ = static_cast<std::size_t>(info.st_size);
-  map_ = mmap(nullptr, mapSize_, PROT_READ, MAP_PRIVATE, fd_, 0);
-  if (map_ == MAP_FAILED) {
-    map_ = nullptr;
-    return;  // read as a stream instead
-  }
-  madvise(map_, mapSize_, MADV_SEQUENTIAL);
-  madvise(map_, mapSize_, MADV_WILLNEED);
-  mapped_ = true;
-  whole_ = std::string_view(static_cast<const char*>(map_), mapSize_);
+  // A regular file of size 0 may still have bytes (/proc): read as a stream. So is standard
+  // input, which another reader may share.
+  if (!S_ISREG(info.st_mode) || info.st_size <= 0 || path == "-") return;
+  regular_ = true;
+  size_ = static_cast<std::uint64_t>(info.st_size);
+  posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
 }
 
 InputFile::~InputFile() {
-  if (map_) munmap(map_, mapSize_);
   if (owned_) close(fd_);
+}
+
+void InputFile::Changed() const {
+  throw GameReadError(Shown(name_) + ": the file changed while it was read");
+}
+
+void InputFile::ReadAt(std::uint64_t offset, char* buffer, std::size_t count) const {
+  while (count > 0) {
+    const ssize_t got = pread(fd_, buffer, count, static_cast<off_t>(offset));
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) throw GameReadError(Shown(name_) + ": cannot read: " + std::strerror(errno));
+    if (got == 0) Changed();  // shorter than when it was opened
+    buffer += got;
+    offset += static_cast<std::uint64_t>(got);
+    count -= static_cast<std::size_t>(got);
+  }
+}
+
+void InputFile::CheckUnchanged() const {
+  struct stat info;
+  char extra;
+  ssize_t got;
+  do got = pread(fd_, &extra, 1, static_cast<off_t>(size_));
+  while (got < 0 && errno == EINTR);
+  if (got > 0 || fstat(fd_, &info) != 0 || static_cast<std::uint64_t>(info.st_size) != size_) Changed();
+}
+
+std::string_view InputFile::Whole() {
+  if (!whole_) {
+    // Not zeroed: every byte is read over.
+    std::unique_ptr<char[]> bytes(new char[size_]);
+    const std::uint64_t pieces =
+        size_ < 2 * kParallelReadBytes ? 1 : std::min<std::uint64_t>(parallel::Team(), size_ / kParallelReadBytes);
+    parallel::Failure failure;
+#pragma omp parallel for schedule(static, 1) num_threads(static_cast<int>(pieces)) if (pieces > 1)
+    for (std::uint64_t k = 0; k < pieces; ++k) {
+      const std::uint64_t begin = size_ * k / pieces, end = size_ * (k + 1) / pieces;
+      failure.Run([&] { ReadAt(begin, bytes.get() + begin, static_cast<std::size_t>(end - begin)); });
+    }
+    failure.Rethrow();
+    CheckUnchanged();
+    whole_ = std::move(bytes);
+  }
+  return std::string_view(whole_.get(), static_cast<std::size_t>(size_));
 }
 
 std::size_t InputFile::Read(char* buffer, std::size_t capacity) {
@@ -64,7 +105,14 @@ std::size_t InputFile::Read(char* buffer, std::size_t capacity) {
 }
 
 std::string_view InputFile::Peek(std::size_t count) {
-  if (mapped_) return whole_.substr(0, count);
+  if (regular_) {
+    const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(count, size_));
+    if (peeked_.size() < want) {
+      peeked_.resize(want);
+      ReadAt(0, peeked_.data(), peeked_.size());
+    }
+    return std::string_view(peeked_).substr(0, count);
+  }
   // Up to count bytes, fewer only at the end of the stream.
   while (peeked_.size() - peekedAt_ < count) {
     char chunk[4096];

@@ -102,7 +102,11 @@ class JsonGameParser {
   }
 
   void SkipBlanks() {
-    for (int c = in_.Peek(); c == ' ' || c == '\t' || c == '\n' || c == '\r'; c = in_.Peek()) in_.Get();
+    std::uint64_t run = 0;
+    for (int c = in_.Peek(); c == ' ' || c == '\t' || c == '\n' || c == '\r'; c = in_.Peek()) {
+      in_.Get();
+      if (++run > kMaxBlankRun && in_.Streamed()) EndlessBlanks(source_);
+    }
   }
   void Expect(char c, const char* what) {
     if (in_.Get() != c) Syntax(what);
@@ -239,12 +243,23 @@ class JsonGameParser {
     }
   }
 
-  void Place(std::uint64_t mask, double value, int places) {
-    if (game_.Values.empty()) {
-      AllocateValues(game_, players_);
-      places_.assign(game_.Values.size(), 0);
-      given_.assign(game_.Values.size(), false);
+  // The table waits until the file has given a sixteenth of it: a file that is refused
+  // early (no v(N), a bad value) never costs the 2.3 GB of 28 players' table.
+  std::size_t HeldLimit() const { return std::max<std::size_t>(1024, (std::size_t{1} << players_) / 16); }
+
+  void AllocateTable() {
+    AllocateValues(game_, players_);
+    places_.assign(game_.Values.size(), 0);
+    for (const Pending& p : held_) {
+      game_.Values[p.Mask] = p.Value;
+      places_[p.Mask] = static_cast<std::uint8_t>(std::min(p.Places, 255));
     }
+    held_.clear();
+    held_.shrink_to_fit();
+  }
+
+  void Place(std::uint64_t mask, double value, int places) {
+    if (given_.empty()) given_.assign(std::size_t{1} << players_, false);
     if (mask >> players_) {
       const int player = 64 - std::countl_zero(mask);
       Fail("coalition " + CoalitionName(mask) + " names player " + std::to_string(player) + ", but the game has " +
@@ -252,6 +267,13 @@ class JsonGameParser {
     }
     if (given_[mask]) Fail("coalition " + CoalitionName(mask) + " is given twice");
     given_[mask] = true;
+    if (game_.Values.empty()) {
+      if (held_.size() < HeldLimit()) {
+        held_.push_back({mask, value, places});
+        return;
+      }
+      AllocateTable();
+    }
     game_.Values[mask] = value;
     places_[mask] = static_cast<std::uint8_t>(std::min(places, 255));
   }
@@ -316,7 +338,8 @@ class JsonGameParser {
     if (!seen_[0]) Fail("no \"players\": a general game names its number of players");
     if (!seen_[1]) Fail("no \"values\": a general game gives the values of its coalitions");
     const std::uint64_t grand = (std::uint64_t{1} << players_) - 1;
-    if (game_.Values.empty() || !given_[grand]) Fail("no value for the grand coalition " + CoalitionName(grand));
+    if (given_.empty() || !given_[grand]) Fail("no value for the grand coalition " + CoalitionName(grand));
+    if (game_.Values.empty()) AllocateTable();
     game_.Kind = GameKind::General;
     game_.Players = players_;
     game_.Source = source_;
@@ -355,6 +378,7 @@ class JsonGameParser {
   Game game_;
   std::vector<std::uint8_t> places_;  // by mask: the decimals of a recoverable value
   std::vector<bool> given_;
+  std::vector<Pending> held_;     // values read before the table (see HeldLimit)
   std::vector<Pending> pending_;  // values read before "players"
   std::vector<bool> pendingGiven_;
   std::vector<std::pair<std::uint64_t, mpq_class>> exact_;  // values no double recovers

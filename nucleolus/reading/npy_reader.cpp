@@ -1,5 +1,5 @@
 // NumPy .npy files: a 1-D little-endian float64 or int64 array of the 2^n - 1 coalition
-// values, as numpy.save writes it. A float64 value stands for the shortest decimal that
+// values, as numpy.save writes it, read piece by piece into the value table. A float64 value stands for the shortest decimal that
 // rounds to it (what NumPy prints), so that 0.1 is one tenth, as in a text file.
 #include <omp.h>
 
@@ -7,7 +7,9 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <functional>
 
+#include "parallel/team.hpp"
 #include "reading/reader_parts.hpp"
 
 namespace nucleolus::reading {
@@ -78,7 +80,8 @@ NpyHeader ParseHeader(std::string_view text, std::size_t offset, const std::stri
   };
   std::string descr;
   bool haveDescr = false, haveOrder = false, haveShape = false, fortran = false;
-  std::vector<std::uint64_t> shape;
+  std::vector<std::uint64_t> shape;        // an extent past 2^64 - 1 as UINT64_MAX
+  std::vector<std::string> shapeText;      // each extent as written, cut to a bounded length
   expect('{');
   while (true) {
     blanks();
@@ -107,10 +110,14 @@ NpyHeader ParseHeader(std::string_view text, std::size_t offset, const std::stri
         if (k < text.size() && text[k] == ')') break;
         std::uint64_t extent = 0;
         const std::size_t from = k;
-        while (k < text.size() && text[k] >= '0' && text[k] <= '9' && extent < (std::uint64_t{1} << 60))
-          extent = extent * 10 + static_cast<std::uint64_t>(text[k++] - '0');
+        while (k < text.size() && text[k] >= '0' && text[k] <= '9') {
+          const std::uint64_t digit = static_cast<std::uint64_t>(text[k++] - '0');
+          extent = extent > (UINT64_MAX - digit) / 10 ? UINT64_MAX : extent * 10 + digit;
+        }
         if (k == from) bad();
         shape.push_back(extent);
+        const std::string_view digits = text.substr(from, k - from);
+        shapeText.push_back(digits.size() > 40 ? std::string(digits.substr(0, 40)) + "..." : std::string(digits));
         blanks();
         if (k < text.size() && text[k] == ',') ++k;
       }
@@ -137,14 +144,14 @@ NpyHeader ParseHeader(std::string_view text, std::size_t offset, const std::stri
   if (fortran) Fail(source, "the array is in Fortran order; this program reads C order (fortran_order False)");
   if (shape.size() != 1) {
     std::string shown = "(";
-    for (std::size_t j = 0; j < shape.size(); ++j) shown += (j ? ", " : "") + std::to_string(shape[j]);
+    for (std::size_t j = 0; j < shape.size(); ++j) shown += (j ? ", " : "") + shapeText[j];
     Fail(source, "shape " + shown + (shape.size() == 1 ? ",)" : ")") +
                      "; a general game is a 1-D array of its 2^n - 1 values");
   }
   header.Count = shape[0];
   const std::uint64_t size = header.Count + 1;
   if (header.Count > (std::uint64_t{1} << kMaxGeneralPlayers) - 1) {
-    Fail(source, std::to_string(header.Count) + " values; a general game has at most " +
+    Fail(source, shapeText[0] + " values; a general game has at most " +
                      std::to_string(kMaxGeneralPlayers) + " players (2^" + std::to_string(kMaxGeneralPlayers) +
                      " - 1 values)");
   }
@@ -195,12 +202,17 @@ mpq_class ShortestDecimal(double v) {
   return ExactNumberText(std::string_view(text, static_cast<std::size_t>(end - text)));
 }
 
-}  // namespace
+// The raw 8-byte values of places [first, first + count) (1-based) into out.
+using Fetch = std::function<void(std::uint64_t first, std::size_t count, char* out)>;
 
-Game GameFromArray(const void* values, std::uint64_t count, bool integers, bool exactDoubles,
-                   const std::string& source, const ReadOptions& options) {
-  const char* data = static_cast<const char*>(values);
-  const int n = std::countr_zero(count + 1);
+// Values a thread fetches at a time: a buffer that stays in the cache.
+constexpr std::size_t kFetchValues = 4096;
+
+// The game of a header whose data fetch gives, read on every core straight into the table.
+// With exactDoubles a double stands for its own value, else for its shortest decimal.
+Game NpyGame(const NpyHeader& header, const Fetch& fetch, bool exactDoubles, const std::string& source,
+             const ReadOptions& options) {
+  const int n = std::countr_zero(header.Count + 1);
   const ValueOrder order = options.Order.value_or(ValueOrder::Binary);
   Game game;
   game.Kind = GameKind::General;
@@ -209,83 +221,136 @@ Game GameFromArray(const void* values, std::uint64_t count, bool integers, bool 
   AllocateValues(game, n);
 
   // On every core: pieces of the array, each with its own shape and its first fault.
-  const int threads = count < (1u << 16) ? 1 : std::max(1, omp_get_max_threads());
+  const std::uint64_t count = header.Count;
+  const int threads = count < (1u << 16) ? 1 : parallel::Team();
   std::vector<ExactShape> shapes(threads);
   std::vector<std::uint64_t> faults(threads, 0);  // place of the first value that is not finite
+  std::vector<double> faultValues(threads, 0);
+  parallel::Failure failure;
 #pragma omp parallel num_threads(threads)
-  {
+  failure.Run([&] {
     const int t = omp_get_thread_num();
     const std::uint64_t begin = count * t / threads + 1, end = count * (t + 1) / threads + 1;
     ExactShape& shape = shapes[t];
+    std::vector<char> buffer(kFetchValues * 8);
     std::uint64_t mask = begin < end ? CoalitionAtPlace(order, begin, n) : 0;
-    for (std::uint64_t place = begin; place < end; ++place) {
-      NumberInfo info;
-      if (!integers) {
-        std::memcpy(&info.Value, data + (place - 1) * 8, 8);
-        if (!std::isfinite(info.Value)) {
-          faults[t] = place;
-          break;
+    for (std::uint64_t first = begin; first < end && !failure.Failed(); first += kFetchValues) {
+      const std::size_t got = static_cast<std::size_t>(std::min<std::uint64_t>(kFetchValues, end - first));
+      fetch(first, got, buffer.data());
+      for (std::size_t j = 0; j < got; ++j) {
+        const std::uint64_t place = first + j;
+        NumberInfo info;
+        if (header.Type == DType::Float64) {
+          std::memcpy(&info.Value, buffer.data() + j * 8, 8);
+          if (!std::isfinite(info.Value)) {
+            faults[t] = place;
+            faultValues[t] = info.Value;
+            return;
+          }
+          if (info.Value == 0) info.Value = 0;  // no negative zero
+          info.Places = exactDoubles ? ExactPlaces(info.Value) : Places(info.Value);
+        } else {
+          std::int64_t v;
+          std::memcpy(&v, buffer.data() + j * 8, 8);
+          info.Value = static_cast<double>(v);
         }
-        if (info.Value == 0) info.Value = 0;  // no negative zero
-        info.Places = exactDoubles ? ExactPlaces(info.Value) : Places(info.Value);
-      } else {
-        std::int64_t v;
-        std::memcpy(&v, data + (place - 1) * 8, 8);
-        info.Value = static_cast<double>(v);
+        game.Values[mask] = info.Value;
+        shape.Add(info);
+        if (place + 1 < end) mask = CoalitionAfter(order, mask, n);
       }
-      game.Values[mask] = info.Value;
-      shape.Add(info);
-      if (place + 1 < end) mask = CoalitionAfter(order, mask, n);
     }
-  }
-  for (std::uint64_t place : faults) {
+  });
+  failure.Rethrow();
+  for (int t = 0; t < threads; ++t) {
+    const std::uint64_t place = faults[t];
     if (place == 0) continue;
-    double v;
-    std::memcpy(&v, data + (place - 1) * 8, 8);
+    const double v = faultValues[t];
     Fail(source, "value " + std::to_string(place) + " (coalition " + CoalitionName(CoalitionAtPlace(order, place, n)) +
                      ") is " + (std::isnan(v) ? "nan" : v > 0 ? "inf" : "-inf") + ", not a number");
   }
   ExactShape shape;
   for (const ExactShape& part : shapes) shape.Merge(part);
   FinishGeneral(game, shape, [&](std::vector<mpq_class>& rationals) {
+    std::vector<char> buffer(kFetchValues * 8);
     std::uint64_t mask = CoalitionAtPlace(order, 1, n);
-    for (std::uint64_t place = 1; place <= count; ++place) {
-      if (integers) {
-        std::int64_t v;
-        std::memcpy(&v, data + (place - 1) * 8, 8);
-        rationals[mask] = mpq_class(mpz_class(std::to_string(v), 10));
-      } else if (exactDoubles) {
-        rationals[mask] = mpq_class(game.Values[mask]);
-      } else {
-        const double v = game.Values[mask];
-        const int places = Places(v);
-        rationals[mask] = places <= kMaxDecimalPlaces ? RecoveredValue(v, places) : ShortestDecimal(v);
+    for (std::uint64_t first = 1; first <= count; first += kFetchValues) {
+      const std::size_t got = static_cast<std::size_t>(std::min<std::uint64_t>(kFetchValues, count + 1 - first));
+      if (header.Type == DType::Int64) fetch(first, got, buffer.data());
+      for (std::size_t j = 0; j < got; ++j) {
+        const std::uint64_t place = first + j;
+        if (header.Type == DType::Int64) {
+          std::int64_t v;
+          std::memcpy(&v, buffer.data() + j * 8, 8);
+          rationals[mask] = mpq_class(mpz_class(std::to_string(v), 10));
+        } else if (exactDoubles) {
+          rationals[mask] = mpq_class(game.Values[mask]);
+        } else {
+          const double v = game.Values[mask];
+          const int places = Places(v);
+          rationals[mask] = places <= kMaxDecimalPlaces ? RecoveredValue(v, places) : ShortestDecimal(v);
+        }
+        if (place < count) mask = CoalitionAfter(order, mask, n);
       }
-      if (place < count) mask = CoalitionAfter(order, mask, n);
     }
   }, options);
   return game;
 }
 
-Game ParseNpy(std::string_view bytes, const std::string& source, const ReadOptions& options) {
-  if (options.Kind == GameKind::Voting) {
-    Fail(source, "a .npy file holds the values of a general game; --voting reads text and JSON files");
-  }
-  const NpyHeader header = ReadHeader(bytes, source);
-  const std::uint64_t need = header.Count * 8, have = bytes.size() - header.DataOffset;
+void CheckDataSize(const NpyHeader& header, std::uint64_t have, const std::string& source) {
+  const std::uint64_t need = header.Count * 8;
   if (have != need) {
     Fail(source, "the array's " + std::to_string(header.Count) + " values need " + std::to_string(need) +
                      " bytes of data; the file has " + std::to_string(have));
   }
-  return GameFromArray(bytes.data() + header.DataOffset, header.Count, header.Type == DType::Int64,
-                       false, source, options);
+}
+
+[[noreturn]] void NotForVoting(const std::string& source) {
+  Fail(source, "a .npy file holds the values of a general game; --voting reads text and JSON files");
+}
+
+}  // namespace
+
+Game ParseNpy(std::string_view bytes, const std::string& source, const ReadOptions& options) {
+  if (options.Kind == GameKind::Voting) NotForVoting(source);
+  const NpyHeader header = ReadHeader(bytes, source);
+  CheckDataSize(header, bytes.size() - header.DataOffset, source);
+  const char* data = bytes.data() + header.DataOffset;
+  return NpyGame(header, [&](std::uint64_t first, std::size_t count, char* out) {
+    std::memcpy(out, data + (first - 1) * 8, count * 8);
+  }, false, source, options);
+}
+
+Game GameFromArray(const void* values, std::uint64_t count, bool integers, bool exactDoubles,
+                   const std::string& source, const ReadOptions& options) {
+  const char* data = static_cast<const char*>(values);
+  NpyHeader header;
+  header.Count = count;
+  header.Type = integers ? DType::Int64 : DType::Float64;
+  return NpyGame(header, [&](std::uint64_t first, std::size_t got, char* out) {
+    std::memcpy(out, data + (first - 1) * 8, got * 8);
+  }, exactDoubles, source, options);
+}
+
+Game ReadNpyFile(InputFile& input, const ReadOptions& options) {
+  const std::string& source = input.Name();
+  if (options.Kind == GameKind::Voting) NotForVoting(source);
+  std::string bytes(input.Peek(12));
+  std::size_t fixed = 0, length = 0;
+  Preamble(bytes, source, fixed, length);
+  bytes.resize(static_cast<std::size_t>(std::min<std::uint64_t>(input.Size(), fixed + length)));
+  input.ReadAt(0, bytes.data(), bytes.size());
+  const NpyHeader header = ReadHeader(bytes, source);
+  CheckDataSize(header, input.Size() - header.DataOffset, source);
+  Game game = NpyGame(header, [&](std::uint64_t first, std::size_t count, char* out) {
+    input.ReadAt(header.DataOffset + (first - 1) * 8, out, count * 8);
+  }, false, source, options);
+  input.CheckUnchanged();
+  return game;
 }
 
 Game ReadNpyStream(InputFile& input, const ReadOptions& options) {
   const std::string& source = input.Name();
-  if (options.Kind == GameKind::Voting) {
-    Fail(source, "a .npy file holds the values of a general game; --voting reads text and JSON files");
-  }
+  if (options.Kind == GameKind::Voting) NotForVoting(source);
   std::string bytes;
   auto readUpTo = [&](std::size_t size) {
     std::size_t at = bytes.size();

@@ -12,7 +12,7 @@
 namespace nucleolus::reading {
 namespace {
 
-// A decimal exponent beyond this is refused: no double holds such a number.
+// A decimal magnitude beyond 10^+-this is refused: no double holds such a number.
 constexpr long long kMaxExponent = 1000;
 // A token quoted in a message is cut after this many bytes.
 constexpr std::size_t kShownTokenLength = 40;
@@ -226,7 +226,9 @@ NumberFault ReadNumber(std::string_view token, NumberInfo& info) {
   }
   long long exponent, significant;
   DecimalShape(d, exponent, significant);
-  if (significant > 0 && (exponent + significant > kMaxExponent || exponent < -kMaxExponent)) {
+  // By magnitude alone: a token within kMaxNumberLength has at most that many places, and
+  // a long decimal of a usual size (1.000...0001) is taken whole.
+  if (significant > 0 && (exponent + significant > kMaxExponent || exponent + significant < -kMaxExponent)) {
     return NumberFault::OutOfRange;
   }
   const char* begin = token.data() + (token[0] == '+' ? 1 : 0);
@@ -242,7 +244,7 @@ NumberFault ReadNumber(std::string_view token, NumberInfo& info) {
   }
   if (value == 0) value = 0;  // no negative zero
   info.Value = value;
-  info.Places = exponent < 0 ? static_cast<int>(std::min<long long>(-exponent, kMaxExponent)) : 0;
+  info.Places = exponent < 0 ? static_cast<int>(std::min<long long>(-exponent, kNotDecimal)) : 0;
   return NumberFault::None;
 }
 

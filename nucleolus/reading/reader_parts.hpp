@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,6 +23,11 @@ inline constexpr double kExactScaledLimit = 9007199254740992.0 / 16;  // 2^49
 // Places of a number that is no short decimal (a fraction such as 8/3): never recovered
 // from its double.
 inline constexpr int kNotDecimal = 1 << 20;
+
+// Blanks in a row that a stream may hold: past them it is taken to be endless (yes " "),
+// as a token past kMaxNumberLength is.
+inline constexpr std::uint64_t kMaxBlankRun = std::uint64_t{1} << 20;
+[[noreturn]] void EndlessBlanks(const std::string& source);
 
 // Paths and tokens as messages quote them: no byte reaches the terminal raw, and a token
 // is cut to a short prefix.
@@ -66,8 +72,12 @@ struct ExactShape {
 // The exact value of a recoverable number from its double and its own places.
 mpq_class RecoveredValue(double value, int places);
 
-// The bytes of a file: the whole of a regular file mapped into memory, or a stream
-// (pipe, terminal, device, standard input) read piece by piece.
+// The bytes of a file. A regular file is read with pread, never mapped: a mapped file that
+// another process shortens ends the reader with SIGBUS at any later access, where a read
+// only comes back short. Its bytes come whole (Whole, for text and JSON) or piece by piece
+// straight into where they are needed (ReadAt, for the .npy table: no second copy, and the
+// page cache is not counted in the process's memory). Anything else (pipe, terminal,
+// device, standard input) is a stream, read piece by piece.
 class InputFile {
  public:
   explicit InputFile(const std::string& path);  // "-": standard input
@@ -76,8 +86,15 @@ class InputFile {
   InputFile& operator=(const InputFile&) = delete;
 
   const std::string& Name() const { return name_; }
-  bool Mapped() const { return mapped_; }
-  std::string_view Whole() const { return whole_; }  // Mapped() only
+  bool Regular() const { return regular_; }
+  std::uint64_t Size() const { return size_; }  // Regular() only: the size when opened
+  // Regular() only: the whole file, read on first use (on every core when long).
+  std::string_view Whole();
+  // Regular() only: `count` bytes from `offset` (within Size()) into `buffer`; safe on
+  // several threads at once. GameReadError when the file has become shorter.
+  void ReadAt(std::uint64_t offset, char* buffer, std::size_t count) const;
+  // Regular() only: GameReadError when the file's size is no longer Size().
+  void CheckUnchanged() const;
   // Stream: up to `capacity` more bytes into `buffer`; 0 at the end. GameReadError on a
   // read failure.
   std::size_t Read(char* buffer, std::size_t capacity);
@@ -85,14 +102,14 @@ class InputFile {
   std::string_view Peek(std::size_t count);
 
  private:
+  [[noreturn]] void Changed() const;
   std::string name_;
   int fd_ = -1;
   bool owned_ = false;
-  bool mapped_ = false;
-  void* map_ = nullptr;
-  std::size_t mapSize_ = 0;
-  std::string_view whole_;
-  std::string peeked_;  // stream bytes read by Peek and not yet by Read
+  bool regular_ = false;
+  std::uint64_t size_ = 0;
+  std::unique_ptr<char[]> whole_;  // Whole()'s bytes, once read
+  std::string peeked_;  // stream bytes read by Peek and not yet by Read; a regular file's first bytes
   std::size_t peekedAt_ = 0;
 };
 
@@ -111,6 +128,7 @@ class ByteSource {
     return c;
   }
   std::uint64_t Offset() const { return consumed_ + static_cast<std::uint64_t>(p_ - begin_); }
+  bool Streamed() const { return stream_ != nullptr; }
 
  private:
   bool Refill();
@@ -155,5 +173,6 @@ Game ReadTextStream(InputFile& input, const ReadOptions& options);
 Game ParseJson(ByteSource& bytes, const std::string& source, const ReadOptions& options);
 Game ParseNpy(std::string_view bytes, const std::string& source, const ReadOptions& options);
 Game ReadNpyStream(InputFile& input, const ReadOptions& options);
+Game ReadNpyFile(InputFile& input, const ReadOptions& options);  // a regular file
 
 }  // namespace nucleolus::reading

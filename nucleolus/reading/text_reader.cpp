@@ -6,6 +6,7 @@
 #include <bit>
 #include <exception>
 
+#include "parallel/team.hpp"
 #include "reading/reader_parts.hpp"
 
 namespace nucleolus::reading {
@@ -65,7 +66,7 @@ std::string Plural(long long count, const char* word) {
 // where the text is long enough to be worth the threads.
 std::vector<std::string_view> SplitText(std::string_view text) {
   const std::size_t pieces =
-      text.size() < kParallelTextBytes ? 1 : static_cast<std::size_t>(std::max(1, omp_get_max_threads()));
+      text.size() < kParallelTextBytes ? 1 : static_cast<std::size_t>(parallel::Team());
   std::vector<std::string_view> parts;
   std::size_t begin = 0;
   for (std::size_t k = 1; k <= pieces; ++k) {
@@ -209,6 +210,7 @@ Game ReadTextStream(InputFile& input, const ReadOptions& options) {
   std::vector<char> chunk(1 << 16);
   long long count = 0;
   std::size_t tokenStart = std::string::npos;  // in `tokens`, while a token is open
+  std::uint64_t blanks = 0;                    // blanks in a row so far
   auto closeToken = [&] {
     const std::string_view token = std::string_view(tokens).substr(tokenStart);
     if (!IsNumberText(token)) NotANumber(source, token, count);
@@ -223,9 +225,11 @@ Game ReadTextStream(InputFile& input, const ReadOptions& options) {
     while (p != end) {
       if (IsBlank(*p)) {
         if (tokenStart != std::string::npos) closeToken();
+        if (++blanks > kMaxBlankRun) EndlessBlanks(source);
         ++p;
         continue;
       }
+      blanks = 0;
       if (tokenStart == std::string::npos) {
         if (count == limit) {
           if (options.Kind == GameKind::Voting) TooManyVotingNumbers(source);

@@ -41,6 +41,13 @@ library raises RuntimeError. Ctrl-C stops a solve with KeyboardInterrupt; other 
 run while a solve runs.
 """
 
+# The OpenMP runtime reads this as it loads, with the module: its threads then wait
+# passively between the solve's parallel passes instead of taking the cores the serial
+# LP needs (see docs/faults.md). A value already set is kept.
+import os as _os
+
+_os.environ.setdefault("OMP_WAIT_POLICY", "passive")
+
 from . import _convert, _nucleolus
 from ._game import Game
 from ._result import Result

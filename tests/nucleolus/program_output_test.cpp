@@ -89,6 +89,13 @@ TEST(ProgramOutput, Table) {
        "this is a quota and 3 weights: use --voting"},
       {"one number with --voting", {"--voting", "-"}, "6", Output::Captured, "", 1, "",
        "as a general game this is v(N) of 1 player: leave out --voting"},
+             // Additive games are answered by one exact pass, no LP; a value off by 1e-15 is not.
+      {"additive game of fractions", {"--order", "binary", "-"}, "1/3 1/7 10/21 0 1/3 1/7 10/21",
+       Output::Captured, "", 0, "general game, 3 players\nx_1 = 0.3333333333\nx_2 = 0.1428571429\nx_3 = 0\nlevels: 0\nLPs: 0\ncertified\n", ""},
+      {"all but additive", {"--order", "binary", "-"}, "1 2 3 3 4 5 6.000000000000001", Output::Captured, "", 0,
+       "general game, 3 players\nx_1 = 1\nx_2 = 2\nx_3 = 3\nlevels: -3.333333333e-16\nLPs: 1\ncertified\n", ""},
+      {"a thread count past the cores", {"-"}, "1 0 0", Output::Captured, "OMP_NUM_THREADS=100000", 0,
+       "general game, 2 players\nx_1 = 0.5\nx_2 = 0.5\nlevels: -0.5\nLPs: 1\ncertified\n", "note: OMP_NUM_THREADS asks for 100000 threads; using "},
       {"full device, text", {"-"}, "1 0 0", Output::Full, "", 6, "", "nucleolus: cannot write the output: "},
       {"full device, JSON", {"--json", "-"}, "1 0 0", Output::Full, "", 6, "", "cannot write the output"},
       {"full device, several files", {"-", "-"}, "1 0 0", Output::Full, "", 6, "", "cannot write the output"},
@@ -112,7 +119,7 @@ TEST(ProgramOutput, Table) {
       EXPECT_NE(run.Err.find(c.ErrContains), std::string::npos) << run.Err;
     }
     EXPECT_EQ(run.Err.find("libgomp"), std::string::npos) << run.Err;
-    if (c.Status == 0) {
+    if (c.Status == 0 && c.ErrContains.empty()) {
       EXPECT_EQ(run.Err, "");
     }
     if (std::string(c.Name) == "a quota that is a decimal") {
@@ -190,6 +197,74 @@ TEST(ProgramOutput, OneJsonLinePerFile) {
   EXPECT_EQ(both[1]["file"], good);
   EXPECT_EQ(both[1]["status"], 5);
 #endif
+}
+
+// A 20-player game of 17-digit doubles as .npy: its certification works on big integers
+// in parallel passes, where GMP allocates.
+const std::string& TwentyPlayerDoubles() {
+  static const std::string path = [] {
+    const std::uint64_t count = (std::uint64_t{1} << 20) - 1;
+    std::string header = "{'descr': '<f8', 'fortran_order': False, 'shape': (" + std::to_string(count) + ",), }";
+    header.resize(117, ' ');
+    header += '\n';
+    std::string bytes = std::string("\x93NUMPY\x01\x00\x76\x00", 10) + header;
+    std::uint64_t state = 12345;
+    for (std::uint64_t mask = 1; mask <= count; ++mask) {
+      state = state * 6364136223846793005u + 1442695040888963407u;
+      const int size = __builtin_popcountll(mask);
+      double v = mask == count ? 2000.0 : size == 1 ? 0.0 : size * (1.0 + static_cast<double>(state >> 11) * 0x1p-53) * 10;
+      bytes.append(reinterpret_cast<const char*>(&v), 8);
+    }
+    return testsupport::WriteTempFile("twenty-doubles.npy", bytes);
+  }();
+  return path;
+}
+
+// Under address-space limits from too small to enough, every run either solves or ends
+// with status 5 and its message: no abort from an exception inside a parallel region or
+// from GMP's allocator, whichever allocation the limit makes fail.
+TEST(ProgramOutput, OutOfMemoryEndsWithStatusFive) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizer's shadow memory needs no address limit";
+#endif
+  std::string weights;
+  std::uint64_t state = 7;
+  long long total = 0;
+  for (int i = 0; i < 250; ++i) {
+    state = state * 6364136223846793005u + 1442695040888963407u;
+    const int w = 1 + static_cast<int>((state >> 33) % 100);
+    total += w;
+    weights += ' ' + std::to_string(w);
+  }
+  const std::string voters = testsupport::WriteTempFile("shapley-250.txt", std::to_string(total / 2 + 1) + weights);
+  struct Sweep {
+    const char* Name;
+    std::vector<std::string> Args;
+    std::vector<int> LimitsMb;
+  };
+  const Sweep sweeps[] = {
+      {"general doubles", {TwentyPlayerDoubles()}, {120, 180, 240, 300, 1000}},
+      {"Shapley of 250 voters", {"--voting", "--concept", "shapley", voters}, {50, 60, 65, 70, 80, 1000}},
+  };
+  for (const Sweep& sweep : sweeps) {
+    int outOfMemory = 0;
+    for (const int mb : sweep.LimitsMb) {
+      SCOPED_TRACE(std::string(sweep.Name) + " under " + std::to_string(mb) + " MB");
+      const ShellRun run =
+          RunShell(sweep.Args, "", Output::Captured, "ulimit -v " + std::to_string(mb * 1000) + ";");
+      EXPECT_TRUE(run.Status == 0 || run.Status == 5) << run.Status << run.Err;
+      if (run.Status == 5) {
+        ++outOfMemory;
+        EXPECT_NE(run.Err.find("out of memory"), std::string::npos) << run.Err;
+      }
+      for (const char* crash : {"terminate", "GNU MP", "libgomp", "Abort"})
+        EXPECT_EQ(run.Err.find(crash), std::string::npos) << run.Err;
+      if (mb == sweep.LimitsMb.back()) {
+        EXPECT_EQ(run.Status, 0) << run.Err;
+      }
+    }
+    EXPECT_GT(outOfMemory, 0) << sweep.Name << ": no limit was small enough";
+  }
 }
 
 }  // namespace

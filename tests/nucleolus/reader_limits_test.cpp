@@ -35,6 +35,10 @@ TEST(ReaderLimits, HostileInputsAreRefusedInBoundedMemory) {
   header += '\n';
   const std::string npy = testsupport::WriteTempFile(
       "five.npy", std::string("\x93NUMPY\x01\x00\x76\x00", 10) + header + std::string("\x05\0\0\0\0\0\0\0", 8));
+  std::string huge = "{'descr': '<f8', 'fortran_order': False, 'shape': (99999999999999999999999999999,), }";
+  huge.resize(117, ' ');
+  huge += '\n';
+  const std::string hugeShape = testsupport::WriteTempFile("huge-shape.npy", std::string("\x93NUMPY\x01\x00\x76\x00", 10) + huge);
   const std::string game = "printf '100 0 60 80 0 90 0\\n'";
   const Case cases[] = {
       {"endless device", "$N /dev/zero", 1, "/dev/zero: number 1 (\"\\x00\\x00"},
@@ -48,8 +52,16 @@ TEST(ReaderLimits, HostileInputsAreRefusedInBoundedMemory) {
        "more than 10000 weights"},
       {"endless JSON string", "(printf '{\"quota\": \"'; yes 1 | tr -d '\\n') | $N -", 1,
        "the quota: \"1111111111111111111111111111111111111111...\" is longer than 4096 characters"},
-      {"endless blanks then a bad token", "(head -c 30000000 /dev/zero | tr '\\0' ' '; echo x) | $N -", 1,
+      {"many blanks then a bad token", "(head -c 1000000 /dev/zero | tr '\\0' ' '; echo x) | $N -", 1,
        "\"x\" (number 1) is not a number"},
+      {"endless blanks, JSON", "yes ' ' | $N --format json -", 1, "-: more than 1048576 blank characters in a row"},
+      {"endless blanks after numbers", "(echo 100 0 60; yes ' ') | $N -", 1, "blank characters in a row"},
+      {"endless blanks, voting", "(echo 100 0 60; yes ' ') | $N --voting -", 1, "blank characters in a row"},
+      {"28 players, no v(N)", "printf '{\"players\": 28, \"values\": {\"1\": 0, \"2,3\": 1}}' | $N -", 1,
+       "no value for the grand coalition {1,2,"},
+      {"huge .npy shape", "$N '" + hugeShape + "'", 1, "99999999999999999999999999999 values; a general game has at most 28"},
+      {"long path", "$N /tmp/$(head -c 120000 /dev/zero | tr '\\0' a)", 1, "aaaa...: cannot open: "},
+      {"1999 zeros in a decimal", "printf '0 1.%01999d1 5' 0 | $N --order binary -", 0, "x_1 = 2\nx_2 = 3\n"},
       {"text from a pipe", game + " | $N -", 0, "x_3 = 50\n"},
       {"text from /dev/stdin", game + " | $N /dev/stdin", 0, "x_3 = 50\n"},
       {"size order from a pipe", "printf '0 0 0 60 80 90 100' | $N --order size -", 0, "x_3 = 50\n"},

@@ -1,8 +1,12 @@
 // Reading game files: the layouts of both orders, the exact numbers behind the doubles,
 // and every kind of file the program refuses.
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
 
 #include "reading/game_reader.hpp"
+#include "reading/reader_parts.hpp"
 #include "game/game_values.hpp"
 #include "reference.hpp"
 
@@ -197,6 +201,64 @@ TEST(Reader, AcceptedFiles) {
   EXPECT_NO_THROW(ParseGame("5 5 1 0", "v", Voting()));
   const Game signs = ParseGame("+3 +1 -0 2", "v", Voting());
   EXPECT_EQ(signs.Weights, (std::vector<double>{1, 0, 2}));
+}
+
+}  // namespace
+}  // namespace nucleolus
+
+namespace nucleolus {
+namespace {
+
+// A file is read, never mapped: one that shrinks or grows while it is read is refused
+// ("changed while it was read") where a mapping would end in SIGBUS; and a .npy table read
+// piece by piece from the file equals the one parsed from its bytes, in both orders.
+TEST(Reader, FilesReadWithoutMapping) {
+  const std::string path = testing::TempDir() + "reader-changing.txt";
+  const auto write = [&](const std::string& bytes) {
+    FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+  };
+  for (const bool shrink : {true, false}) {
+    write("100 0 60 80 0 90 0\n");
+    reading::InputFile input(path);
+    ASSERT_TRUE(input.Regular());
+    ASSERT_EQ(truncate(path.c_str(), shrink ? 5 : 40), 0);
+    try {
+      input.Whole();
+      ADD_FAILURE() << "read a file that changed";
+    } catch (const GameReadError& e) {
+      EXPECT_NE(std::string(e.what()).find("changed while it was read"), std::string::npos) << e.what();
+    }
+  }
+
+  const int n = 17;
+  const std::uint64_t count = (std::uint64_t{1} << n) - 1;
+  std::string header = "{'descr': '<i8', 'fortran_order': False, 'shape': (" + std::to_string(count) + ",), }";
+  header.resize(117, ' ');
+  header += '\n';
+  std::string bytes = std::string("\x93NUMPY\x01\x00\x76\x00", 10) + header;
+  for (std::uint64_t k = 1; k <= count; ++k) {
+    // Past 2^53 too, where the doubles do not hold the values.
+    const std::int64_t v = k == count ? (std::int64_t{1} << 60) + 1 : static_cast<std::int64_t>(k * 2654435761u % 1000);
+    bytes.append(reinterpret_cast<const char*>(&v), 8);
+  }
+  const std::string npy = testing::TempDir() + "reader-table.npy";
+  write(bytes);
+  ASSERT_EQ(std::rename(path.c_str(), npy.c_str()), 0);
+  for (const ValueOrder order : {ValueOrder::Binary, ValueOrder::Lex}) {
+    const Game fromFile = ReadGameFile(npy, General(order, true));
+    const Game fromBytes = ParseGame(bytes, npy, General(order, true));
+    EXPECT_EQ(fromFile.Values, fromBytes.Values);
+    ASSERT_EQ(fromFile.ExactValues.Rationals.size(), count + 1);
+    EXPECT_EQ(fromFile.ExactValues.Rationals, fromBytes.ExactValues.Rationals);
+  }
+  EXPECT_EQ(ReadGameFile(npy, General(ValueOrder::Binary, true)).ExactValues.Rationals.back(),
+            mpq_class(mpz_class("1152921504606846977")));
+  reading::InputFile input(npy);
+  ASSERT_EQ(truncate(npy.c_str(), static_cast<off_t>(bytes.size() / 2)), 0);
+  EXPECT_THROW(reading::ReadNpyFile(input, General()), GameReadError);
 }
 
 }  // namespace

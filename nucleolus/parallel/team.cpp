@@ -1,0 +1,104 @@
+#include "parallel/team.hpp"
+
+#include <fcntl.h>
+#include <omp.h>
+#include <sched.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <new>
+
+#include "parallel/gmp_memory.hpp"
+
+namespace nucleolus::parallel {
+
+int Cores() {
+  static const int cores = [] {
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    int count = sched_getaffinity(0, sizeof allowed, &allowed) == 0 ? CPU_COUNT(&allowed) : 0;
+    if (count <= 0) count = omp_get_num_procs();
+    return std::max(1, count);
+  }();
+  return cores;
+}
+
+int Requested() { return std::max(1, omp_get_max_threads()); }
+
+namespace {
+
+// How long a count of the free cores is used before it is read again.
+constexpr auto kFreeCoresInterval = std::chrono::milliseconds(50);
+
+// The tasks that are running or ready to run now, over the whole system (the fourth field
+// of /proc/loadavg, "running/total"); 0 when it cannot be read.
+int RunnableTasks() {
+  const int fd = open("/proc/loadavg", O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return 0;
+  char text[128];
+  const ssize_t got = read(fd, text, sizeof text - 1);
+  close(fd);
+  if (got <= 0) return 0;
+  text[got] = '\0';
+  // "0.50 0.40 0.30 3/456 7890"
+  const char* slash = std::strchr(text, '/');
+  if (slash == nullptr) return 0;
+  const char* p = slash;
+  while (p > text && p[-1] >= '0' && p[-1] <= '9') --p;
+  return std::atoi(p);
+}
+
+}  // namespace
+
+int FreeCores() {
+  using Clock = std::chrono::steady_clock;
+  static std::atomic<Clock::rep> readAt{0};
+  static std::atomic<int> free{0};
+  const Clock::rep now = Clock::now().time_since_epoch().count();
+  const Clock::rep last = readAt.load(std::memory_order_relaxed);
+  if (last == 0 || now - last > std::chrono::duration_cast<Clock::duration>(kFreeCoresInterval).count()) {
+    readAt.store(now, std::memory_order_relaxed);
+    // This thread is one of the runnable tasks; the team's others wait passively between
+    // regions and are not.
+    const int others = std::max(0, RunnableTasks() - 1);
+    // At least 2: on a machine with more tasks than cores each thread gets its share of
+    // a core, and 2 threads then ran 2-3 times faster than 1 (and than 4 or more).
+    free.store(std::clamp(Cores() - others, std::min(2, Cores()), Cores()), std::memory_order_relaxed);
+  }
+  return free.load(std::memory_order_relaxed);
+}
+
+int Team() {
+  // A count the environment names is kept (up to the cores); the default follows the load.
+  static const bool named = std::getenv("OMP_NUM_THREADS") != nullptr;
+  return std::min(Requested(), named ? Cores() : FreeCores());
+}
+
+int TeamFor(std::uint64_t work, std::uint64_t perThread) {
+  const std::uint64_t wanted = std::max<std::uint64_t>(1, work / std::max<std::uint64_t>(1, perThread));
+  return static_cast<int>(std::min<std::uint64_t>(wanted, static_cast<std::uint64_t>(Team())));
+}
+
+void Prepare() { PrepareGmpMemory(); }
+
+void Failure::Keep(std::exception_ptr failure) noexcept {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (!first_) first_ = failure;
+  failed_.store(true, std::memory_order_relaxed);
+}
+
+void Failure::Rethrow() {
+  if (first_) std::rethrow_exception(first_);
+  CheckMemory();
+}
+
+void Failure::CheckMemory() {
+  if (GmpMemoryRanShort()) throw std::bad_alloc();
+}
+
+}  // namespace nucleolus::parallel
