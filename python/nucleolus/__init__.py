@@ -32,6 +32,7 @@ run while a solve runs.
 
 from __future__ import annotations
 
+import math
 import numbers
 from decimal import Decimal
 from fractions import Fraction
@@ -170,7 +171,7 @@ def _concept(concept: str | None, prenucleolus: bool) -> str:
 
 
 def _exact_text(x: object, k: int) -> str:
-    """The exact text of one number: str stays, Fraction is p/q, float is its double."""
+    """The exact text of one number: str stays, Fraction is p/q, float its shortest decimal."""
     if isinstance(x, str):
         return x
     if isinstance(x, Decimal):
@@ -179,6 +180,11 @@ def _exact_text(x: object, k: int) -> str:
         return str(int(x))
     if isinstance(x, numbers.Rational):
         return f"{x.numerator}/{x.denominator}"
+    if isinstance(x, (float, np.float64, np.float32, np.float16)):
+        # A float64 stands for its shortest decimal (repr), as in an array (docs/float64.md).
+        if not math.isfinite(x):
+            raise ValueError(f"number {k + 1} ({x!r}) is out of range")
+        return repr(float(x))
     if isinstance(x, numbers.Real) and hasattr(x, "as_integer_ratio"):
         try:
             p, q = x.as_integer_ratio()
@@ -268,7 +274,7 @@ def solve(values: Union[np.ndarray, Sequence[Number], Mapping[object, Number]],
 
     values: the 2^n - 1 coalition values, as a NumPy array (float64 is read in place), or
         a list of int, float, Fraction or str ("0.1", "8/3", "-2.5e-3"); a str or
-        Fraction is exact, a float is its double. Or a dict from coalitions (tuples or
+        Fraction is exact, a float its shortest decimal (0.1 is 1/10). Or a dict from coalitions (tuples or
         frozensets of 1-based players) to values, in which a missing coalition is worth 0
         and n is the largest player named.
     order: "binary": v({1}), v({2}), v({1,2}), v({3}), ..., v(N) (bit i-1 is player i);
