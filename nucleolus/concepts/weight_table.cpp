@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <map>
 
@@ -191,11 +192,18 @@ std::vector<Word> Binomials(int c) {
   return row;
 }
 
-// count cells: dst (dstWords words each) += m * src (srcWords words each). Each product
-// fits dst's cell (it is a part of the count there), so a wider source's high words are 0.
+// count cells: the low `words` words of dst (cells dstStride words apart) += m * src
+// (cells srcStride apart). Each product fits those words (it is a part of the count there,
+// whose bound gives `words`), so the source's words past them are 0.
 template <int L>
-void AddMultipleCellsFixed(Word* dst, const Word* src, Word m, std::int64_t count) {
-  for (std::int64_t c = 0; c < count; ++c, dst += L, src += L) {
+void AddMultipleCellsFixed(Word* dst, std::int64_t dstStride, const Word* src, std::int64_t srcStride, Word m,
+                           std::int64_t count) {
+  for (std::int64_t c = 0; c < count; ++c, dst += dstStride, src += srcStride) {
+    if (m == 1) {
+      unsigned char carry = 0;
+      for (int k = 0; k < L; ++k) dst[k] = AddWithCarry(dst[k], src[k], carry);
+      continue;
+    }
     Word carry = 0;
     for (int k = 0; k < L; ++k) {
       const unsigned __int128 p = static_cast<unsigned __int128>(src[k]) * m + dst[k] + carry;
@@ -205,29 +213,36 @@ void AddMultipleCellsFixed(Word* dst, const Word* src, Word m, std::int64_t coun
   }
 }
 
-void AddMultipleCells(Word* dst, int dstWords, const Word* src, int srcWords, Word m, std::int64_t count) {
-  if (m == 1) return AddCells(dst, dstWords, src, srcWords, count);
-  if (dstWords == 1) {
-    for (std::int64_t c = 0; c < count; ++c) dst[c] += m * src[c * srcWords];
+void AddMultipleCells(Word* dst, int dstStride, const Word* src, int srcStride, int words, Word m,
+                      std::int64_t count) {
+  if (words == 1) {
+    for (std::int64_t c = 0; c < count; ++c) dst[c * dstStride] += m * src[c * srcStride];
     return;
   }
-  if (dstWords == srcWords) {
-    switch (dstWords) {
-      case 2: return AddMultipleCellsFixed<2>(dst, src, m, count);
-      case 3: return AddMultipleCellsFixed<3>(dst, src, m, count);
-      case 4: return AddMultipleCellsFixed<4>(dst, src, m, count);
-      case 5: return AddMultipleCellsFixed<5>(dst, src, m, count);
-      case 6: return AddMultipleCellsFixed<6>(dst, src, m, count);
-      case 7: return AddMultipleCellsFixed<7>(dst, src, m, count);
-      case 8: return AddMultipleCellsFixed<8>(dst, src, m, count);
+  if (srcStride >= words) {
+    switch (words) {
+      case 2: return AddMultipleCellsFixed<2>(dst, dstStride, src, srcStride, m, count);
+      case 3: return AddMultipleCellsFixed<3>(dst, dstStride, src, srcStride, m, count);
+      case 4: return AddMultipleCellsFixed<4>(dst, dstStride, src, srcStride, m, count);
+      case 5: return AddMultipleCellsFixed<5>(dst, dstStride, src, srcStride, m, count);
+      case 6: return AddMultipleCellsFixed<6>(dst, dstStride, src, srcStride, m, count);
+      case 7: return AddMultipleCellsFixed<7>(dst, dstStride, src, srcStride, m, count);
+      case 8: return AddMultipleCellsFixed<8>(dst, dstStride, src, srcStride, m, count);
       default: break;
     }
   }
-  const int common = std::min(dstWords, srcWords);
-  for (std::int64_t c = 0; c < count; ++c, dst += dstWords, src += srcWords) {
-    const mp_limb_t carry = mpn_addmul_1(dst, src, common, m);
-    if (carry != 0 && common < dstWords) mpn_add_1(dst + common, dst + common, dstWords - common, carry);
+  const int common = std::min(words, srcStride);
+  for (std::int64_t c = 0; c < count; ++c, dst += dstStride, src += srcStride) {
+    const mp_limb_t carry = m == 1 ? mpn_add_n(dst, dst, src, common) : mpn_addmul_1(dst, src, common, m);
+    if (carry != 0 && common < words) mpn_add_1(dst + common, dst + common, words - common, carry);
   }
+}
+
+// Words that hold C(j, s) (with a margin over the double estimate), at most `cap`.
+int CountWords(int j, int s, int cap) {
+  if (s < 0 || s > j) return 1;
+  const double bits = (std::lgamma(j + 1.0) - std::lgamma(s + 1.0) - std::lgamma(j - s + 1.0)) / std::log(2.0);
+  return std::min(cap, static_cast<int>((bits + 2) / 64) + 1);
 }
 
 // Cells per row of a band of lines: a band's rows and their sources stay in the cache.
@@ -244,13 +259,16 @@ void AddWeightType(Table& t, std::int64_t d, int c, int done) {
   const std::vector<Word> binomial = Binomials(c);
   const std::int64_t quota = t.Quota;
   std::int64_t lowest = 0;  // the least line w - s d that holds a cell
-  std::int64_t words = 0;
+  std::int64_t cells = 0;
+  // Words of row s that the counts reach so far: at most C(done + c, s).
+  std::vector<int> words(top + 1);
   for (int s = 0; s <= top; ++s) {
     lowest = std::min(lowest, t.Low[s] - s * d);
-    words += static_cast<std::int64_t>(t.Rows[s].size());
+    words[s] = CountWords(done + c, s, t.Words[s]);
+    cells += static_cast<std::int64_t>(t.Rows[s].size()) / t.Words[s] * words[s];
   }
   const std::int64_t bands = (quota - lowest + kBandCells - 1) / kBandCells;
-  const bool parallel = words * c >= kParallelTableWords && bands > 1;
+  const bool parallel = cells * c >= kParallelTableWords && bands > 1;
 #pragma omp parallel for schedule(dynamic) if (parallel)
   for (std::int64_t b = 0; b < bands; ++b) {
     const std::int64_t first = lowest + b * kBandCells, last = first + kBandCells;  // lines [first, last)
@@ -262,7 +280,7 @@ void AddWeightType(Table& t, std::int64_t d, int c, int done) {
         if (from >= hi) continue;
         AddMultipleCells(t.Rows[s].data() + (from - t.Low[s]) * t.Words[s], t.Words[s],
                          t.Rows[s - k].data() + (from - k * d - t.Low[s - k]) * t.Words[s - k],
-                         t.Words[s - k], binomial[k], hi - from);
+                         t.Words[s - k], words[s], binomial[k], hi - from);
       }
     }
   }
@@ -275,16 +293,24 @@ void AddWeightTypesToTotals(Table& t, const std::vector<WeightType>& types, int 
   const int L = t.Words[0];
   std::vector<Word>& row = t.Rows[0];
   const std::int64_t quota = t.Quota;
+  // Everything allocated before the threads start: nothing inside them throws.
+  std::vector<std::vector<Word>> binomials;
+  std::int64_t reach = 0;  // cells below a segment that a group reads
+  for (const WeightType& type : types) {
+    binomials.push_back(Binomials(type.Count));
+    reach = std::max(reach, std::min(quota, type.Count * type.Weight));
+  }
   std::vector<std::vector<Word>> copies(threads);
+  for (auto& copy : copies) copy.reserve(reach * L);
 #pragma omp parallel num_threads(threads)
   {
     const int me = omp_get_thread_num(), count = omp_get_num_threads();
     const std::int64_t begin = quota * me / count, end = quota * (me + 1) / count;
     std::vector<Word>& copy = copies[me];
-    for (const WeightType& type : types) {
-      const std::int64_t d = type.Weight;
-      const int c = type.Count;
-      const std::vector<Word> binomial = Binomials(c);
+    for (std::size_t j = 0; j < types.size(); ++j) {
+      const std::int64_t d = types[j].Weight;
+      const int c = types[j].Count;
+      const std::vector<Word>& binomial = binomials[j];
       const std::int64_t base = std::max<std::int64_t>(0, begin - c * d);
       if (d > 0) copy.assign(row.begin() + base * L, row.begin() + begin * L);
 #pragma omp barrier
@@ -296,7 +322,7 @@ void AddWeightTypesToTotals(Table& t, const std::vector<WeightType>& types, int 
           for (int k = 1; k <= c && w - k * d >= 0; ++k) {
             const std::int64_t from = w - k * d;
             const Word* src = from >= begin ? &row[from * L] : copy.data() + (from - base) * L;
-            AddMultipleCells(&row[w * L], L, src, L, binomial[k], 1);
+            AddMultipleCells(&row[w * L], L, src, L, L, binomial[k], 1);
           }
         }
       }

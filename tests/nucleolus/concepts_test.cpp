@@ -274,6 +274,7 @@ TEST(PowerValues, VotingGamesAgainstListing) {
       {"0.6 0.12345678901234567 0.5 0.1 0.3 0.2", "coalition listing"},  // past the doubles
       {"1000000001 600000000 400000001 1 999999999 2", "coalition listing"},  // a table too large
       {"18 9 8 7 6 5 4 3 2 1 1 1 1", "weight table"},
+      {"5 7 1 2 0 3 9 2 2 0", "weight table"},          // weights past the quota, and 0
       // Past 62 bits at the common denominator: 128-bit sums, then GMP's past 126 bits;
       // a near tie at the quota.
       {"1/2 1/1000003 1/999983 1/2147483647", "coalition listing"},
