@@ -31,6 +31,9 @@ namespace {
 // the work of a player is too small for a barrier, which on a busy machine can cost
 // milliseconds.
 constexpr std::int64_t kParallelTableWords = std::int64_t{1} << 22;
+// Word operations of one weight's pass from which its bands run on every core: each pass
+// ends in a barrier, which on a busy machine waits for the slowest thread.
+constexpr std::int64_t kParallelGroupWork = std::int64_t{1} << 25;
 
 using Word = std::uint64_t;
 
@@ -268,7 +271,7 @@ void AddWeightType(Table& t, std::int64_t d, int c, int done) {
     cells += static_cast<std::int64_t>(t.Rows[s].size()) / t.Words[s] * words[s];
   }
   const std::int64_t bands = (quota - lowest + kBandCells - 1) / kBandCells;
-  const bool parallel = cells * c >= kParallelTableWords && bands > 1;
+  const bool parallel = cells * c >= kParallelGroupWork && bands > 1;
 #pragma omp parallel for schedule(dynamic) if (parallel)
   for (std::int64_t b = 0; b < bands; ++b) {
     const std::int64_t first = lowest + b * kBandCells, last = first + kBandCells;  // lines [first, last)
