@@ -34,6 +34,7 @@ constexpr std::int64_t kParallelTableWords = std::int64_t{1} << 22;
 // Word operations of one weight's pass from which its bands run on every core: each pass
 // ends in a barrier, which on a busy machine waits for the slowest thread.
 constexpr std::int64_t kParallelGroupWork = std::int64_t{1} << 25;
+constexpr std::int64_t kTotalsThreadWords = std::int64_t{1} << 20;
 
 using Word = std::uint64_t;
 
@@ -291,41 +292,61 @@ void AddWeightType(Table& t, std::int64_t d, int c, int done) {
 
 // The one row of totals over all sizes, in place from the top down, in one segment per
 // thread; a segment's lowest cells read up to c d cells below it, copied before the update,
-// so that a group of players costs two barriers.
+// so that a group of players costs two barriers. Groups are split so that c d stays within
+// a segment (and the copies within the row's size).
 void AddWeightTypesToTotals(Table& t, const std::vector<WeightType>& types, int threads) {
   const int L = t.Words[0];
   std::vector<Word>& row = t.Rows[0];
   const std::int64_t quota = t.Quota;
+  const std::int64_t segment = quota / threads + 1;
   // Everything allocated before the threads start: nothing inside them throws.
+  std::vector<WeightType> groups;
   std::vector<std::vector<Word>> binomials;
   std::int64_t reach = 0;  // cells below a segment that a group reads
   for (const WeightType& type : types) {
-    binomials.push_back(Binomials(type.Count));
-    reach = std::max(reach, std::min(quota, type.Count * type.Weight));
+    const int most = threads == 1 || type.Weight == 0
+                         ? type.Count
+                         : static_cast<int>(std::clamp<std::int64_t>(segment / type.Weight, 1, type.Count));
+    for (int c = type.Count; c > 0; c -= most) {
+      groups.push_back({type.Weight, std::min(c, most)});
+      binomials.push_back(Binomials(groups.back().Count));
+      reach = std::max(reach, std::min(quota, groups.back().Count * type.Weight));
+    }
   }
   std::vector<std::vector<Word>> copies(threads);
-  for (auto& copy : copies) copy.reserve(reach * L);
+  if (threads > 1)
+    for (auto& copy : copies) copy.reserve(reach * L);
 #pragma omp parallel num_threads(threads)
   {
     const int me = omp_get_thread_num(), count = omp_get_num_threads();
     const std::int64_t begin = quota * me / count, end = quota * (me + 1) / count;
     std::vector<Word>& copy = copies[me];
-    for (std::size_t j = 0; j < types.size(); ++j) {
-      const std::int64_t d = types[j].Weight;
-      const int c = types[j].Count;
+    for (std::size_t j = 0; j < groups.size(); ++j) {
+      const std::int64_t d = groups[j].Weight;
+      const int c = groups[j].Count;
       const std::vector<Word>& binomial = binomials[j];
       const std::int64_t base = std::max<std::int64_t>(0, begin - c * d);
       if (d > 0) copy.assign(row.begin() + base * L, row.begin() + begin * L);
 #pragma omp barrier
       if (d == 0) {
         // With and without each of the c players at the same weight: every count times 2^c.
-        for (std::int64_t w = begin; w < end; ++w) mpn_lshift(&row[w * L], &row[w * L], L, static_cast<unsigned>(c));
+        if (end > begin) mpn_lshift(&row[begin * L], &row[begin * L], (end - begin) * L, static_cast<unsigned>(c));
       } else {
-        for (std::int64_t w = end - 1; w >= std::max(begin, d); --w) {
-          for (int k = 1; k <= c && w - k * d >= 0; ++k) {
-            const std::int64_t from = w - k * d;
-            const Word* src = from >= begin ? &row[from * L] : copy.data() + (from - base) * L;
-            AddMultipleCells(&row[w * L], L, src, L, L, binomial[k], 1);
+        // Blocks of at most d cells from the top down: a block's sources lie below it and
+        // are still the old ones.
+        for (std::int64_t hi = end; hi > begin; hi -= d) {
+          const std::int64_t lo = std::max(begin, hi - d);
+          for (int k = 1; k <= c; ++k) {
+            // Sources [lo - k d, hi - k d): those below 0 are no coalition, those below
+            // the segment come from the copy.
+            const std::int64_t from = std::max<std::int64_t>(lo - k * d, 0), to = hi - k * d;
+            if (to <= 0) break;
+            const std::int64_t split = std::clamp(begin, from, to);
+            if (from < split)
+              AddMultipleCells(&row[(from + k * d) * L], L, copy.data() + (from - base) * L, L, L, binomial[k],
+                               split - from);
+            if (split < to)
+              AddMultipleCells(&row[(split + k * d) * L], L, &row[split * L], L, L, binomial[k], to - split);
           }
         }
       }
@@ -350,10 +371,9 @@ Table BuildTable(const std::vector<std::int64_t>& weights, std::int64_t quota, b
   t.Rows[0][0] = 1;
   const std::vector<WeightType> types = WeightTypes(weights, quota);
   if (!bySize) {
-    const std::int64_t largest = types.empty() ? 1 : std::max<std::int64_t>(1, types.back().Weight);
-    const int threads = static_cast<std::int64_t>(t.Rows[0].size()) >= kParallelTableWords
-                            ? static_cast<int>(std::clamp<std::int64_t>(quota / largest, 1, omp_get_max_threads()))
-                            : 1;
+    // A thread per kTotalsThreadWords words of the row: each barrier's worth of work.
+    const int threads = static_cast<int>(std::clamp<std::int64_t>(
+        static_cast<std::int64_t>(t.Rows[0].size()) / kTotalsThreadWords, 1, omp_get_max_threads()));
     AddWeightTypesToTotals(t, types, threads);
   } else {
     int done = 0;
@@ -401,12 +421,7 @@ std::int64_t WeightTableBytes(const std::vector<std::int64_t>& weights, std::int
   for (std::size_t s = 0; s < low.size(); ++s)
     bytes += static_cast<__int128>(quota - low[s]) * RowWords(n, static_cast<int>(s), bySize) * 8;
   if (!bySize) {
-    // Each thread's copy of the cells below its segment: up to kTypeChunk weights' worth.
-    std::int64_t largest = 0;
-    for (std::int64_t w : weights)
-      if (w < quota) largest = std::max(largest, w);
-    bytes += static_cast<__int128>(omp_get_max_threads()) * std::min<__int128>(quota, static_cast<__int128>(kTypeChunk) * largest) *
-             RowWords(n, 0, false) * 8;
+    bytes *= 2;  // the threads' copies below their segments: at most the row again
   }
   return bytes > (static_cast<__int128>(1) << 62) ? -1 : static_cast<std::int64_t>(bytes);
 }
