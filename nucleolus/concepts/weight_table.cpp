@@ -8,16 +8,16 @@
 // share their counts. The table is built one weight at a time: c players of weight d
 // multiply it by (1 + x y^d)^c, N'[s][w] = sum_k C(c, k) N[s-k][w - k d], which runs
 // along the lines w - s d = const independently, so that each thread takes bands of lines
-// with no barrier, and each pass over the table adds a whole group of players. Cells are fixed-width integers, as many words per row as C(n, s)
-// needs (every count and prefix sum of row s is at most that); the unrolled sums run
-// modulo 2^(64 L) with 64 L > n, and each comes out exact, below 2^n, where terms wrap.
+// with no barrier, and each pass over the table adds a whole group of players. Cells are
+// fixed-width integers, as many words per row as C(n, s) needs (every count and prefix sum
+// of row s is at most that); the unrolled sums run modulo 2^(64 L) with 64 L > n, and each
+// comes out exact, below 2^n, where terms wrap.
 #include <omp.h>
 #if defined(__x86_64__)
 #include <immintrin.h>
 #endif
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <cstdint>
 #include <map>
@@ -27,13 +27,12 @@
 namespace nucleolus {
 namespace {
 
-// Words of the size-by-weight table from which its update runs on every core: below it
-// the work of a player is too small for a barrier, which on a busy machine can cost
-// milliseconds.
+// Words of the size-by-weight table from which its prefix sums run on every core.
 constexpr std::int64_t kParallelTableWords = std::int64_t{1} << 22;
 // Word operations of one weight's pass from which its bands run on every core: each pass
 // ends in a barrier, which on a busy machine waits for the slowest thread.
 constexpr std::int64_t kParallelGroupWork = std::int64_t{1} << 25;
+// Words of the row of totals per thread: a group of players costs two barriers.
 constexpr std::int64_t kTotalsThreadWords = std::int64_t{1} << 20;
 
 using Word = std::uint64_t;
