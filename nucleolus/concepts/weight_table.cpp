@@ -201,12 +201,14 @@ std::vector<Word> Binomials(int c) {
 template <int L>
 void AddMultipleCellsFixed(Word* dst, std::int64_t dstStride, const Word* src, std::int64_t srcStride, Word m,
                            std::int64_t count) {
-  for (std::int64_t c = 0; c < count; ++c, dst += dstStride, src += srcStride) {
-    if (m == 1) {
+  if (m == 1) {
+    for (std::int64_t c = 0; c < count; ++c, dst += dstStride, src += srcStride) {
       unsigned char carry = 0;
       for (int k = 0; k < L; ++k) dst[k] = AddWithCarry(dst[k], src[k], carry);
-      continue;
     }
+    return;
+  }
+  for (std::int64_t c = 0; c < count; ++c, dst += dstStride, src += srcStride) {
     Word carry = 0;
     for (int k = 0; k < L; ++k) {
       const unsigned __int128 p = static_cast<unsigned __int128>(src[k]) * m + dst[k] + carry;
@@ -249,7 +251,7 @@ int CountWords(int j, int s, int cap) {
 }
 
 // Cells per row of a band of lines: a band's rows and their sources stay in the cache.
-constexpr std::int64_t kBandCells = 512;
+constexpr std::int64_t kBandCells = 4096;
 
 // Multiplies the size-by-weight table by (1 + x y^d)^c, `done` players already in it (rows
 // past `done` are still 0). Rows from the top down, so that a row's sources below it are
