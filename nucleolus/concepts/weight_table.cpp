@@ -252,6 +252,8 @@ int CountWords(int j, int s, int cap) {
 
 // Cells per row of a band of lines: a band's rows and their sources stay in the cache.
 constexpr std::int64_t kBandCells = 4096;
+constexpr std::int64_t kMinBandCells = 256;
+constexpr std::int64_t kBandsPerThread = 8;
 
 // Multiplies the size-by-weight table by (1 + x y^d)^c, `done` players already in it (rows
 // past `done` are still 0). Rows from the top down, so that a row's sources below it are
@@ -272,11 +274,14 @@ void AddWeightType(Table& t, std::int64_t d, int c, int done) {
     words[s] = CountWords(done + c, s, t.Words[s]);
     cells += static_cast<std::int64_t>(t.Rows[s].size()) / t.Words[s] * words[s];
   }
-  const std::int64_t bands = (quota - lowest + kBandCells - 1) / kBandCells;
-  const bool parallel = cells * c >= kParallelGroupWork && bands > 1;
-#pragma omp parallel for schedule(dynamic) if (parallel)
+  const bool parallel = cells * c >= kParallelGroupWork;
+  // Bands as wide as kBandCells, or narrower so that every thread gets several of them.
+  const std::int64_t width = std::clamp<std::int64_t>(
+      (quota - lowest) / (kBandsPerThread * (parallel ? omp_get_max_threads() : 1)), kMinBandCells, kBandCells);
+  const std::int64_t bands = (quota - lowest + width - 1) / width;
+#pragma omp parallel for schedule(dynamic) if (parallel && bands > 1)
   for (std::int64_t b = 0; b < bands; ++b) {
-    const std::int64_t first = lowest + b * kBandCells, last = first + kBandCells;  // lines [first, last)
+    const std::int64_t first = lowest + b * width, last = first + width;  // lines [first, last)
     for (int s = top; s >= 1; --s) {
       const std::int64_t lo = std::max(first + s * d, t.Low[s]), hi = std::min(last + s * d, quota);
       if (lo >= hi) continue;
