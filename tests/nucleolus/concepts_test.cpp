@@ -374,6 +374,24 @@ TEST(PowerValues, WeightTableOnRandomGamesAndPastSixtyFourBits) {
     omp_set_num_threads(threads);
     EXPECT_EQ(parallel, single);
   }
+  // A size-by-weight table whose passes run on every core: 240 equal weights against
+  // C(239, 119), and 240 weights of 95..105 against the same table on one thread.
+  {
+    const auto equal = nucleolus::SwingsByWeightTable(std::vector<std::int64_t>(240, 100), 12000, true);
+    mpz_class ways;
+    mpz_bin_uiui(ways.get_mpz_t(), 239, 119);
+    EXPECT_EQ(equal[17][119], ways);
+    EXPECT_EQ(equal[17][118], 0);
+    std::vector<std::int64_t> mixed(240);
+    std::int64_t total = 0;
+    for (auto& w : mixed) total += w = 95 + static_cast<std::int64_t>(random() % 11);
+    const auto parallel = nucleolus::SwingsByWeightTable(mixed, total / 2 + 1, true);
+    const int threads = omp_get_max_threads();
+    omp_set_num_threads(1);
+    const auto single = nucleolus::SwingsByWeightTable(mixed, total / 2 + 1, true);
+    omp_set_num_threads(threads);
+    EXPECT_EQ(parallel, single);
+  }
   {
     std::string text = "130";
     for (int i = 0; i < 200; ++i) {
