@@ -4,11 +4,13 @@
 //   build/nucleolus_concepts_bench                 all of it
 //   build/nucleolus_concepts_bench --voting-only   the voting rows only
 #include <omp.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -51,6 +53,25 @@ nucleolus::Game GeneralGame(int type, int n, std::uint32_t seed) {
   return game;
 }
 
+// Peak resident set of the process so far, MB (the tables are freed between rows, so a
+// row's own peak shows only where it is the largest so far).
+double PeakMB() {
+  struct rusage usage {};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_maxrss) / 1024;
+}
+
+// Seconds of one power value, or -1 when the game is refused (the message on stderr).
+template <class F>
+double TimedOrRefused(F&& f) {
+  try {
+    return Seconds(f);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "refused: %s\n", e.what());
+    return -1;
+  }
+}
+
 void VotingRows() {
   struct Row {
     int n, maxWeight;
@@ -58,18 +79,40 @@ void VotingRows() {
   };
   std::printf("Voting games, weights uniform in [1, max], quota just above half (%d threads)\n",
               omp_get_max_threads());
-  std::printf("%5s %5s %10s %10s %10s %9s %8s\n", "n", "max", "table MB", "banzhaf s", "shapley s",
-              "target s", "met");
+  std::printf("%5s %5s %10s %10s %10s %9s %8s %9s\n", "n", "max", "table MB", "banzhaf s", "shapley s",
+              "target s", "met", "peak MB");
   for (const Row r : {Row{50, 1000, 0}, Row{100, 1000, 0}, Row{200, 100, 0}, Row{200, 1000, 10},
-                      Row{500, 100, 0}, Row{1000, 100, 60}}) {
+                      Row{500, 100, 0}, Row{1000, 100, 5}, Row{2000, 100, 0}, Row{5000, 100, 60}}) {
     const nucleolus::Game game = VotingGame(r.n, r.maxWeight, 1000 + r.n);
     std::vector<std::int64_t> w = game.IntegerWeightValues;
     const double mb = nucleolus::WeightTableBytes(w, game.IntegerQuota, true) / 1e6;
-    const double banzhaf = Seconds([&] { (void)nucleolus::BanzhafValue(game); });
-    const double shapley = Seconds([&] { (void)nucleolus::ShapleyValue(game); });
-    std::printf("%5d %5d %10.1f %10.3f %10.3f %9s %8s\n", r.n, r.maxWeight, mb, banzhaf, shapley,
+    const double banzhaf = TimedOrRefused([&] { (void)nucleolus::BanzhafValue(game); });
+    const double shapley = TimedOrRefused([&] { (void)nucleolus::ShapleyValue(game); });
+    std::printf("%5d %5d %10.1f %10.3f %10.3f %9s %8s %9.0f\n", r.n, r.maxWeight, mb, banzhaf, shapley,
                 r.target > 0 ? std::to_string(static_cast<int>(r.target)).c_str() : "-",
-                r.target > 0 ? (shapley <= r.target ? "yes" : "NO") : "");
+                r.target > 0 ? (shapley >= 0 && shapley <= r.target ? "yes" : "NO") : "", PeakMB());
+  }
+}
+
+// Games that a weight table serves badly: weights that need more than 62 bits at their
+// common denominator, and a table far larger than the listing of a small game.
+void AwkwardVotingRows() {
+  std::printf("\nVoting games of awkward weights: seconds of Shapley and Banzhaf (-1: refused)\n");
+  std::printf("%-14s %10s %10s %-20s\n", "game", "shapley s", "banzhaf s", "method");
+  struct Case {
+    const char* name;
+    const char* text;
+  };
+  for (const Case c : {Case{"wide denoms", "1/2 1/1000003 1/999983 1/2147483647"},
+                       Case{"huge table", "1163987898/174997025 9/7 32/999983 14/3 22/7 29/999983 1/7"}}) {
+    nucleolus::ReadOptions options;
+    options.Kind = nucleolus::GameKind::Voting;
+    options.Prenucleolus = true;
+    const nucleolus::Game game = nucleolus::ParseGame(c.text, "generated", options);
+    std::string method = "-";
+    const double shapley = TimedOrRefused([&] { method = nucleolus::ShapleyValue(game).Method; });
+    const double banzhaf = TimedOrRefused([&] { (void)nucleolus::BanzhafValue(game); });
+    std::printf("%-14s %10.4f %10.4f %-20s\n", c.name, shapley, banzhaf, method.c_str());
   }
 }
 
@@ -114,6 +157,7 @@ void PerCapitaRows() {
 int main(int argc, char** argv) {
   const bool votingOnly = argc > 1 && std::strcmp(argv[1], "--voting-only") == 0;
   VotingRows();
+  AwkwardVotingRows();
   if (votingOnly) return 0;
   GeneralRows();
   PerCapitaRows();

@@ -1,13 +1,14 @@
 #include <algorithm>
 #include <bit>
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <vector>
 
 #include "api/exact_text.hpp"
 #include "api/game_data.hpp"
 #include "game/exact_numbers.hpp"
 #include "game/voting_rule.hpp"
+#include "game/double_decimal.hpp"
 #include "game_file.hpp"
 #include "reading/game_reader.hpp"
 
@@ -38,8 +39,9 @@ std::string Shown(std::string_view text) {
 
 std::string Shown(double v) {
   char text[32];
-  std::snprintf(text, sizeof text, "%.17g", v);
-  return text;
+  const auto [end, error] = std::to_chars(text, text + sizeof text, v);
+  (void)error;  // 32 bytes hold any double
+  return std::string(text, end);
 }
 
 [[noreturn]] void OutOfRange(const std::string& shown, std::size_t k) {
@@ -70,24 +72,15 @@ long long DecimalPlaces(const mpq_class& q) {
   return den == 1 ? std::max(twos, fives) : -1;
 }
 
-// The same for a double, whose value is M 2^e exactly.
-long long DecimalPlaces(double v) {
-  if (v == 0) return 0;
-  int e;
-  const double m = std::frexp(std::fabs(v), &e);
-  const auto mantissa = static_cast<std::uint64_t>(std::ldexp(m, 53));
-  const long long exponent = e - 53 + std::countr_zero(mantissa);
-  return exponent >= 0 ? 0 : -exponent;
-}
-
 // How the exact numbers behind `doubles` are held, as a game file's are: by the doubles
 // and a count of decimals when those recover every number, else as rationals. `exact`
-// empty: each double is its own exact number.
+// empty: each double stands for its shortest decimal (game/double_decimal.hpp), as in a
+// .npy file.
 ExactNumbers Represent(const std::vector<double>& doubles, std::vector<mpq_class>&& exact) {
   long long places = 0;
   double largest = 0;
   for (std::size_t k = 0; k < doubles.size() && places >= 0; ++k) {
-    const long long d = exact.empty() ? DecimalPlaces(doubles[k]) : DecimalPlaces(exact[k]);
+    const long long d = exact.empty() ? ShortestDecimalPlaces(doubles[k]) : DecimalPlaces(exact[k]);
     places = d < 0 || d > kMaxDecimalPlaces ? -1 : std::max(places, d);
     largest = std::max(largest, std::fabs(doubles[k]));
   }
@@ -95,8 +88,7 @@ ExactNumbers Represent(const std::vector<double>& doubles, std::vector<mpq_class
   if (places >= 0 && largest * std::pow(10.0, static_cast<double>(places)) < kExactScaledLimit) {
     numbers.DecimalPlaces = static_cast<int>(places);
   } else if (exact.empty()) {
-    numbers.Rationals.reserve(doubles.size());
-    for (double v : doubles) numbers.Rationals.emplace_back(v);
+    numbers.Rationals = ShortestDecimals(doubles);
   } else {
     numbers.Rationals = std::move(exact);
   }
@@ -170,7 +162,7 @@ int WeightedRules(const VotingRule& rule) {
 }
 
 // A general game from an array of doubles or int64s, read as a .npy file's data is: on
-// every core, straight into the value table. Each double is taken exactly as it is.
+// every core, straight into the value table. Each double stands for its shortest decimal.
 Game::Data FromArray(const void* values, std::size_t count, bool integers, Order order) {
   const unsigned long long size = count + 1ULL;
   if (count < 1 || !std::has_single_bit(size) || size > (1ULL << 62)) {
@@ -184,7 +176,7 @@ Game::Data FromArray(const void* values, std::size_t count, bool integers, Order
   read.Prenucleolus = true;  // Solve refuses a game without imputations where it must
   Game::Data data;
   try {
-    data.Internal = reading::GameFromArray(values, count, integers, true, "", read);
+    data.Internal = reading::GameFromArray(values, count, integers, false, "", read);
   } catch (const GameReadError& e) {
     const std::string_view message = e.what();
     throw GameError(std::string(message.substr(message.rfind(": ", 0) == 0 ? 2 : 0)));
@@ -200,7 +192,7 @@ Game::Data Voting(std::vector<double> doubles, std::vector<mpq_class> exact,
                     "; a voting game has the quota and at least one weight");
   }
   if (exact.empty())
-    for (double v : doubles) exact.emplace_back(v);
+    for (double v : doubles) exact.push_back(ShortestDecimal(v));
   Game::Data data;
   nucleolus::Game& game = data.Internal;
   game.Kind = GameKind::Voting;

@@ -1,5 +1,6 @@
 #include "concepts/power_values.hpp"
 
+#include <algorithm>
 #include <numeric>
 
 #include "game/exact_numbers.hpp"
@@ -68,17 +69,28 @@ std::vector<std::vector<mpz_class>> VotingSwings(const Game& game, bool bySize, 
   const bool integers = !game.Rule && IntegerVoting(game, weights, quota);
   std::int64_t total = 0;
   if (integers) total = std::accumulate(weights.begin(), weights.end(), std::int64_t{0});
-  const std::int64_t bytes = integers && quota <= total ? WeightTableBytes(weights, quota, bySize) : -1;
+  std::int64_t bytes = integers && quota <= total ? WeightTableBytes(weights, quota, bySize) : -1;
   const std::int64_t work = integers && quota <= total ? WeightTableWork(weights, quota, bySize) : -1;
+  if (bytes >= 0 && bySize) {
+    // The counts by size that come out, about n/2 bits each, for every player.
+    const __int128 counts = static_cast<__int128>(n) * n * (sizeof(mpz_class) + 8 * (n / 128 + 1));
+    bytes = counts + bytes > (static_cast<__int128>(1) << 62) ? -1 : static_cast<std::int64_t>(counts + bytes);
+  }
+  const bool tableFits = bytes >= 0 && bytes <= kMaxWeightTableBytes && work >= 0 && work <= kMaxWeightTableWork;
+  // The cheaper of the two where both serve: a small game of large weights is listed in
+  // microseconds while its table would take gigabytes.
+  const bool listable = n <= kPowerListPlayers;
+  const bool byTable =
+      tableFits && (!listable || work + bytes / 8 <= std::max(kListingWorkPerCoalition << n, kSmallTableWork));
   std::vector<std::vector<mpz_class>> swings;
   if (integers && quota > total) {
     // Only N wins (v(N) = 1): each player swings N minus itself.
     method = "weight table";
     swings.assign(n, std::vector<mpz_class>(bySize ? n : 1, 0));
-  } else if (bytes >= 0 && bytes <= kMaxWeightTableBytes && work >= 0 && work <= kMaxWeightTableWork) {
+  } else if (byTable) {
     method = "weight table";
     swings = SwingsByWeightTable(weights, quota, bySize);
-  } else if (n <= kPowerListPlayers) {
+  } else if (listable) {
     method = "coalition listing";
     swings = SwingsFromSums(SumsBySize(game));  // v(N) = 1 included
     if (!bySize) {

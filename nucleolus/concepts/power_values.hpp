@@ -26,9 +26,13 @@ PowerValues ShapleyValue(const Game& game);
 PowerValues BanzhafValue(const Game& game);
 
 // Limits. A voting game is listed coalition by coalition up to this many players when
-// its weights do not make a weight table of at most kMaxWeightTableBytes.
+// its weights do not make a weight table of at most kMaxWeightTableBytes (every byte it
+// takes: the table, the threads' copies and the counts that come out), or when listing
+// costs less: about kListingWorkPerCoalition word operations a coalition.
 inline constexpr int kPowerListPlayers = 28;
 inline constexpr std::int64_t kMaxWeightTableBytes = std::int64_t{6} << 30;
+inline constexpr std::int64_t kListingWorkPerCoalition = 4;
+inline constexpr std::int64_t kSmallTableWork = std::int64_t{1} << 24;  // a table this cheap serves
 // Word additions of a weight table, at most: about ten minutes on two cores (1000 players of
 // weights up to 100 take 7e10, half a minute there).
 inline constexpr std::int64_t kMaxWeightTableWork = std::int64_t{1'000'000'000'000};
@@ -49,7 +53,8 @@ SizeSums SumsBySize(const Game& game);
 // each player's total. By the rule w(S) >= quota alone (v(N) = 1 is the caller's).
 std::vector<std::vector<mpz_class>> SwingsByWeightTable(const std::vector<std::int64_t>& weights,
                                                         std::int64_t quota, bool bySize);
-// The bytes its table takes, and the word additions that fill it; -1 beyond 2^62.
+// The bytes its table takes (the threads' copies included), and the word additions that
+// fill it; -1 beyond 2^62.
 std::int64_t WeightTableBytes(const std::vector<std::int64_t>& weights, std::int64_t quota,
                               bool bySize);
 std::int64_t WeightTableWork(const std::vector<std::int64_t>& weights, std::int64_t quota,

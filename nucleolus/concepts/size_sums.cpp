@@ -13,6 +13,7 @@
 #include <exception>
 #include <memory>
 #include <numeric>
+#include <type_traits>
 
 #include "parallel/team.hpp"
 #include "certify/exact_lattice.hpp"
@@ -127,14 +128,16 @@ struct DecimalValues {
   }
 };
 
-// A voting game listed: 1 for a winning coalition (and N), else 0.
+// A voting game listed: 1 for a winning coalition (and N), else 0. Weights at their common
+// denominator as Int: __int128, or GMP integers where their total needs more bits.
+template <class Int>
 struct VotingValues {
   using Scratch = std::vector<std::int64_t>;
   int Players;
   int LowBits;
-  std::vector<__int128> Low;   // weight of the low part
-  std::vector<__int128> High;  // weight of the high part
-  __int128 Quota;
+  std::vector<Int> Low;   // weight of the low part
+  std::vector<Int> High;  // weight of the high part
+  Int Quota;
   std::shared_ptr<const FlatRule> Rule;  // a game of several rules: decided by them instead
   const std::int64_t* operator()(std::uint64_t base, std::size_t count, Scratch& scratch) const {
     scratch.resize(count);
@@ -147,49 +150,63 @@ struct VotingValues {
       if (base + count - 1 == (std::uint64_t{1} << Players) - 1) scratch[count - 1] = 1;
       return scratch.data();
     }
-    const __int128 high = High[base >> LowBits];
-    for (std::size_t l = 0; l < count; ++l) scratch[l] = high + Low[l] >= Quota ? 1 : 0;
+    // The low part wins with this high part when its weight reaches what is missing.
+    const Int missing = Quota - High[base >> LowBits];
+    for (std::size_t l = 0; l < count; ++l) scratch[l] = Low[l] >= missing ? 1 : 0;
     const std::uint64_t grand = (std::uint64_t{1} << Players) - 1;
     if (base + count - 1 == grand) scratch[count - 1] = 1;
     return scratch.data();
   }
 };
 
-VotingValues MakeVotingValues(const Game& game) {
+template <class Int>
+Int FromMpz(const mpz_class& v) {
+  if constexpr (std::is_same_v<Int, mpz_class>) {
+    return v;
+  } else {
+    return MpzToWide(v);
+  }
+}
+
+// f(values) with the listing of the game's coalitions: the weights exactly at their common
+// denominator, in 128 bits where their total fits 126, else in GMP integers.
+template <class F>
+decltype(auto) WithVotingValues(const Game& game, F&& f) {
   const int n = game.Players;
   if (game.Rule) {
-    VotingValues values;
+    VotingValues<__int128> values;
     values.Players = n;
     values.LowBits = std::min(n, kLowBits);
     values.Quota = 0;
     values.Rule = std::make_shared<const FlatRule>(*game.Rule);
-    return values;
+    return f(values);
   }
   const ExactVotingData exact = ExactVotingNumbers(game);
   mpz_class den = exact.Quota.get_den();
   for (const mpq_class& w : exact.Weights) mpz_lcm(den.get_mpz_t(), den.get_mpz_t(), w.get_den_mpz_t());
-  std::vector<__int128> w;
+  std::vector<mpz_class> w;
   mpz_class total = 0;
   for (const mpq_class& wi : exact.Weights) {
-    const mpz_class scaled = wi.get_num() * (den / wi.get_den());
-    total += scaled;
-    w.push_back(scaled.fits_slong_p() ? scaled.get_si() : 0);
+    w.push_back(wi.get_num() * (den / wi.get_den()));
+    total += w.back();
   }
   const mpz_class quota = exact.Quota.get_num() * (den / exact.Quota.get_den());
-  if (total >= (mpz_class(1) << 62) || quota >= (mpz_class(1) << 62))
-    throw GameReadError(common::EscapeForMessage(game.Source) +
-                        ": the weights need more than 62 bits at a common denominator");
-  VotingValues values;
-  values.Players = n;
-  values.LowBits = std::min(n, kLowBits);
-  values.Quota = quota.get_si();
-  values.Low.assign(std::size_t{1} << values.LowBits, 0);
-  values.High.assign(std::size_t{1} << (n - values.LowBits), 0);
-  for (std::size_t s = 1; s < values.Low.size(); ++s)
-    values.Low[s] = values.Low[s & (s - 1)] + w[std::countr_zero(s)];
-  for (std::size_t s = 1; s < values.High.size(); ++s)
-    values.High[s] = values.High[s & (s - 1)] + w[values.LowBits + std::countr_zero(s)];
-  return values;
+  auto make = [&](auto zero) {
+    using Int = decltype(zero);
+    VotingValues<Int> values;
+    values.Players = n;
+    values.LowBits = std::min(n, kLowBits);
+    values.Quota = FromMpz<Int>(quota);
+    values.Low.assign(std::size_t{1} << values.LowBits, zero);
+    values.High.assign(std::size_t{1} << (n - values.LowBits), zero);
+    for (std::size_t s = 1; s < values.Low.size(); ++s)
+      values.Low[s] = values.Low[s & (s - 1)] + FromMpz<Int>(w[std::countr_zero(s)]);
+    for (std::size_t s = 1; s < values.High.size(); ++s)
+      values.High[s] = values.High[s & (s - 1)] + FromMpz<Int>(w[values.LowBits + std::countr_zero(s)]);
+    return f(values);
+  };
+  if (total < (mpz_class(1) << 126) && quota < (mpz_class(1) << 126)) return make(__int128{0});
+  return make(mpz_class(0));
 }
 
 }  // namespace
@@ -201,7 +218,7 @@ SizeSums SumsBySize(const Game& game) {
       throw GameReadError(common::EscapeForMessage(game.Source) + ": " + std::to_string(n) +
                           " players are too many to list every coalition (at most " +
                           std::to_string(kPowerListPlayers) + ")");
-    return Pass<__int128>(n, 1, MakeVotingValues(game));
+    return WithVotingValues(game, [&](const auto& values) { return Pass<__int128>(n, 1, values); });
   }
   const ExactNumbers& exact = game.ExactValues;
   if (exact.Rationals.empty()) {
@@ -234,25 +251,27 @@ Game VotingAsGeneral(const Game& game) {
     throw GameReadError(common::EscapeForMessage(game.Source) + ": " + std::to_string(n) +
                         " players are too many for a table of every coalition's value (at most " +
                         std::to_string(kValueTablePlayers) + ")");
-  const VotingValues values = MakeVotingValues(game);
   Game general;
   general.Kind = GameKind::General;
   general.Players = n;
   general.Source = game.Source;
   const std::size_t count = std::size_t{1} << n;
   general.Values.resize(count);
-  const std::size_t block = std::size_t{1} << values.LowBits;
-  parallel::Failure failure;
+  WithVotingValues(game, [&](const auto& values) {
+    const std::size_t block = std::size_t{1} << values.LowBits;
+    parallel::Failure failure;
 #pragma omp parallel for schedule(static) num_threads(parallel::Team()) if (n >= kParallelFromPlayers)
-  for (std::size_t base = 0; base < count; base += block) {
-    if (failure.Failed()) continue;
-    failure.Run([&] {
-      std::vector<std::int64_t> scratch;
-      const std::int64_t* v = values(base, block, scratch);
-      for (std::size_t l = 0; l < block; ++l) general.Values[base + l] = static_cast<double>(v[l]);
-    });
-  }
-  failure.Rethrow();
+    for (std::size_t base = 0; base < count; base += block) {
+      if (failure.Failed()) continue;
+      failure.Run([&] {
+        std::vector<std::int64_t> scratch;
+        const std::int64_t* v = values(base, block, scratch);
+        for (std::size_t l = 0; l < block; ++l) general.Values[base + l] = static_cast<double>(v[l]);
+      });
+    }
+    failure.Rethrow();
+    return 0;
+  });
   general.ExactValues.DecimalPlaces = 0;
   return general;
 }

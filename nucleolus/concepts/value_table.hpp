@@ -9,8 +9,8 @@ namespace nucleolus {
 inline constexpr int kValueTablePlayers = 28;  // as many as a general game file holds
 
 // (Made in size_sums.cpp, from the same blocked weight sums as the listing there.)
-// Throws GameReadError (naming game.Source) past kValueTablePlayers players or when the
-// weights need more than 62 bits at a common denominator.
+// Throws GameReadError (naming game.Source) past kValueTablePlayers players; weights of
+// any size at their common denominator.
 Game VotingAsGeneral(const Game& game);
 
 }  // namespace nucleolus

@@ -5,29 +5,36 @@
 // alternating sum of window sums of N itself, each two prefix sums:
 //     K_i[s] = sum_k (-1)^k (P[s-k][q-1-k w_i] - P[s-k][q-1-(k+1) w_i]),
 // so a player costs O(n min(n, q / w_i)) after the table, and players of equal weight
-// share their counts. Cells are fixed-width integers, as many words per row as C(n, s)
-// needs (every count and prefix sum of row s is at most that); the unrolled sums run
-// modulo 2^(64 L) with 64 L > n, and each comes out exact, below 2^n, where terms wrap.
+// share their counts. The table is built one weight at a time: c players of weight d
+// multiply it by (1 + x y^d)^c, N'[s][w] = sum_k C(c, k) N[s-k][w - k d], which runs
+// along the lines w - s d = const independently, so that each thread takes bands of lines
+// with no barrier, and each pass over the table adds a whole group of players. Cells are
+// fixed-width integers, as many words per row as C(n, s) needs (every count and prefix sum
+// of row s is at most that); the unrolled sums run modulo 2^(64 L) with 64 L > n, and each
+// comes out exact, below 2^n, where terms wrap.
 #include <omp.h>
 #if defined(__x86_64__)
 #include <immintrin.h>
 #endif
 
 #include <algorithm>
-#include <array>
+#include <cmath>
 #include <cstdint>
 #include <map>
 
-#include "parallel/team.hpp"
 #include "concepts/power_values.hpp"
+#include "parallel/team.hpp"
 
 namespace nucleolus {
 namespace {
 
-// Words of the size-by-weight table from which its update runs on every core: below it
-// the work of a player is too small for a barrier, which on a busy machine can cost
-// milliseconds.
+// Words of the size-by-weight table from which its prefix sums run on every core.
 constexpr std::int64_t kParallelTableWords = std::int64_t{1} << 22;
+// Word operations of one weight's pass from which its bands run on every core: each pass
+// ends in a barrier, which on a busy machine waits for the slowest thread.
+constexpr std::int64_t kParallelGroupWork = std::int64_t{1} << 25;
+// Words of the row of totals per thread: a group of players costs two barriers.
+constexpr std::int64_t kTotalsThreadWords = std::int64_t{1} << 20;
 
 using Word = std::uint64_t;
 
@@ -165,56 +172,192 @@ std::vector<std::int64_t> RowStarts(const std::vector<std::int64_t>& weights, st
   return low;
 }
 
-// Adds the players one by one to the size-by-weight table. Rows are split into bands of
-// about equal cells, one per thread, each updated from the top down so that its rows'
-// sources are still the old ones; a band's lowest row reads the row below it from a
-// copy its owner made before the update, which leaves one barrier per player.
-void AddPlayers(Table& t, const std::vector<std::int64_t>& weights) {
-  const int rows = static_cast<int>(t.Rows.size());
-  if (rows < 2) return;
-  const std::int64_t quota = t.Quota;
-  std::int64_t words = 0;
-  for (const auto& row : t.Rows) words += static_cast<std::int64_t>(row.size());
-  const int threads = words >= kParallelTableWords ? std::min(parallel::Team(), rows - 1) : 1;
-  // Band b holds rows [first[b], first[b + 1]).
-  std::vector<int> first{1};
-  {
-    std::int64_t sum = 0;
-    const std::int64_t share = (words - static_cast<std::int64_t>(t.Rows[0].size())) / threads + 1;
-    for (int s = 1; s < rows; ++s) {
-      sum += static_cast<std::int64_t>(t.Rows[s].size());
-      const int left = rows - 1 - s;  // rows after s
-      const int bandsLeft = threads - static_cast<int>(first.size());
-      if (bandsLeft > 0 && left > 0 &&
-          (sum >= share * static_cast<std::int64_t>(first.size()) || left == bandsLeft))
-        first.push_back(s + 1);
+// Players grouped by weight, (weight, count), with at most kTypeChunk in a group so that
+// every C(count, k) fits a word. Weights at or past the quota never land below it: left out.
+constexpr int kTypeChunk = 60;
+struct WeightType {
+  std::int64_t Weight;
+  int Count;
+};
+std::vector<WeightType> WeightTypes(const std::vector<std::int64_t>& weights, std::int64_t quota) {
+  std::map<std::int64_t, int> counts;
+  for (std::int64_t w : weights)
+    if (w < quota) ++counts[w];
+  std::vector<WeightType> types;
+  for (auto [w, c] : counts)
+    for (; c > 0; c -= kTypeChunk) types.push_back({w, std::min(c, kTypeChunk)});
+  return types;
+}
+
+// C(c, k), k = 0..c.
+std::vector<Word> Binomials(int c) {
+  std::vector<Word> row{1};
+  for (int k = 1; k <= c; ++k) row.push_back(row.back() * static_cast<Word>(c - k + 1) / static_cast<Word>(k));
+  return row;
+}
+
+// count cells: the low `words` words of dst (cells dstStride words apart) += m * src
+// (cells srcStride apart). Each product fits those words (it is a part of the count there,
+// whose bound gives `words`), so the source's words past them are 0.
+template <int L>
+void AddMultipleCellsFixed(Word* dst, std::int64_t dstStride, const Word* src, std::int64_t srcStride, Word m,
+                           std::int64_t count) {
+  if (m == 1) {
+    for (std::int64_t c = 0; c < count; ++c, dst += dstStride, src += srcStride) {
+      unsigned char carry = 0;
+      for (int k = 0; k < L; ++k) dst[k] = AddWithCarry(dst[k], src[k], carry);
     }
-    first.push_back(rows);
+    return;
   }
-  const int bands = static_cast<int>(first.size()) - 1;
-  // copies[b][parity]: the row below band b before the current player's update.
-  std::vector<std::array<std::vector<Word>, 2>> copies(bands);
-  // Allocated before the region, which then cannot run out of memory between its barriers.
-  for (int b = 1; b < bands; ++b)
-    for (std::vector<Word>& copy : copies[b]) copy.reserve(t.Rows[first[b] - 1].size());
-#pragma omp parallel num_threads(bands)
-  {
-    const int b = omp_get_thread_num();
-    const int low = first[b], high = first[b + 1] - 1;
-    for (std::size_t j = 0; j < weights.size(); ++j) {
-      const int parity = static_cast<int>(j % 2);
-      if (b + 1 < bands) copies[b + 1][parity] = t.Rows[high];
-#pragma omp barrier
-      const std::int64_t d = weights[j];
-      const int top = std::min(static_cast<int>(j) + 1, high);
-      for (int s = top; s >= low; --s) {
-        const std::int64_t from = std::max(t.Low[s], t.Low[s - 1] + d);
-        if (from >= quota) continue;
-        const std::vector<Word>& below = s == low && b > 0 ? copies[b][parity] : t.Rows[s - 1];
-        Word* dst = t.Rows[s].data() + (from - t.Low[s]) * t.Words[s];
-        const Word* src = below.data() + (from - d - t.Low[s - 1]) * t.Words[s - 1];
-        AddCells(dst, t.Words[s], src, t.Words[s - 1], quota - from);
+  for (std::int64_t c = 0; c < count; ++c, dst += dstStride, src += srcStride) {
+    Word carry = 0;
+    for (int k = 0; k < L; ++k) {
+      const unsigned __int128 p = static_cast<unsigned __int128>(src[k]) * m + dst[k] + carry;
+      dst[k] = static_cast<Word>(p);
+      carry = static_cast<Word>(p >> 64);
+    }
+  }
+}
+
+void AddMultipleCells(Word* dst, int dstStride, const Word* src, int srcStride, int words, Word m,
+                      std::int64_t count) {
+  if (words == 1) {
+    for (std::int64_t c = 0; c < count; ++c) dst[c * dstStride] += m * src[c * srcStride];
+    return;
+  }
+  if (srcStride >= words) {
+    switch (words) {
+      case 2: return AddMultipleCellsFixed<2>(dst, dstStride, src, srcStride, m, count);
+      case 3: return AddMultipleCellsFixed<3>(dst, dstStride, src, srcStride, m, count);
+      case 4: return AddMultipleCellsFixed<4>(dst, dstStride, src, srcStride, m, count);
+      case 5: return AddMultipleCellsFixed<5>(dst, dstStride, src, srcStride, m, count);
+      case 6: return AddMultipleCellsFixed<6>(dst, dstStride, src, srcStride, m, count);
+      case 7: return AddMultipleCellsFixed<7>(dst, dstStride, src, srcStride, m, count);
+      case 8: return AddMultipleCellsFixed<8>(dst, dstStride, src, srcStride, m, count);
+      default: break;
+    }
+  }
+  const int common = std::min(words, srcStride);
+  for (std::int64_t c = 0; c < count; ++c, dst += dstStride, src += srcStride) {
+    const mp_limb_t carry = m == 1 ? mpn_add_n(dst, dst, src, common) : mpn_addmul_1(dst, src, common, m);
+    if (carry != 0 && common < words) mpn_add_1(dst + common, dst + common, words - common, carry);
+  }
+}
+
+// Words that hold C(j, s) (with a margin over the double estimate), at most `cap`.
+int CountWords(int j, int s, int cap) {
+  if (s < 0 || s > j) return 1;
+  const double bits = (std::lgamma(j + 1.0) - std::lgamma(s + 1.0) - std::lgamma(j - s + 1.0)) / std::log(2.0);
+  return std::min(cap, static_cast<int>((bits + 2) / 64) + 1);
+}
+
+// Cells per row of a band of lines: a band's rows and their sources stay in the cache.
+constexpr std::int64_t kBandCells = 4096;
+constexpr std::int64_t kMinBandCells = 256;
+constexpr std::int64_t kBandsPerThread = 8;
+
+// Multiplies the size-by-weight table by (1 + x y^d)^c, `done` players already in it (rows
+// past `done` are still 0). Rows from the top down, so that a row's sources below it are
+// the old ones; a cell's sources lie on its own line w - s d, so bands of lines are
+// independent.
+void AddWeightType(Table& t, std::int64_t d, int c, int done) {
+  const int rows = static_cast<int>(t.Rows.size());
+  const int top = std::min(rows - 1, done + c);
+  if (top < 1) return;
+  const std::vector<Word> binomial = Binomials(c);
+  const std::int64_t quota = t.Quota;
+  std::int64_t lowest = 0;  // the least line w - s d that holds a cell
+  std::int64_t cells = 0;
+  // Words of row s that the counts reach so far: at most C(done + c, s).
+  std::vector<int> words(top + 1);
+  for (int s = 0; s <= top; ++s) {
+    lowest = std::min(lowest, t.Low[s] - s * d);
+    words[s] = CountWords(done + c, s, t.Words[s]);
+    cells += static_cast<std::int64_t>(t.Rows[s].size()) / t.Words[s] * words[s];
+  }
+  const bool parallel = cells * c >= kParallelGroupWork;
+  // Bands as wide as kBandCells, or narrower so that every thread gets several of them.
+  const std::int64_t width = std::clamp<std::int64_t>(
+      (quota - lowest) / (kBandsPerThread * (parallel ? parallel::Team() : 1)), kMinBandCells, kBandCells);
+  const std::int64_t bands = (quota - lowest + width - 1) / width;
+#pragma omp parallel for schedule(dynamic) num_threads(parallel::Team()) if (parallel && bands > 1)
+  for (std::int64_t b = 0; b < bands; ++b) {
+    const std::int64_t first = lowest + b * width, last = first + width;  // lines [first, last)
+    for (int s = top; s >= 1; --s) {
+      const std::int64_t lo = std::max(first + s * d, t.Low[s]), hi = std::min(last + s * d, quota);
+      if (lo >= hi) continue;
+      for (int k = std::max(1, s - done); k <= std::min(c, s); ++k) {
+        const std::int64_t from = std::max(lo, t.Low[s - k] + k * d);
+        if (from >= hi) continue;
+        AddMultipleCells(t.Rows[s].data() + (from - t.Low[s]) * t.Words[s], t.Words[s],
+                         t.Rows[s - k].data() + (from - k * d - t.Low[s - k]) * t.Words[s - k],
+                         t.Words[s - k], words[s], binomial[k], hi - from);
       }
+    }
+  }
+}
+
+// The one row of totals over all sizes, in place from the top down, in one segment per
+// thread; a segment's lowest cells read up to c d cells below it, copied before the update,
+// so that a group of players costs two barriers. Groups are split so that c d stays within
+// a segment (and the copies within the row's size).
+void AddWeightTypesToTotals(Table& t, const std::vector<WeightType>& types, int threads) {
+  const int L = t.Words[0];
+  std::vector<Word>& row = t.Rows[0];
+  const std::int64_t quota = t.Quota;
+  const std::int64_t segment = quota / threads + 1;
+  // Everything allocated before the threads start: nothing inside them throws.
+  std::vector<WeightType> groups;
+  std::vector<std::vector<Word>> binomials;
+  std::int64_t reach = 0;  // cells below a segment that a group reads
+  for (const WeightType& type : types) {
+    const int most = threads == 1 || type.Weight == 0
+                         ? type.Count
+                         : static_cast<int>(std::clamp<std::int64_t>(segment / type.Weight, 1, type.Count));
+    for (int c = type.Count; c > 0; c -= most) {
+      groups.push_back({type.Weight, std::min(c, most)});
+      binomials.push_back(Binomials(groups.back().Count));
+      reach = std::max(reach, std::min(quota, groups.back().Count * type.Weight));
+    }
+  }
+  std::vector<std::vector<Word>> copies(threads);
+  if (threads > 1)
+    for (auto& copy : copies) copy.reserve(reach * L);
+#pragma omp parallel num_threads(threads)
+  {
+    const int me = omp_get_thread_num(), count = omp_get_num_threads();
+    const std::int64_t begin = quota * me / count, end = quota * (me + 1) / count;
+    std::vector<Word>& copy = copies[me];
+    for (std::size_t j = 0; j < groups.size(); ++j) {
+      const std::int64_t d = groups[j].Weight;
+      const int c = groups[j].Count;
+      const std::vector<Word>& binomial = binomials[j];
+      const std::int64_t base = std::max<std::int64_t>(0, begin - c * d);
+      if (d > 0) copy.assign(row.begin() + base * L, row.begin() + begin * L);
+#pragma omp barrier
+      if (d == 0) {
+        // With and without each of the c players at the same weight: every count times 2^c.
+        if (end > begin) mpn_lshift(&row[begin * L], &row[begin * L], (end - begin) * L, static_cast<unsigned>(c));
+      } else {
+        // Blocks of at most d cells from the top down: a block's sources lie below it and
+        // are still the old ones.
+        for (std::int64_t hi = end; hi > begin; hi -= d) {
+          const std::int64_t lo = std::max(begin, hi - d);
+          for (int k = 1; k <= c; ++k) {
+            // Sources [lo - k d, hi - k d): those below 0 are no coalition, those below
+            // the segment come from the copy.
+            const std::int64_t from = std::max<std::int64_t>(lo - k * d, 0), to = hi - k * d;
+            if (to <= 0) break;
+            const std::int64_t split = std::clamp(begin, from, to);
+            if (from < split)
+              AddMultipleCells(&row[(from + k * d) * L], L, copy.data() + (from - base) * L, L, L, binomial[k],
+                               split - from);
+            if (split < to)
+              AddMultipleCells(&row[(split + k * d) * L], L, &row[split * L], L, L, binomial[k], to - split);
+          }
+        }
+      }
+#pragma omp barrier
     }
   }
 }
@@ -233,45 +376,18 @@ Table BuildTable(const std::vector<std::int64_t>& weights, std::int64_t quota, b
   }
   t.L = std::max(t.L, n / 64 + 1);
   t.Rows[0][0] = 1;
+  const std::vector<WeightType> types = WeightTypes(weights, quota);
   if (!bySize) {
-    // One row over all sizes, in place from the top down, in one segment per thread; a
-    // segment's lowest cells read the top of the segment below from a copy made before
-    // the update, so that a player costs one barrier.
-    const int L = t.Words[0];
-    std::vector<Word>& row = t.Rows[0];
-    const std::int64_t largest = *std::max_element(weights.begin(), weights.end());
-    const int threads = static_cast<std::int64_t>(row.size()) >= kParallelTableWords
-                            ? static_cast<int>(std::min<std::int64_t>(parallel::Team(), quota / std::max<std::int64_t>(1, largest)))
-                            : 1;
-    std::vector<std::array<std::vector<Word>, 2>> copies(std::max(threads, 1));
-    for (auto& pair : copies)
-      for (std::vector<Word>& copy : pair) copy.reserve(static_cast<std::size_t>(largest) * L);
-#pragma omp parallel num_threads(std::max(threads, 1))
-    {
-      const int me = omp_get_thread_num(), count = omp_get_num_threads();
-      const std::int64_t begin = quota * me / count, end = quota * (me + 1) / count;
-      for (std::size_t j = 0; j < weights.size(); ++j) {
-        const std::int64_t d = weights[j];
-        const int parity = static_cast<int>(j % 2);
-        // The cells [end - d, end) that the segment above reads (d <= its length).
-        if (me + 1 < count && d > 0)
-          copies[me + 1][parity].assign(row.begin() + (end - d) * L, row.begin() + end * L);
-#pragma omp barrier
-        if (d == 0) {
-          // With and without the player at the same weight: every count doubles.
-          for (std::int64_t w = begin; w < end; ++w) AddCells(&row[w * L], L, &row[w * L], L, 1);
-          continue;
-        }
-        for (std::int64_t w = end - 1; w >= std::max(begin, d); --w) {
-          const Word* src = w - d >= begin || me == 0
-                                ? &row[(w - d) * L]
-                                : copies[me][parity].data() + (w - d - (begin - d)) * L;
-          AddCells(&row[w * L], L, src, L, 1);
-        }
-      }
-    }
+    // A thread per kTotalsThreadWords words of the row: each barrier's worth of work.
+    const int threads = static_cast<int>(std::clamp<std::int64_t>(
+        static_cast<std::int64_t>(t.Rows[0].size()) / kTotalsThreadWords, 1, parallel::Team()));
+    AddWeightTypesToTotals(t, types, threads);
   } else {
-    AddPlayers(t, weights);
+    int done = 0;
+    for (const WeightType& type : types) {
+      AddWeightType(t, type.Weight, type.Count, done);
+      done += type.Count;
+    }
   }
   // Prefix sums along each row.
 #pragma omp parallel for schedule(dynamic) num_threads(parallel::Team()) if (rows > 1 && t.Rows[0].size() * rows >= kParallelTableWords)
@@ -311,6 +427,9 @@ std::int64_t WeightTableBytes(const std::vector<std::int64_t>& weights, std::int
   __int128 bytes = 0;
   for (std::size_t s = 0; s < low.size(); ++s)
     bytes += static_cast<__int128>(quota - low[s]) * RowWords(n, static_cast<int>(s), bySize) * 8;
+  if (!bySize) {
+    bytes *= 2;  // the threads' copies below their segments: at most the row again
+  }
   return bytes > (static_cast<__int128>(1) << 62) ? -1 : static_cast<std::int64_t>(bytes);
 }
 
@@ -337,8 +456,10 @@ std::vector<std::vector<mpz_class>> SwingsByWeightTable(const std::vector<std::i
   std::vector<std::vector<mpz_class>> byWeight(distinct.size());
   parallel::Failure failure;
 #pragma omp parallel for schedule(dynamic) num_threads(parallel::Team())
-  for (std::size_t j = 0; j < distinct.size(); ++j)
-    if (!failure.Failed()) failure.Run([&] { byWeight[j] = SwingsOfWeight(table, distinct[j], sizes, bySize); });
+  for (std::size_t j = 0; j < distinct.size(); ++j) {
+    if (failure.Failed()) continue;
+    failure.Run([&] { byWeight[j] = SwingsOfWeight(table, distinct[j], sizes, bySize); });
+  }
   failure.Rethrow();
   std::vector<std::vector<mpz_class>> swings(n, std::vector<mpz_class>(sizes, 0));
   for (int i = 0; i < n; ++i) {

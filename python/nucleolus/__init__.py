@@ -88,7 +88,8 @@ def solve(values: _convert.Values, order: str = "binary", prenucleolus: bool = F
     values : array, sequence, mapping, pandas Series or Game
         The 2^n - 1 coalition values: a NumPy array (float64 and int64 are read in
         place), or a list of int, float, Fraction, Decimal or str ("0.1", "8/3",
-        "-2.5e-3"); a str, Fraction or Decimal is exact, a float is its double. Or a
+        "-2.5e-3"); a str, Fraction or Decimal is exact, a float its shortest decimal
+        (0.1 is 1/10). Or a
         mapping from coalitions to values: tuples or frozensets of players, or "1,2"
         strings as in JSON files; a missing coalition is worth 0 and n is the largest
         player named (or len(players)). A pandas Series indexed by coalitions is such a

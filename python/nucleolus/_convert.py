@@ -75,14 +75,14 @@ def choice(value: object, name: str, allowed: Sequence[str]) -> str:
 
 
 def float_text(x: float) -> str:
-    """The exact number a float stands for, as text: its double, exactly.
+    """The exact number a float stands for, as text: the shortest decimal that reads back
+    to it (repr), so 0.1 is one tenth, as in a .npy file.
 
     The one place in Python where a float becomes an exact number (a list that mixes floats
     with Fractions or strs); floats alone go to the library as float64, which reads each as
     api::Game::FromValues says, so the two must agree.
     """
-    p, q = float(x).as_integer_ratio()
-    return f"{p}/{q}"
+    return repr(float(x))
 
 
 def _integer_text(x: int, where: str) -> str:
@@ -93,7 +93,7 @@ def _integer_text(x: int, where: str) -> str:
 
 
 def number_text(x: object, where: str) -> str:
-    """The exact text of one number: str stays, Fraction is p/q, float is its double."""
+    """The exact text of one number: str stays, Fraction is p/q, float its shortest decimal."""
     if isinstance(x, str):
         return x
     if isinstance(x, (bool, np.bool_)):

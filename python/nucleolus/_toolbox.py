@@ -135,7 +135,7 @@ class CoreMembership:
 def in_core(game: object, x: Sequence[object]) -> CoreMembership:
     """Whether x lies in the core {x : x(N) = v(N), x(S) >= v(S)}, exactly.
 
-    x: n numbers (int, Fraction, str, or float taken as its double). At most 20 players.
+    x: n numbers (int, Fraction, str, or float taken as its shortest decimal). At most 20 players.
 
     Examples
     --------

@@ -2,7 +2,7 @@
 
 Each returns a :class:`nucleolus.Game` that ``solve``, ``properties``, ``in_core``,
 ``core_vertices`` and ``plot`` take; numbers may be int, Fraction, str ("2.5", "8/3")
-or float (its double exactly), and players are numbered from 1. The games are tables of
+or float (its shortest decimal: 0.1 is one tenth), and players are numbered from 1. The games are tables of
 v(S) for every coalition (at most 28 players; 22 when the values are not all integers,
 and for ``assignment`` and ``mst``), except ``apex`` and ``majority``, voting rules of
 any size.

@@ -38,10 +38,29 @@ def test_every_form_of_a_game_gives_the_same_nucleolus(values, order):
     check_exact(nucleolus.solve(values, order=order), NUCLEOLUS)
 
 
-def test_a_string_is_exact_and_a_float_is_its_double():
-    # v12 = 0.1: the two players share it.
+def test_a_string_is_exact_and_a_float_is_its_shortest_decimal():
+    # v12 = 0.1: the two players share one tenth, however the 0.1 comes in.
     check_exact(nucleolus.solve(["0", "0", "0.1"]), [Fraction(1, 20)] * 2)
-    check_exact(nucleolus.solve([0, 0, 0.1]), [Fraction(0.1) / 2] * 2)
+    check_exact(nucleolus.solve([0, 0, 0.1]), [Fraction(1, 20)] * 2)
+    check_exact(nucleolus.solve([0, Fraction(0), 0.1]), [Fraction(1, 20)] * 2)
+    check_exact(nucleolus.solve({(1, 2): 0.1}), [Fraction(1, 20)] * 2)
+    check_exact(nucleolus.solve(np.array([0, 0, 0.1], dtype=np.float32)),
+                [Fraction(repr(float(np.float32(0.1)))) / 2] * 2)
+
+
+@pytest.mark.parametrize("v", [0.1, 1e-300, float(2**53 + 1), 5e-324, 0.30000000000000004])
+def test_a_float64_means_the_same_from_every_source(tmp_path, v):
+    # An array, a list of floats, a list mixed with exact numbers and a saved .npy file.
+    values = np.array([v, 0, 3 * v], dtype=np.float64)
+    path = tmp_path / "game.npy"
+    np.save(path, values)
+    expected = nucleolus.solve_file(str(path), concept="shapley").fractions
+    one, three = Fraction(repr(v)), Fraction(repr(3 * v))
+    assert expected == [(one + three) / 2, (three - one) / 2]
+    for game in (values, values.tolist(), [v, Fraction(0), 3 * v]):
+        assert nucleolus.solve(game, concept="shapley").fractions == expected
+    assert nucleolus.solve_voting(v, [v, 0.5 * v], concept="shapley").fractions == \
+        nucleolus.solve_voting(repr(v), [repr(v), repr(0.5 * v)], concept="shapley").fractions
 
 
 def test_numbers_hard_for_floating_point():

@@ -93,7 +93,8 @@ def test_properties_mapping_and_witnesses():
 def test_in_core_is_exact_where_floats_are_not():
     game = [0, 0, "0.3", 0, 0, 0, 1]  # v({1,2}) = 3/10
     assert nucleolus.in_core(game, ["0.1", "0.2", "0.7"])
-    r = nucleolus.in_core(game, [0.1, 0.2, 0.7])  # floats are their doubles, which miss 1
+    assert nucleolus.in_core(game, [0.1, 0.2, 0.7])  # a float is its shortest decimal
+    r = nucleolus.in_core(game, [F(0.1), F(0.2), F(0.7)])  # the doubles' own values miss 1
     assert not r and not r.efficient and r.sum == F(0.1) + F(0.2) + F(0.7)
     out = nucleolus.in_core(game, [F(1, 10), F(1, 5) - F(1, 10**30), F(7, 10) + F(1, 10**30)])
     assert not out and out.most_violated == (1, 2) and out.excess == F(1, 10**30)

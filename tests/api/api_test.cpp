@@ -12,6 +12,7 @@
 
 #include "api/exact_text.hpp"
 #include "api/game_data.hpp"
+#include "game/exact_numbers.hpp"
 
 namespace nucleolus::api {
 namespace {
@@ -78,8 +79,46 @@ TEST(Game, FromValuesHoldsTheNumbersAsTheReaderDoes) {
   EXPECT_EQ(binary.Internal().Internal.ExactValues.DecimalPlaces, 2);
   EXPECT_TRUE(binary.Internal().Internal.ExactValues.Rationals.empty());
   const std::vector<double> tenth = {0, 0, 0.1};
-  const Game inexact = Game::FromValues(std::span<const double>(tenth));
-  EXPECT_EQ(inexact.Internal().Internal.ExactValues.Rationals.at(3), mpq_class(0.1));
+  const Game decimal = Game::FromValues(std::span<const double>(tenth));
+  EXPECT_EQ(decimal.Internal().Internal.ExactValues.DecimalPlaces, 1);  // one tenth
+  EXPECT_TRUE(decimal.Internal().Internal.ExactValues.Rationals.empty());
+}
+
+// A double stands for its shortest decimal in every constructor, as in a .npy file:
+// general values and voting numbers alike, at the ends of the range too.
+TEST(Game, DoublesAreTheirShortestDecimals) {
+  const mpz_class ten = 10;
+  auto tenPower = [&](unsigned long k) {
+    mpz_class p;
+    mpz_pow_ui(p.get_mpz_t(), ten.get_mpz_t(), k);
+    return p;
+  };
+  const std::pair<double, mpq_class> cases[] = {
+      {0.1, mpq_class(1, 10)},
+      {0.30000000000000004, mpq_class(mpz_class(30000000000000004), tenPower(17))},
+      {1e-300, mpq_class(1, tenPower(300))},
+      {5e-324, mpq_class(5, tenPower(324))},  // the least subnormal, 2^-1074 as a double
+      {static_cast<double>(9007199254740993LL), mpq_class(mpz_class("9007199254740992"))},  // 2^53 + 1
+      {1e300, mpq_class(tenPower(300))},
+      {-2.5e-3, mpq_class(-1, 400)},
+      {1.0 / 3, mpq_class(mpz_class("3333333333333333"), tenPower(16))},
+  };
+  for (const auto& [v, expected] : cases) {
+    SCOPED_TRACE(v);
+    mpq_class want = expected;
+    want.canonicalize();
+    const std::vector<double> values = {0, 0, v};
+    const Game general = Game::FromValues(std::span<const double>(values));
+    const nucleolus::Game& g = general.Internal().Internal;
+    EXPECT_EQ(nucleolus::ExactNumber(g.ExactValues, g.Values, 3), want);
+    if (v > 0) {
+      const std::vector<double> weights = {v, 1};
+      const Game voting = Game::FromVotingRule(v, weights);
+      const nucleolus::ExactVotingData exact = nucleolus::ExactVotingNumbers(voting.Internal().Internal);
+      EXPECT_EQ(exact.Quota, want);
+      EXPECT_EQ(exact.Weights[0], want);
+    }
+  }
 }
 
 // What the program's first line says of a game, and games equal by their exact numbers:

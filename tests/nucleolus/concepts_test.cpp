@@ -274,6 +274,19 @@ TEST(PowerValues, VotingGamesAgainstListing) {
       {"0.6 0.12345678901234567 0.5 0.1 0.3 0.2", "coalition listing"},  // past the doubles
       {"1000000001 600000000 400000001 1 999999999 2", "coalition listing"},  // a table too large
       {"18 9 8 7 6 5 4 3 2 1 1 1 1", "weight table"},
+      {"5 7 1 2 0 3 9 2 2 0", "weight table"},          // weights past the quota, and 0
+      // Past 62 bits at the common denominator: 128-bit sums, then GMP's past 126 bits;
+      // a near tie at the quota.
+      {"1/2 1/1000003 1/999983 1/2147483647", "coalition listing"},
+      {"0.6 0.1000000000000000000000000001 0.2 0.3 0.2999999999999999999999999999 0.0000000000000000000000000001",
+       "coalition listing"},
+      {"0.5 0.0000000000000000000000000000000000000001 0.3 0.2000000000000000000000000000000000000003 0.1 0.25",
+       "coalition listing"},
+      // A table of gigabytes against 64 coalitions: listed.
+      {"1163987898/174997025 9/7 32/999983 14/3 22/7 29/999983 1/7", "coalition listing"},
+  };
+  auto exact = [](const std::string& token) {
+    return token.find('/') != std::string::npos ? mpq_class(token) : *reference::ParseDecimal(token);
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -281,9 +294,13 @@ TEST(PowerValues, VotingGamesAgainstListing) {
     std::istringstream in(c.text);
     std::string token;
     in >> token;
-    const mpq_class quota = *reference::ParseDecimal(token);
+    mpq_class quota = exact(token);
+    quota.canonicalize();
     std::vector<mpq_class> weights;
-    while (in >> token) weights.push_back(*reference::ParseDecimal(token));
+    while (in >> token) {
+      weights.push_back(exact(token));
+      weights.back().canonicalize();
+    }
     const Table t = VotingTable(quota, weights);
     const nucleolus::PowerValues shapley = nucleolus::ShapleyValue(game);
     const nucleolus::PowerValues banzhaf = nucleolus::BanzhafValue(game);
@@ -354,6 +371,24 @@ TEST(PowerValues, WeightTableOnRandomGamesAndPastSixtyFourBits) {
     const int threads = omp_get_max_threads();
     omp_set_num_threads(1);
     const auto single = nucleolus::SwingsByWeightTable(mixed, total / 2, false);
+    omp_set_num_threads(threads);
+    EXPECT_EQ(parallel, single);
+  }
+  // A size-by-weight table whose passes run on every core: 240 equal weights against
+  // C(239, 119), and 240 weights of 95..105 against the same table on one thread.
+  {
+    const auto equal = nucleolus::SwingsByWeightTable(std::vector<std::int64_t>(240, 100), 12000, true);
+    mpz_class ways;
+    mpz_bin_uiui(ways.get_mpz_t(), 239, 119);
+    EXPECT_EQ(equal[17][119], ways);
+    EXPECT_EQ(equal[17][118], 0);
+    std::vector<std::int64_t> mixed(240);
+    std::int64_t total = 0;
+    for (auto& w : mixed) total += w = 95 + static_cast<std::int64_t>(random() % 11);
+    const auto parallel = nucleolus::SwingsByWeightTable(mixed, total / 2 + 1, true);
+    const int threads = omp_get_max_threads();
+    omp_set_num_threads(1);
+    const auto single = nucleolus::SwingsByWeightTable(mixed, total / 2 + 1, true);
     omp_set_num_threads(threads);
     EXPECT_EQ(parallel, single);
   }
@@ -433,6 +468,10 @@ TEST(NucleolusConcepts, ClosedFormsAndVotingTables) {
   const Game missing = nucleolus::VotingAsGeneral(ParseVoting("9 2 3 1"));
   const Table rule = VotingTable(9, Q({"2", "3", "1"}));
   for (std::size_t s = 0; s < rule.v.size(); ++s) EXPECT_EQ(missing.Values[s], rule.v[s].get_d()) << s;
+  // Weights past 126 bits at their common denominator, in GMP integers.
+  const Game wide = nucleolus::VotingAsGeneral(ParseVoting("0.5 0.00000000000000000000000000000000000000001 0.3 0.2"));
+  const Table wideRule = VotingTable(Q({"0.5"})[0], Q({"0.00000000000000000000000000000000000000001", "0.3", "0.2"}));
+  for (std::size_t s = 0; s < wideRule.v.size(); ++s) EXPECT_EQ(wide.Values[s], wideRule.v[s].get_d()) << s;
   // A wrong per-capita point fails the per-capita criterion (and the nucleolus passes
   // only the plain one).
   const Game voting = nucleolus::VotingAsGeneral(ParseVoting("12 5 4 3 3 2 2 1"));

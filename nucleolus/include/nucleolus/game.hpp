@@ -66,7 +66,8 @@ struct FileOptions {
 
 class NUCLEOLUS_API Game {
  public:
-  // A general game. Each double is taken exactly as it is (0.1 is the double nearest 1/10).
+  // A general game. Each double stands for the shortest decimal that reads back as it
+  // (0.1 is one tenth; docs/float64.md), as in a .npy file.
   static Game FromValues(std::span<const double> values, Order order = Order::Binary);
   // The same from exact numbers as text: integers, decimals ("0.1", "-2.5e-3") or
   // fractions ("8/3").
