@@ -5,6 +5,7 @@
 #include "api/game_data.hpp"
 #include "certify/cancellation.hpp"
 #include "certify/certify.hpp"
+#include "certify/uncertified_point.hpp"
 #include "concepts/concept.hpp"
 #include "concepts/least_core.hpp"
 #include "concepts/concept_run.hpp"
@@ -174,7 +175,10 @@ Solution Solve(const Game& game, const Options& options) {
   s.OracleCutShort = result.OracleCutShort;
   s.LpSeconds = result.LpSeconds;
   s.OracleSeconds = result.OracleSeconds;
+  // An uncertified answer still keeps the nucleolus' symmetries (per capita has its own).
+  const bool keepShape = which != nucleolus::Concept::PerCapita;
   if (!options.Certify) {
+    if (keepShape) KeepNucleolusShape(data.Internal, s.Payoffs, s.Levels);
     if (which == nucleolus::Concept::LeastCore) SetLeastCore(s, LeastCoreFrom(result, nullptr));
     return s;
   }
@@ -200,11 +204,14 @@ Solution Solve(const Game& game, const Options& options) {
   s.Certified = check.Certified;
   s.Reason = check.Reason;
   s.ExactPath = check.ExactPath;
-  s.Fractions = Texts(check.Payoffs);
-  s.LevelFractions = Texts(check.Levels);
+  // Fractions read as exact: only a certified answer has them.
   if (check.Certified) {
+    s.Fractions = Texts(check.Payoffs);
+    s.LevelFractions = Texts(check.Levels);
     s.Payoffs = Nearest(check.Payoffs);
     s.Levels = Nearest(check.Levels);
+  } else if (keepShape) {
+    KeepNucleolusShape(data.Internal, s.Payoffs, s.Levels);
   }
   if (which == nucleolus::Concept::LeastCore) SetLeastCore(s, LeastCoreFrom(result, &check));
   return s;

@@ -33,6 +33,9 @@ struct KohlbergOutcome {
   bool Holds = false;
   std::string Reason;             // why not, when it does not hold
   std::vector<mpq_class> Levels;  // distinct excess levels checked, largest first
+  // Not held for want of room (a table's size, a number's width), not because the point
+  // failed: another exact method may still decide.
+  bool Undecided = false;
 };
 
 // floor: check at least down to this level; firstPassLevels: distinct levels the first

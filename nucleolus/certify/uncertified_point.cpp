@@ -1,0 +1,58 @@
+#include "certify/uncertified_point.hpp"
+
+#include <algorithm>
+#include <functional>
+#include <map>
+
+#include "game/exact_numbers.hpp"
+#include "game/voting_rule.hpp"
+
+namespace nucleolus {
+namespace {
+
+// Each weighted rule's exact weights, depth first: player i's column is its key.
+void Leaves(const VotingRule& rule, std::vector<const VotingRule*>& out) {
+  if (rule.Kind == VotingRule::Op::Weighted) {
+    out.push_back(&rule);
+    return;
+  }
+  for (const VotingRule& part : rule.Parts) Leaves(part, out);
+}
+
+}  // namespace
+
+void KeepNucleolusShape(const Game& game, std::vector<double>& payoffs, std::vector<double>& levels) {
+  std::sort(levels.begin(), levels.end(), std::greater<>());
+  const int n = game.Players;
+  if (game.Kind != GameKind::Voting || static_cast<int>(payoffs.size()) != n || n < 2) return;
+  std::vector<std::vector<mpq_class>> keys(n);
+  bool quotasPositive = true;
+  if (game.Rule) {
+    std::vector<const VotingRule*> leaves;
+    Leaves(*game.Rule, leaves);
+    for (const VotingRule* leaf : leaves) {
+      if (sgn(leaf->Quota) <= 0 || static_cast<int>(leaf->Weights.size()) != n) return;
+      for (int i = 0; i < n; ++i) keys[i].push_back(leaf->Weights[i]);
+    }
+  } else {
+    const ExactVotingData exact = ExactVotingNumbers(game);
+    quotasPositive = sgn(exact.Quota) > 0;
+    for (int i = 0; i < n; ++i) keys[i].push_back(exact.Weights[i]);
+  }
+  // Players alike: the same weight in every rule, so swapping two maps the game to itself.
+  std::map<std::vector<mpq_class>, std::vector<int>> classes;
+  for (int i = 0; i < n; ++i) classes[keys[i]].push_back(i);
+  double total = 0;
+  for (const auto& [key, members] : classes) {
+    const bool null = quotasPositive && std::all_of(key.begin(), key.end(), [](const mpq_class& w) { return sgn(w) == 0; });
+    double mean = 0;
+    for (int i : members) mean += payoffs[i];
+    mean = null ? 0.0 : mean / static_cast<double>(members.size());
+    for (int i : members) payoffs[i] = mean;
+    total += mean * static_cast<double>(members.size());
+  }
+  if (total > 0 && total != 1.0)
+    for (double& x : payoffs) x /= total;
+}
+
+}  // namespace nucleolus
