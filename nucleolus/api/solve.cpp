@@ -11,6 +11,7 @@
 #include "concepts/concept_run.hpp"
 #include "game/exact_numbers.hpp"
 #include "game/rounding.hpp"
+#include "game/smaller_weights.hpp"
 #include "nucleolus/solve.hpp"
 #include "reading/game_reader.hpp"
 #include "sequence/solver.hpp"
@@ -138,7 +139,10 @@ Solution Solve(const Game& game, const Options& options) {
   if (IsPowerConcept(which)) return PowerSolution(data, which);
   const std::optional<nucleolus::Game> table =
       AsGameErrors(data, [&] { return SequenceTable(which, data.Internal); });
-  const nucleolus::Game& solved = table ? *table : data.Internal;
+  const nucleolus::Game& asRead = table ? *table : data.Internal;
+  // The same game in smaller weights, where they exist, for the solve and the check.
+  const std::optional<nucleolus::Game> smaller = SmallerEquivalentWeights(asRead);
+  const nucleolus::Game& solved = smaller ? *smaller : asRead;
   nucleolus::Options solve;
   SetSequenceOptions(which, solve);
   solve.Cancelled = options.Cancelled;

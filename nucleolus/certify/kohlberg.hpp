@@ -16,6 +16,7 @@
 #include <gmpxx.h>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <random>
 #include <string>
@@ -136,6 +137,14 @@ std::optional<KohlbergOutcome> CheckKohlbergBySearch(CoalitionSearch& search, in
                                                      const std::vector<std::int64_t>& X, std::vector<int> atBound,
                                                      const std::optional<mpq_class>& floor,
                                                      const std::vector<Coalition>* hints);
+
+// The exact search over the players of a voting game (one weighted rule or several) at the
+// payoffs X = D x (D their common denominator, set here); nullptr when the weights or the
+// scaled payoffs do not fit its integers. The exact LP sequence past the listing prices by it.
+std::unique_ptr<CoalitionSearch> MakeCoalitionSearch(const Game& game, const std::vector<mpq_class>& payoffs,
+                                                     mpz_class& D);
+// The same for several rules (kohlberg_rules_search.cpp).
+std::unique_ptr<CoalitionSearch> MakeRulesSearch(const Game& game, const std::vector<mpq_class>& payoffs, mpz_class& D);
 
 // A voting game of several weighted rules (Game::Rule) by an exact search over the players
 // (kohlberg_rules_search.cpp); nullopt as above.

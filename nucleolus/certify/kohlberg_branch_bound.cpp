@@ -279,25 +279,20 @@ class ExactSearch final : public CoalitionSearch {
   std::vector<char> in_;
 };
 
-}  // namespace
 
-std::optional<KohlbergOutcome> CheckKohlbergVotingSearch(const Game& game, const std::vector<mpq_class>& payoffs,
-                                                         std::vector<int> atBound,
-                                                         const std::optional<mpq_class>& floor,
-                                                         const std::vector<Coalition>* hints) {
+// The search's items at the payoffs; false when the weights or payoffs do not fit.
+bool MakeItems(const Game& game, const std::vector<mpq_class>& payoffs, Items& items, mpz_class& D,
+               std::vector<std::int64_t>& X) {
   const int n = game.Players;
   const std::optional<PlayerTypes> types = MakePlayerTypes(game);
-  if (!types) return std::nullopt;
-  Items items;
+  if (!types) return false;
   items.Players = n;
   items.Quota = types->Quota;
   items.Player.resize(n);
   std::iota(items.Player.begin(), items.Player.end(), 0);
   auto weightOf = [&](int i) { return types->Weight[types->TypeOf[i]]; };
   for (int i = 0; i < n; ++i) items.WeightOf.push_back(weightOf(i));
-  mpz_class D;
-  std::vector<std::int64_t> X;
-  if (!ScalePayoffs(payoffs, D, X)) return std::nullopt;
+  if (!ScalePayoffs(payoffs, D, X)) return false;
   // Players alike next to each other, as runs.
   std::stable_sort(items.Player.begin(), items.Player.end(), [&](int a, int b) {
     return weightOf(a) > weightOf(b) || (weightOf(a) == weightOf(b) && X[a] < X[b]);
@@ -316,8 +311,47 @@ std::optional<KohlbergOutcome> CheckKohlbergVotingSearch(const Game& game, const
     if (key(a) != 1) return false;
     return Wide(items.X[a]) * items.W[b] < Wide(items.X[b]) * items.W[a];
   });
+  return true;
+}
+
+// A search with its own items.
+class OwnedSearch final : public CoalitionSearch {
+ public:
+  explicit OwnedSearch(Items items) : items_(std::move(items)), search_(items_) {}
+  bool Wins(const Coalition& s) const override { return search_.Wins(s); }
+  std::optional<std::int64_t> LeastX(bool winning, std::int64_t low, std::optional<std::int64_t> best) override {
+    return search_.LeastX(winning, low, best);
+  }
+  std::optional<Coalition> Cheapest(const std::vector<Wide>& c, std::int64_t d) override {
+    return search_.Cheapest(c, d);
+  }
+
+ private:
+  Items items_;
+  ExactSearch search_;
+};
+
+}  // namespace
+
+std::unique_ptr<CoalitionSearch> MakeCoalitionSearch(const Game& game, const std::vector<mpq_class>& payoffs,
+                                                     mpz_class& D) {
+  if (game.Rule) return MakeRulesSearch(game, payoffs, D);
+  Items items;
+  std::vector<std::int64_t> X;
+  if (!MakeItems(game, payoffs, items, D, X)) return nullptr;
+  return std::make_unique<OwnedSearch>(std::move(items));
+}
+
+std::optional<KohlbergOutcome> CheckKohlbergVotingSearch(const Game& game, const std::vector<mpq_class>& payoffs,
+                                                         std::vector<int> atBound,
+                                                         const std::optional<mpq_class>& floor,
+                                                         const std::vector<Coalition>* hints) {
+  Items items;
+  mpz_class D;
+  std::vector<std::int64_t> X;
+  if (!MakeItems(game, payoffs, items, D, X)) return std::nullopt;
   ExactSearch search(items);
-  return CheckKohlbergBySearch(search, n, D, X, std::move(atBound), floor, hints);
+  return CheckKohlbergBySearch(search, game.Players, D, X, std::move(atBound), floor, hints);
 }
 
 bool ScalePayoffs(const std::vector<mpq_class>& payoffs, mpz_class& D, std::vector<std::int64_t>& X) {
