@@ -8,6 +8,7 @@
 #include "certify/exact_lp.hpp"
 #include "certify/kohlberg.hpp"
 #include "oracles/count_search.hpp"
+#include "sequence/tolerances.hpp"
 
 namespace nucleolus {
 namespace {
@@ -487,6 +488,16 @@ Certificate CheckByListing(const Game& game, const TypedStructure& typed, bool p
 // Where the count vectors tie in numbers too large to list, the counting check decides;
 // where its costs outgrow 128 bits, the per-player check of the same exact point.
 Certificate CertifyTyped(const Game& game, const TypedStructure& typed, bool prenucleolus) {
+  if (CountTableCells(typed.Types) > kVotingMaxTableCells) {
+    // Weights past the tables (the count vectors were listed): the per-player check,
+    // whose search takes players alike as counts, of the same exact point.
+    Certificate none;
+    const std::vector<mpq_class> y = TypedExactPoint(typed, none.Reason);
+    if (y.empty()) return none;
+    std::vector<mpq_class> payoffs(game.Players);
+    for (int i = 0; i < game.Players; ++i) payoffs[i] = y[typed.Types.TypeOf[i]];
+    return CheckKohlberg(game, payoffs, prenucleolus);
+  }
   bool tooManyTies = false;
   Certificate listed = CheckByListing(game, typed, prenucleolus, tooManyTies);
   if (!tooManyTies) return listed;
