@@ -277,8 +277,16 @@ std::vector<Coalition> SearchedCoalitions(const Problem& pb, const Parametrisati
       }
       std::vector<Wide> c(n);
       for (int i = 0; i < n; ++i) c[i] = MpzToWide(w[i]);
-      std::optional<Coalition> s = search->Cheapest(c, d);
-      if (!s) s = search->Cheapest(Negated(c), d);
+      // The cheapest is the better column; where its search gives up, any will do.
+      auto price = [&](const std::vector<Wide>& cost) {
+        try {
+          return search->Cheapest(cost, d);
+        } catch (const SearchGaveUp&) {
+          return search->AnyBelowZero(cost, d);
+        }
+      };
+      std::optional<Coalition> s = price(c);
+      if (!s) s = price(Negated(c));
       if (!s) break;  // every coalition above t is settled, but for a chance of 1 in ~10^6
       if (std::find(found.begin(), found.end(), *s) == found.end()) found.push_back(std::move(*s));
     }

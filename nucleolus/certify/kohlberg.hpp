@@ -123,6 +123,9 @@ class CoalitionSearch {
   virtual std::optional<std::int64_t> LeastX(bool winning, std::int64_t low, std::optional<std::int64_t> best) = 0;
   // The proper S of least c(S) among those of E(S) >= d, when c(S) < 0.
   virtual std::optional<Coalition> Cheapest(const std::vector<Wide>& c, std::int64_t d) = 0;
+  // Some proper S of E(S) >= d and c(S) < 0, the first the search meets; for pricing, where
+  // any improving column will do and the cheapest can be out of the search's reach.
+  virtual std::optional<Coalition> AnyBelowZero(const std::vector<Wide>& c, std::int64_t d) { return Cheapest(c, d); }
 };
 struct SearchGaveUp {};
 

@@ -107,6 +107,13 @@ class ExactSearch final : public CoalitionSearch {
     return best_;
   }
 
+  std::optional<Coalition> AnyBelowZero(const std::vector<Cost>& c, std::int64_t d) override {
+    firstOnly_ = true;
+    std::optional<Coalition> found = Cheapest(c, d);
+    firstOnly_ = false;
+    return found;
+  }
+
   std::optional<Coalition> Cheapest(const std::vector<Cost>& c, std::int64_t d) override {
     cost_ = &c;
     slot_ = it_.Player;
@@ -119,6 +126,7 @@ class ExactSearch final : public CoalitionSearch {
     found_.reset();
     in_.assign(it_.Players, 0);
     for (bool winning : {true, false}) {
+      if (firstOnly_ && found_) break;
       winning_ = winning;
       nodes_ = 0;
       taken_ = 0;
@@ -225,6 +233,7 @@ class ExactSearch final : public CoalitionSearch {
   }
 
   void MinCost(int k, std::int64_t room, std::int64_t x, Cost c) {
+    if (firstOnly_ && found_) return;
     Count();
     if (c + suffixNegativeC_[k] >= bestCost_) return;
     if (k >= firstLight_) {
@@ -276,6 +285,7 @@ class ExactSearch final : public CoalitionSearch {
   Cost bestCost_ = 0;
   Wide limitX_ = 0;
   std::optional<Coalition> found_;
+  bool firstOnly_ = false;  // AnyBelowZero: stop at the first coalition found
   std::vector<char> in_;
 };
 
@@ -324,6 +334,9 @@ class OwnedSearch final : public CoalitionSearch {
   }
   std::optional<Coalition> Cheapest(const std::vector<Wide>& c, std::int64_t d) override {
     return search_.Cheapest(c, d);
+  }
+  std::optional<Coalition> AnyBelowZero(const std::vector<Wide>& c, std::int64_t d) override {
+    return search_.AnyBelowZero(c, d);
   }
 
  private:
