@@ -129,6 +129,7 @@ struct Problem {
   bool prenucleolus = false;
   bool perCapita = false;         // t's coefficient in S's row is |S|, not 1
   std::vector<mpq_class> bounds;  // v({i})
+  mutable bool anyColumn = false;  // past the listing: price by any improving coalition
 };
 
 int Weight(const Problem& pb, const Coalition& s) { return pb.perCapita ? s.Size() : 1; }
@@ -244,19 +245,19 @@ std::vector<std::uint64_t> PassIn(const Problem& pb, const mpz_class& factor, co
 // `failed` set when the search gave up or the numbers outgrew its integers.
 std::vector<Coalition> SearchedCoalitions(const Problem& pb, const Parametrisation& par,
                                           const std::vector<mpq_class>& x, const mpq_class& t,
-                                          std::mt19937_64& random, bool& failed) {
+                                          std::mt19937_64& random, std::string& failed) {
   const int n = pb.n;
   mpz_class D;
   std::unique_ptr<CoalitionSearch> search = MakeCoalitionSearch(*pb.game, x, D);
   if (!search) {
-    failed = true;
+    failed = "the LP's payoffs need more than 62 bits at their common denominator";
     return {};
   }
   const mpq_class scaledT = t * D;
   mpz_class below;
   mpz_fdiv_q(below.get_mpz_t(), scaledT.get_num_mpz_t(), scaledT.get_den_mpz_t());
   if (!below.fits_slong_p()) {
-    failed = true;
+    failed = "the LP's level needs more than 62 bits";
     return {};
   }
   const std::int64_t d = below.get_si() + 1;  // E(S) > t D
@@ -272,16 +273,18 @@ std::vector<Coalition> SearchedCoalitions(const Problem& pb, const Parametrisati
       }
       for (const mpz_class& e : w) norm += abs(e);
       if (mpz_sizeinbase(norm.get_mpz_t(), 2) >= 120) {
-        failed = true;
+        failed = "the random costs outgrew 120 bits";
         return {};
       }
       std::vector<Wide> c(n);
       for (int i = 0; i < n; ++i) c[i] = MpzToWide(w[i]);
-      // The cheapest is the better column; where its search gives up, any will do.
+      // The cheapest is the better column; once its search has given up, any will do.
       auto price = [&](const std::vector<Wide>& cost) {
+        if (pb.anyColumn) return search->AnyBelowZero(cost, d);
         try {
           return search->Cheapest(cost, d);
         } catch (const SearchGaveUp&) {
+          pb.anyColumn = true;
           return search->AnyBelowZero(cost, d);
         }
       };
@@ -291,7 +294,7 @@ std::vector<Coalition> SearchedCoalitions(const Problem& pb, const Parametrisati
       if (std::find(found.begin(), found.end(), *s) == found.end()) found.push_back(std::move(*s));
     }
   } catch (const SearchGaveUp&) {
-    failed = true;
+    failed = "a search passed its node limit";
     return {};
   }
   return found;
@@ -299,7 +302,7 @@ std::vector<Coalition> SearchedCoalitions(const Problem& pb, const Parametrisati
 
 std::vector<Coalition> ViolatedCoalitions(const Problem& pb, const Parametrisation& par,
                                           const std::vector<mpq_class>& y, const mpq_class& t,
-                                          std::mt19937_64& random, bool& failed) {
+                                          std::mt19937_64& random, std::string& failed) {
   const int n = pb.n;
   std::vector<mpq_class> x = par.x0;
   for (int i = 0; i < n; ++i)
@@ -543,11 +546,10 @@ LevelSolution SolveLevel(const Problem& pb, const Parametrisation& par, std::vec
     const std::vector<mpq_class> pi = lp.Multipliers(false);
     const std::vector<mpq_class> y(pi.begin(), pi.begin() + par.m);
     ++stats.Passes;
-    bool failed = false;
+    std::string failed;
     std::vector<Coalition> found = ViolatedCoalitions(pb, par, y, pi[par.m], random, failed);
-    if (failed) {
-      out.Reason = "the search over the players for the exact LP's columns gave up (its node limit, or "
-                   "numbers past its integers)";
+    if (!failed.empty()) {
+      out.Reason = "the search over the players for the exact LP's columns gave up: " + failed;
       return out;
     }
     std::size_t added = 0;
