@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,7 @@ struct Answer {
   bool Certified = false;
   std::string Reason;
   std::vector<std::string> Fractions;
+  std::vector<double> Payoffs;
 };
 
 // The program as a user runs it, its JSON line read back.
@@ -43,6 +45,7 @@ Answer SolveText(const FamilyGame& game) {
   }
   a.Certified = j["certified"].get<bool>();
   a.Reason = j.value("reason", "");
+  a.Payoffs = j["payoffs"].get<std::vector<double>>();
   // An uncertified line carries no fractions.
   EXPECT_EQ(j.contains("fractions"), a.Certified);
   if (j.contains("fractions"))
@@ -58,12 +61,34 @@ nucleolus::Game ReadVoting(const std::string& text) {
 
 bool Sanitized() { return std::getenv("NUCLEOLUS_SANITIZED") != nullptr; }
 
+// What every answer, certified or not, must keep: players of equal weight paid alike, a
+// player of weight 0 paid 0 (games given as quota and weights).
+void ExpectShape(const FamilyGame& game, const std::vector<double>& x) {
+  std::istringstream in(game.Text);
+  std::string quota, w;
+  in >> quota;
+  std::vector<std::string> weights;
+  while (in >> w) weights.push_back(w);
+  ASSERT_EQ(weights.size(), x.size());
+  for (std::size_t i = 0; i < x.size(); ++i) {
+    if (weights[i] == "0") {
+      EXPECT_EQ(x[i], 0.0) << "player " << i + 1;
+    }
+    for (std::size_t k = 0; k < i; ++k) {
+      if (weights[k] == weights[i]) {
+        EXPECT_EQ(x[k], x[i]) << "players " << k + 1 << " and " << i + 1;
+      }
+    }
+  }
+}
+
 // The issue's own games, and a few quick ones of each family past the old caps (more than
 // 124 levels, players alike at weights too large for tables, a scaled copy).
 TEST(VotingFamilies, Certified) {
   struct Case {
     FamilyGame Game;
     bool Slow;  // seconds in release: skipped under the sanitizers
+    bool Certifies = true;  // false: out of reach today (the lattice past 128 bits), its shape checked
   };
   const std::vector<FamilyGame> named = nucleolus_bench::NamedGames();
   const std::vector<Case> cases{
@@ -75,12 +100,16 @@ TEST(VotingFamilies, Certified) {
       {nucleolus_bench::BigTypes(60, 4, 40), false},
       {nucleolus_bench::Scaled(80, 48), true},
       {nucleolus_bench::NullTied(120, 66), true},
+      {nucleolus_bench::EvenTail(80, 31), true, false},
   };
   for (const Case& c : cases) {
     if (c.Slow && Sanitized()) continue;
     SCOPED_TRACE(c.Game.Family + " " + c.Game.Name);
     const Answer s = SolveText(c.Game);
-    EXPECT_TRUE(s.Certified) << s.Reason;
+    if (c.Certifies) {
+      EXPECT_TRUE(s.Certified) << s.Reason;
+    }
+    if (!c.Game.Json) ExpectShape(c.Game, s.Payoffs);
   }
 }
 
