@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <type_traits>
@@ -20,6 +21,9 @@ namespace {
 
 constexpr int kListUpTo = 30;  // coalitions listed; past it, the search over the players prices
 constexpr int kSearchCostsPerPass = 3;  // random costs a search pass tries, each both ways
+// Past the listing each pass builds a search and runs it; a sequence that needs more than
+// this is left undecided rather than left running.
+constexpr double kSearchSequenceSeconds = 20;
 constexpr int kColumnsPerPass = 128;   // violated coalitions a pass brings, at most
 constexpr int kParallelFrom = 18;      // players from which a pass runs on every core
 constexpr long long kMaxPivots = 2000000;
@@ -130,6 +134,7 @@ struct Problem {
   bool perCapita = false;         // t's coefficient in S's row is |S|, not 1
   std::vector<mpq_class> bounds;  // v({i})
   mutable bool anyColumn = false;  // past the listing: price by any improving coalition
+  std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max();
 };
 
 int Weight(const Problem& pb, const Coalition& s) { return pb.perCapita ? s.Size() : 1; }
@@ -247,6 +252,10 @@ std::vector<Coalition> SearchedCoalitions(const Problem& pb, const Parametrisati
                                           const std::vector<mpq_class>& x, const mpq_class& t,
                                           std::mt19937_64& random, std::string& failed) {
   const int n = pb.n;
+  if (std::chrono::steady_clock::now() > pb.deadline) {
+    failed = "its passes took more than " + std::to_string(static_cast<int>(kSearchSequenceSeconds)) + " s";
+    return {};
+  }
   mpz_class D;
   std::unique_ptr<CoalitionSearch> search = MakeCoalitionSearch(*pb.game, x, D);
   if (!search) {
@@ -613,6 +622,10 @@ ExactSequence SolveExactSequence(const Game& game, const ExactVotingData* voting
   pb.prenucleolus = hint.Prenucleolus;
   pb.perCapita = hint.PerCapita;
   pb.bounds = ExactSingletonValues(game, voting);
+  if (n > kListUpTo)
+    pb.deadline = std::chrono::steady_clock::now() +
+                  std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                      std::chrono::duration<double>(kSearchSequenceSeconds));
   Coalition grand(n);
   for (int i = 0; i < n; ++i) grand.Add(i);
 
