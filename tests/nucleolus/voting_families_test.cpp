@@ -59,6 +59,14 @@ nucleolus::Game ReadVoting(const std::string& text) {
   return nucleolus::ReadGameFile(testsupport::WriteTempFile("voting.txt", text), options);
 }
 
+// Types of (weight, count), the quota just above num/den of the total.
+std::string BigTypesText(const std::vector<std::pair<std::int64_t, int>>& types, int num, int den) {
+  std::vector<std::int64_t> w;
+  for (const auto& [weight, count] : types) w.insert(w.end(), count, weight);
+  const std::int64_t quota = static_cast<std::int64_t>(static_cast<__int128>(nucleolus_bench::Sum(w)) * num / den) + 1;
+  return nucleolus_bench::WeightsText(quota, w);
+}
+
 bool Sanitized() { return std::getenv("NUCLEOLUS_SANITIZED") != nullptr; }
 
 // What every answer, certified or not, must keep: players of equal weight paid alike, a
@@ -101,6 +109,10 @@ TEST(VotingFamilies, Certified) {
       {nucleolus_bench::Scaled(80, 48), true},
       {nucleolus_bench::NullTied(120, 66), true},
       {nucleolus_bench::EvenTail(80, 31), true, false},
+      // Types of weights near 10^12 that no base reduces: the count vectors listed.
+      {{"types", "3 types near 10^12", false, BigTypesText({{999999999989, 30}, {2999999999977, 20}, {1999999999973, 25}}, 2, 3)},
+       false},
+      {{"types", "2 x 500 near 10^12", false, BigTypesText({{999999999989, 500}, {2999999999977, 500}}, 1, 2)}, false},
   };
   for (const Case& c : cases) {
     if (c.Slow && Sanitized()) continue;
