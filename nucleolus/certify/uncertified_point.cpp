@@ -42,16 +42,26 @@ void KeepNucleolusShape(const Game& game, std::vector<double>& payoffs, std::vec
   // Players alike: the same weight in every rule, so swapping two maps the game to itself.
   std::map<std::vector<mpq_class>, std::vector<int>> classes;
   for (int i = 0; i < n; ++i) classes[keys[i]].push_back(i);
+  // A class already paid alike keeps its doubles, and only a null player's payoff taken
+  // back rescales the rest: an answer of the right shape stays bit for bit as it was.
   double total = 0;
+  bool nullPaid = false;
   for (const auto& [key, members] : classes) {
     const bool null = quotasPositive && std::all_of(key.begin(), key.end(), [](const mpq_class& w) { return sgn(w) == 0; });
-    double mean = 0;
-    for (int i : members) mean += payoffs[i];
-    mean = null ? 0.0 : mean / static_cast<double>(members.size());
+    const bool alike = std::all_of(members.begin(), members.end(), [&](int i) { return payoffs[i] == payoffs[members[0]]; });
+    double mean = payoffs[members[0]];
+    if (null) {
+      nullPaid = nullPaid || mean != 0 || !alike;
+      mean = 0;
+    } else if (!alike) {
+      mean = 0;
+      for (int i : members) mean += payoffs[i];
+      mean /= static_cast<double>(members.size());
+    }
     for (int i : members) payoffs[i] = mean;
     total += mean * static_cast<double>(members.size());
   }
-  if (total > 0 && total != 1.0)
+  if (nullPaid && total > 0)
     for (double& x : payoffs) x /= total;
 }
 

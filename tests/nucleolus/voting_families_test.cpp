@@ -179,6 +179,11 @@ TEST(VotingFamilies, UncertifiedAnswerKeepsTheShape) {
   EXPECT_EQ(x[5], 0.0);
   EXPECT_NEAR(x[0] + x[1] + x[2] + x[3] + x[4], 1.0, 1e-15);
   EXPECT_EQ(levels, (std::vector<double>{0.3, 0.2, 0.1}));
+  // An answer of the right shape keeps its doubles bit for bit.
+  const std::vector<double> right{0.1, 0.1, 0.1, 0.35, 0.35, 0.0};
+  std::vector<double> kept = right, none;
+  nucleolus::KeepNucleolusShape(ReadVoting("9 4 4 4 3 3 0\n"), kept, none);
+  EXPECT_EQ(kept, right);
 }
 
 }  // namespace
