@@ -46,7 +46,9 @@ void KeepNucleolusShape(const Game& game, std::vector<double>& payoffs, std::vec
   // back rescales the rest: an answer of the right shape stays bit for bit as it was.
   double total = 0;
   bool nullPaid = false;
-  for (const auto& [key, members] : classes) {
+  for (const auto& entry : classes) {
+    const std::vector<mpq_class>& key = entry.first;
+    const std::vector<int>& members = entry.second;  // a lambda may capture it (not a binding)
     const bool null = quotasPositive && std::all_of(key.begin(), key.end(), [](const mpq_class& w) { return sgn(w) == 0; });
     const bool alike = std::all_of(members.begin(), members.end(), [&](int i) { return payoffs[i] == payoffs[members[0]]; });
     double mean = payoffs[members[0]];
