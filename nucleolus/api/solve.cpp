@@ -6,11 +6,13 @@
 #include "certify/additive.hpp"
 #include "certify/cancellation.hpp"
 #include "certify/certify.hpp"
+#include "certify/uncertified_point.hpp"
 #include "concepts/concept.hpp"
 #include "concepts/least_core.hpp"
 #include "concepts/concept_run.hpp"
 #include "game/exact_numbers.hpp"
 #include "game/rounding.hpp"
+#include "game/smaller_weights.hpp"
 #include "nucleolus/solve.hpp"
 #include "parallel/team.hpp"
 #include "reading/game_reader.hpp"
@@ -166,7 +168,10 @@ Solution Solve(const Game& game, const Options& options) {
   if (std::optional<Solution> additive = AdditiveSolution(data, which, options.Certify)) return *additive;
   const std::optional<nucleolus::Game> table =
       AsGameErrors(data, [&] { return SequenceTable(which, data.Internal); });
-  const nucleolus::Game& solved = table ? *table : data.Internal;
+  const nucleolus::Game& asRead = table ? *table : data.Internal;
+  // The same game in smaller weights, where they exist, for the solve and the check.
+  const std::optional<nucleolus::Game> smaller = SmallerEquivalentWeights(asRead);
+  const nucleolus::Game& solved = smaller ? *smaller : asRead;
   nucleolus::Options solve;
   SetSequenceOptions(which, solve);
   solve.Cancelled = options.Cancelled;
@@ -203,7 +208,10 @@ Solution Solve(const Game& game, const Options& options) {
   s.OracleCutShort = result.OracleCutShort;
   s.LpSeconds = result.LpSeconds;
   s.OracleSeconds = result.OracleSeconds;
+  // An uncertified answer still keeps the nucleolus' symmetries (per capita has its own).
+  const bool keepShape = which != nucleolus::Concept::PerCapita;
   if (!options.Certify) {
+    if (keepShape) KeepNucleolusShape(data.Internal, s.Payoffs, s.Levels);
     if (which == nucleolus::Concept::LeastCore) SetLeastCore(s, LeastCoreFrom(result, nullptr));
     return s;
   }
@@ -229,11 +237,14 @@ Solution Solve(const Game& game, const Options& options) {
   s.Certified = check.Certified;
   s.Reason = check.Reason;
   s.ExactPath = check.ExactPath;
-  s.Fractions = Texts(check.Payoffs);
-  s.LevelFractions = Texts(check.Levels);
+  // Fractions read as exact: only a certified answer has them.
   if (check.Certified) {
+    s.Fractions = Texts(check.Payoffs);
+    s.LevelFractions = Texts(check.Levels);
     s.Payoffs = Nearest(check.Payoffs);
     s.Levels = Nearest(check.Levels);
+  } else if (keepShape) {
+    KeepNucleolusShape(data.Internal, s.Payoffs, s.Levels);
   }
   if (which == nucleolus::Concept::LeastCore) SetLeastCore(s, LeastCoreFrom(result, &check));
   return s;

@@ -4,20 +4,27 @@
 
 #include <algorithm>
 #include <bit>
+#include <chrono>
 #include <memory>
+#include <optional>
 #include <type_traits>
 #include <random>
-#include <unordered_set>
+#include <set>
 
 #include "certify/cancellation.hpp"
 #include "parallel/team.hpp"
+#include "certify/kohlberg.hpp"
 #include "certify/scaled_values.hpp"
 #include "oracles/mod_prime.hpp"
 
 namespace nucleolus {
 namespace {
 
-constexpr int kMaxPlayers = 30;
+constexpr int kListUpTo = 30;  // coalitions listed; past it, the search over the players prices
+constexpr int kSearchCostsPerPass = 3;  // random costs a search pass tries, each both ways
+// Past the listing each pass builds a search and runs it; a sequence that needs more than
+// this is left undecided rather than left running.
+constexpr double kSearchSequenceSeconds = 20;
 constexpr int kColumnsPerPass = 128;   // violated coalitions a pass brings, at most
 constexpr int kParallelFrom = 18;      // players from which a pass runs on every core
 constexpr long long kMaxPivots = 2000000;
@@ -88,9 +95,9 @@ Parametrisation Parametrise(const FixedRows& fixed) {
   return p;
 }
 
-// A column of the dual: a coalition (Mask) or a player's bound (Player >= 0).
+// A column of the dual: a coalition (Members) or a player's bound (Player >= 0).
 struct Column {
-  std::uint64_t Mask = 0;
+  Coalition Members;
   int Player = -1;
   std::vector<mpq_class> A;  // [0..m]
   mpq_class Cost;
@@ -121,28 +128,28 @@ struct ValueCache {
 struct Problem {
   const Game* game = nullptr;
   const ExactVotingData* voting = nullptr;
-  const ScaledGame* scaled = nullptr;
+  const ScaledGame* scaled = nullptr;  // up to kListUpTo players
   ValueCache* values = nullptr;
   int n = 0;
   bool prenucleolus = false;
   bool perCapita = false;         // t's coefficient in S's row is |S|, not 1
   std::vector<mpq_class> bounds;  // v({i})
+  mutable bool anyColumn = false;  // past the listing: price by any improving coalition
+  std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max();
 };
 
-int Weight(const Problem& pb, std::uint64_t mask) { return pb.perCapita ? std::popcount(mask) : 1; }
+int Weight(const Problem& pb, const Coalition& s) { return pb.perCapita ? s.Size() : 1; }
 
-mpq_class ValueOf(const Problem& pb, std::uint64_t mask) {
-  return ExactValue(*pb.game, pb.voting, Coalition::FromMask(pb.n, mask));
-}
+mpq_class ValueOf(const Problem& pb, const Coalition& s) { return ExactValue(*pb.game, pb.voting, s); }
 
 // A coalition's column; A is empty when the coalition is settled.
-Column CoalitionColumn(const Problem& pb, const Parametrisation& par, std::uint64_t mask) {
+Column CoalitionColumn(const Problem& pb, const Parametrisation& par, const Coalition& mask) {
   Column c;
-  c.Mask = mask;
+  c.Members = mask;
   std::vector<mpz_class> a(par.m, mpz_class(0));
   mpq_class paid = 0;
   for (int i = 0; i < pb.n; ++i) {
-    if (!(mask >> i & 1)) continue;
+    if (!mask.Has(i)) continue;
     paid += par.x0[i];
     for (int j = 0; j < par.m; ++j) a[j] += par.Z[i][j];
   }
@@ -246,14 +253,80 @@ std::vector<std::uint64_t> PassIn(const Problem& pb, const mpz_class& factor, co
   return masks;
 }
 
-std::vector<std::uint64_t> ViolatedCoalitions(const Problem& pb, const Parametrisation& par,
-                                              const std::vector<mpq_class>& y, const mpq_class& t,
-                                              std::mt19937_64& random) {
+// Past the listing: unsettled coalitions of excess above t from the exact search over the
+// players, as the cheapest for random costs w = Z r, both ways (w(S) != 0 proves S
+// unsettled; a settled S costs 0 under every such w). Empty when none is found, and
+// `failed` set when the search gave up or the numbers outgrew its integers.
+std::vector<Coalition> SearchedCoalitions(const Problem& pb, const Parametrisation& par,
+                                          const std::vector<mpq_class>& x, const mpq_class& t,
+                                          std::mt19937_64& random, std::string& failed) {
+  const int n = pb.n;
+  if (std::chrono::steady_clock::now() > pb.deadline) {
+    failed = "its passes took more than " + std::to_string(static_cast<int>(kSearchSequenceSeconds)) + " s";
+    return {};
+  }
+  mpz_class D;
+  std::unique_ptr<CoalitionSearch> search = MakeCoalitionSearch(*pb.game, x, D);
+  if (!search) {
+    failed = "the LP's payoffs need more than 62 bits at their common denominator";
+    return {};
+  }
+  const mpq_class scaledT = t * D;
+  mpz_class below;
+  mpz_fdiv_q(below.get_mpz_t(), scaledT.get_num_mpz_t(), scaledT.get_den_mpz_t());
+  if (!below.fits_slong_p()) {
+    failed = "the LP's level needs more than 62 bits";
+    return {};
+  }
+  const std::int64_t d = below.get_si() + 1;  // E(S) > t D
+  std::vector<Coalition> found;
+  try {
+    for (int attempt = 0; attempt < kSearchCostsPerPass; ++attempt) {
+      std::vector<mpz_class> w(n, mpz_class(0));
+      mpz_class norm = 0;
+      for (int j = 0; j < par.m; ++j) {
+        const long r = static_cast<long>(random() % 2000001) - 1000000;
+        for (int i = 0; i < n; ++i)
+          if (sgn(par.Z[i][j]) != 0) w[i] += par.Z[i][j] * r;
+      }
+      for (const mpz_class& e : w) norm += abs(e);
+      if (mpz_sizeinbase(norm.get_mpz_t(), 2) >= 120) {
+        failed = "the random costs outgrew 120 bits";
+        return {};
+      }
+      std::vector<Wide> c(n);
+      for (int i = 0; i < n; ++i) c[i] = MpzToWide(w[i]);
+      // The cheapest is the better column; once its search has given up, any will do.
+      auto price = [&](const std::vector<Wide>& cost) {
+        if (pb.anyColumn) return search->AnyBelowZero(cost, d);
+        try {
+          return search->Cheapest(cost, d);
+        } catch (const SearchGaveUp&) {
+          pb.anyColumn = true;
+          return search->AnyBelowZero(cost, d);
+        }
+      };
+      std::optional<Coalition> s = price(c);
+      if (!s) s = price(Negated(c));
+      if (!s) break;  // every coalition above t is settled, but for a chance of 1 in ~10^6
+      if (std::find(found.begin(), found.end(), *s) == found.end()) found.push_back(std::move(*s));
+    }
+  } catch (const SearchGaveUp&) {
+    failed = "a search passed its node limit";
+    return {};
+  }
+  return found;
+}
+
+std::vector<Coalition> ViolatedCoalitions(const Problem& pb, const Parametrisation& par,
+                                          const std::vector<mpq_class>& y, const mpq_class& t,
+                                          std::mt19937_64& random, std::string& failed) {
   const int n = pb.n;
   std::vector<mpq_class> x = par.x0;
   for (int i = 0; i < n; ++i)
     for (int j = 0; j < par.m; ++j)
       if (sgn(par.Z[i][j]) != 0) x[i] += par.Z[i][j] * y[j];
+  if (n > kListUpTo) return SearchedCoalitions(pb, par, x, t, random, failed);
   mpz_class D = Lcm(pb.scaled->Denominator, t.get_den());
   for (const mpq_class& xi : x) D = Lcm(D, xi.get_den());
   const mpz_class factor = D / pb.scaled->Denominator;
@@ -284,9 +357,17 @@ std::vector<std::uint64_t> ViolatedCoalitions(const Problem& pb, const Parametri
       w[i] = AddMod(w[i], MulMod(static_cast<std::uint64_t>(z.get_ui()), r[j]));
     }
   }
-  if (bound < (mpz_class(1) << 62)) return PassIn<std::int64_t>(pb, factor, X, threshold, w, sizeScale);
-  if (bound < (mpz_class(1) << 125)) return PassIn<__int128>(pb, factor, X, threshold, w, sizeScale);
-  return PassIn<mpz_class>(pb, factor, X, threshold, w, sizeScale);
+  std::vector<std::uint64_t> masks;
+  if (bound < (mpz_class(1) << 62)) {
+    masks = PassIn<std::int64_t>(pb, factor, X, threshold, w, sizeScale);
+  } else if (bound < (mpz_class(1) << 125)) {
+    masks = PassIn<__int128>(pb, factor, X, threshold, w, sizeScale);
+  } else {
+    masks = PassIn<mpz_class>(pb, factor, X, threshold, w, sizeScale);
+  }
+  std::vector<Coalition> found;
+  for (std::uint64_t mask : masks) found.push_back(Coalition::FromMask(n, mask));
+  return found;
 }
 
 // The dual LP of one level: maximise Cost . lambda, A lambda = (0, .., 0, 1), lambda >= 0,
@@ -436,19 +517,19 @@ struct LevelSolution {
   bool Ok = false;
   std::string Reason;
   mpq_class Level;
-  std::vector<std::uint64_t> Tight;  // coalitions of positive lambda
+  std::vector<Coalition> Tight;  // coalitions of positive lambda
   std::vector<int> TightPlayers;     // players of positive mu
 };
 
 // pool: the coalitions to start from; the ones the passes bring are added to it, for the
 // next levels.
-LevelSolution SolveLevel(const Problem& pb, const Parametrisation& par, std::vector<std::uint64_t>& pool,
+LevelSolution SolveLevel(const Problem& pb, const Parametrisation& par, std::vector<Coalition>& pool,
                          std::mt19937_64& random, ExactSequence& stats) {
   LevelSolution out;
   DualSimplex lp(par.m + 1);
-  std::unordered_set<std::uint64_t> inPool;
-  std::vector<std::uint64_t> unsettled;  // the settled ones leave the pool for good
-  for (std::uint64_t mask : pool) {
+  std::set<Coalition> inPool;
+  std::vector<Coalition> unsettled;  // the settled ones leave the pool for good
+  for (const Coalition& mask : pool) {
     if (!inPool.insert(mask).second) continue;
     Column c = CoalitionColumn(pb, par, mask);
     if (c.A.empty()) continue;
@@ -483,9 +564,14 @@ LevelSolution SolveLevel(const Problem& pb, const Parametrisation& par, std::vec
     const std::vector<mpq_class> pi = lp.Multipliers(false);
     const std::vector<mpq_class> y(pi.begin(), pi.begin() + par.m);
     ++stats.Passes;
-    std::vector<std::uint64_t> found = ViolatedCoalitions(pb, par, y, pi[par.m], random);
+    std::string failed;
+    std::vector<Coalition> found = ViolatedCoalitions(pb, par, y, pi[par.m], random, failed);
+    if (!failed.empty()) {
+      out.Reason = "the search over the players for the exact LP's columns gave up: " + failed;
+      return out;
+    }
     std::size_t added = 0;
-    for (std::uint64_t mask : found) {
+    for (const Coalition& mask : found) {
       if (!inPool.insert(mask).second) continue;
       pool.push_back(mask);
       Column c = CoalitionColumn(pb, par, mask);
@@ -504,16 +590,16 @@ LevelSolution SolveLevel(const Problem& pb, const Parametrisation& par, std::vec
     if (c.Player >= 0) {
       out.TightPlayers.push_back(c.Player);
     } else {
-      out.Tight.push_back(c.Mask);
+      out.Tight.push_back(c.Members);
     }
   }
   out.Ok = true;
   return out;
 }
 
-std::vector<int> Indicator(int n, std::uint64_t mask) {
+std::vector<int> Indicator(int n, const Coalition& mask) {
   std::vector<int> a(n, 0);
-  for (int i = 0; i < n; ++i) a[i] = (mask >> i & 1) ? 1 : 0;
+  for (int i = 0; i < n; ++i) a[i] = mask.Has(i) ? 1 : 0;
   return a;
 }
 
@@ -523,9 +609,9 @@ ExactSequence SolveExactSequence(const Game& game, const ExactVotingData* voting
                                  const FixedStructure& hint) {
   ExactSequence result;
   const int n = game.Players;
-  if (n > kMaxPlayers) {
-    result.Reason = "the exact sequence lists coalitions, which stops at " + std::to_string(kMaxPlayers) +
-                    " players";
+  if (n > kListUpTo && (game.Kind != GameKind::Voting || hint.PerCapita)) {
+    result.Reason = "the exact sequence past " + std::to_string(kListUpTo) +
+                    " players prices by a search over a voting game's players, not per capita";
     return result;
   }
   ExactVotingData ownVoting;
@@ -533,18 +619,24 @@ ExactSequence SolveExactSequence(const Game& game, const ExactVotingData* voting
     ownVoting = ExactVotingNumbers(game);
     voting = &ownVoting;
   }
-  const ScaledGame scaled = ScaledGame::Make(game, voting);
+  std::optional<ScaledGame> scaled;
+  if (n <= kListUpTo) scaled = ScaledGame::Make(game, voting);
   ValueCache values;
   Problem pb;
   pb.values = &values;
   pb.game = &game;
   pb.voting = voting;
-  pb.scaled = &scaled;
+  pb.scaled = scaled ? &*scaled : nullptr;
   pb.n = n;
   pb.prenucleolus = hint.Prenucleolus;
   pb.perCapita = hint.PerCapita;
   pb.bounds = ExactSingletonValues(game, voting);
-  const std::uint64_t grand = (std::uint64_t{1} << n) - 1;
+  if (n > kListUpTo)
+    pb.deadline = std::chrono::steady_clock::now() +
+                  std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                      std::chrono::duration<double>(kSearchSequenceSeconds));
+  Coalition grand(n);
+  for (int i = 0; i < n; ++i) grand.Add(i);
 
   FixedRows fixed;
   fixed.n = n;
@@ -564,16 +656,21 @@ ExactSequence SolveExactSequence(const Game& game, const ExactVotingData* voting
   }
   // Seeds: each singleton with its complement (together they make the dual feasible),
   // and whatever the floating-point run fixed.
-  std::vector<std::uint64_t> pool;
+  std::vector<Coalition> pool;
   for (int i = 0; i < n; ++i) {
-    pool.push_back(std::uint64_t{1} << i);
-    pool.push_back(grand & ~(std::uint64_t{1} << i));
+    Coalition single(n), rest = grand;
+    single.Add(i);
+    rest.Remove(i);
+    pool.push_back(single);
+    pool.push_back(rest);
   }
   for (const auto& level : hint.CoalitionsAtLevel)
-    for (const Coalition& s : level)
-      if (static_cast<int>(s.Words.size()) == 1 && s.Mask() != 0 && (s.Mask() & ~grand) == 0 &&
-          s.Mask() != grand)
-        pool.push_back(s.Mask());
+    for (const Coalition& s : level) {
+      if (s.Words.size() != grand.Words.size() || s.Size() == 0 || s.Size() == n) continue;
+      bool inside = true;
+      for (std::size_t w = 0; w < s.Words.size(); ++w) inside = inside && (s.Words[w] & ~grand.Words[w]) == 0;
+      if (inside) pool.push_back(s);
+    }
 
   std::mt19937_64 random(0x6578616374ULL);
   while (fixed.Rank() < n) {
@@ -587,7 +684,7 @@ ExactSequence SolveExactSequence(const Game& game, const ExactVotingData* voting
     ++result.Lps;
     result.Levels.push_back(level.Level);
     const int rank = fixed.Rank();
-    for (std::uint64_t mask : level.Tight)
+    for (const Coalition& mask : level.Tight)
       fixed.Add(Indicator(n, mask), ValueOf(pb, mask) - Weight(pb, mask) * level.Level);
     for (int i : level.TightPlayers) {
       std::vector<int> unit(n, 0);

@@ -42,7 +42,8 @@ struct ExactSequence {
 };
 
 // hint: what the floating-point run fixed, which seeds the LPs' columns (any content is
-// safe). General games and voting games of up to 30 players.
+// safe). General games of up to 30 players, voting games of any size (past 30 players
+// priced by the exact search over the players, not per capita).
 ExactSequence SolveExactSequence(const Game& game, const ExactVotingData* voting,
                                  const FixedStructure& hint);
 

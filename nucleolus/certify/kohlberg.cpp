@@ -377,15 +377,22 @@ KohlbergOutcome CheckKohlbergExact(const Game& game, const ExactVotingData* voti
                        std::to_string(kEnumerateUpTo) + " players";
       return outcome;
     }
-    // Past small weight tables the search over the players goes first; the tables remain
-    // for the games it gives up on.
-    if (!SmallWeightTables(game)) {
+    // Small weight tables first, else the search over the players; each method left
+    // undecided (a table's size, a search's node limit) hands over to the other.
+    if (SmallWeightTables(game)) {
+      KohlbergOutcome tables = CheckKohlbergVotingDp(game, payoffs, p.AtBound, floor, hints);
+      if (tables.Holds || !tables.Undecided) return tables;
       if (std::optional<KohlbergOutcome> found = CheckKohlbergVotingSearch(game, payoffs, p.AtBound, floor, hints))
         return *found;
-      if (game.IntegerWeights && game.IntegerQuota > kLargestTableQuota) {
-        outcome.Reason = "the search over the players passed its limit, and the weights are too large for the tables";
-        return outcome;
-      }
+      tables.Reason += ", and the search over the players passed its limit";
+      return tables;
+    }
+    if (std::optional<KohlbergOutcome> found = CheckKohlbergVotingSearch(game, payoffs, p.AtBound, floor, hints))
+      return *found;
+    if (game.IntegerWeights && game.IntegerQuota > kLargestTableQuota) {
+      outcome.Reason = "the search over the players passed its limit, and the weights are too large for the tables";
+      outcome.Undecided = true;
+      return outcome;
     }
     return CheckKohlbergVotingDp(game, payoffs, p.AtBound, floor, hints);
   }

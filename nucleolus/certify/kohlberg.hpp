@@ -16,6 +16,7 @@
 #include <gmpxx.h>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <random>
 #include <string>
@@ -33,6 +34,9 @@ struct KohlbergOutcome {
   bool Holds = false;
   std::string Reason;             // why not, when it does not hold
   std::vector<mpq_class> Levels;  // distinct excess levels checked, largest first
+  // Not held for want of room (a table's size, a number's width), not because the point
+  // failed: another exact method may still decide.
+  bool Undecided = false;
 };
 
 // floor: check at least down to this level; firstPassLevels: distinct levels the first
@@ -119,6 +123,9 @@ class CoalitionSearch {
   virtual std::optional<std::int64_t> LeastX(bool winning, std::int64_t low, std::optional<std::int64_t> best) = 0;
   // The proper S of least c(S) among those of E(S) >= d, when c(S) < 0.
   virtual std::optional<Coalition> Cheapest(const std::vector<Wide>& c, std::int64_t d) = 0;
+  // Some proper S of E(S) >= d and c(S) < 0, the first the search meets; for pricing, where
+  // any improving column will do and the cheapest can be out of the search's reach.
+  virtual std::optional<Coalition> AnyBelowZero(const std::vector<Wide>& c, std::int64_t d) { return Cheapest(c, d); }
 };
 struct SearchGaveUp {};
 
@@ -133,6 +140,14 @@ std::optional<KohlbergOutcome> CheckKohlbergBySearch(CoalitionSearch& search, in
                                                      const std::vector<std::int64_t>& X, std::vector<int> atBound,
                                                      const std::optional<mpq_class>& floor,
                                                      const std::vector<Coalition>* hints);
+
+// The exact search over the players of a voting game (one weighted rule or several) at the
+// payoffs X = D x (D their common denominator, set here); nullptr when the weights or the
+// scaled payoffs do not fit its integers. The exact LP sequence past the listing prices by it.
+std::unique_ptr<CoalitionSearch> MakeCoalitionSearch(const Game& game, const std::vector<mpq_class>& payoffs,
+                                                     mpz_class& D);
+// The same for several rules (kohlberg_rules_search.cpp).
+std::unique_ptr<CoalitionSearch> MakeRulesSearch(const Game& game, const std::vector<mpq_class>& payoffs, mpz_class& D);
 
 // A voting game of several weighted rules (Game::Rule) by an exact search over the players
 // (kohlberg_rules_search.cpp); nullopt as above.

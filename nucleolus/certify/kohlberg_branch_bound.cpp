@@ -15,6 +15,10 @@
 // Where the fixed coalitions at a level reach full rank with V, the span needs no search;
 // where their cone holds 0, neither does the cone LP. Every search has a node limit; past
 // it the check gives up (the caller then tries the weight tables or the listing).
+// Players alike (equal weight and payoff) are one run of items, taken as a count: a search
+// that leaves one of a run out leaves out the rest of it, and the cheapest-coalition search
+// orders each run by cost first, so j of a run are its j cheapest. That cuts the search
+// from the subsets of a run to its sizes, at any weight size.
 // The level driver asks only a CoalitionSearch, so games of several weighted rules use it
 // too, with the search of kohlberg_rules_search.cpp.
 #include <algorithm>
@@ -35,7 +39,7 @@ namespace {
 
 using Cost = Wide;
 constexpr std::int64_t kMaxSearchNodes = std::int64_t{1} << 24;  // per search
-constexpr int kMaxSearchLevels = 124;
+constexpr int kMaxSearchLevels = 1 << 20;  // a bound on the loop, not a cap on the game
 constexpr int kLightPlayers = 18;
 
 struct Items {
@@ -54,7 +58,9 @@ class ExactSearch final : public CoalitionSearch {
     const int n = items.Players;
     suffixW_.assign(n + 1, 0);
     suffixPositiveX_.assign(n + 1, 0);
+    runEnd_.assign(n, n);
     for (int k = n - 1; k >= 0; --k) {
+      runEnd_[k] = k + 1 < n && it_.W[k + 1] == it_.W[k] && it_.X[k + 1] == it_.X[k] ? runEnd_[k + 1] : k + 1;
       suffixW_[k] = suffixW_[k + 1] + it_.W[k];
       suffixPositiveX_[k] = suffixPositiveX_[k + 1] + std::max<std::int64_t>(it_.X[k], 0);
     }
@@ -101,15 +107,26 @@ class ExactSearch final : public CoalitionSearch {
     return best_;
   }
 
+  std::optional<Coalition> AnyBelowZero(const std::vector<Cost>& c, std::int64_t d) override {
+    firstOnly_ = true;
+    std::optional<Coalition> found = Cheapest(c, d);
+    firstOnly_ = false;
+    return found;
+  }
+
   std::optional<Coalition> Cheapest(const std::vector<Cost>& c, std::int64_t d) override {
     cost_ = &c;
+    slot_ = it_.Player;
+    for (int k = 0; k < it_.Players; k = runEnd_[k])
+      std::stable_sort(slot_.begin() + k, slot_.begin() + runEnd_[k], [&](int a, int b) { return c[a] < c[b]; });
     suffixNegativeC_.assign(it_.Players + 1, 0);
     for (int k = it_.Players - 1; k >= 0; --k)
-      suffixNegativeC_[k] = suffixNegativeC_[k + 1] + std::min<Cost>(c[it_.Player[k]], 0);
+      suffixNegativeC_[k] = suffixNegativeC_[k + 1] + std::min<Cost>(c[slot_[k]], 0);
     bestCost_ = 0;
     found_.reset();
     in_.assign(it_.Players, 0);
     for (bool winning : {true, false}) {
+      if (firstOnly_ && found_) break;
       winning_ = winning;
       nodes_ = 0;
       taken_ = 0;
@@ -210,12 +227,13 @@ class ExactSearch final : public CoalitionSearch {
         MinX(k + 1, room - it_.W[k], x + it_.X[k]);
         --taken_;
       } else {
-        MinX(k + 1, room, x);
+        MinX(runEnd_[k], room, x);  // the rest of the run stays out too
       }
     }
   }
 
   void MinCost(int k, std::int64_t room, std::int64_t x, Cost c) {
+    if (firstOnly_ && found_) return;
     Count();
     if (c + suffixNegativeC_[k] >= bestCost_) return;
     if (k >= firstLight_) {
@@ -229,12 +247,12 @@ class ExactSearch final : public CoalitionSearch {
         bestCost_ = c;
         Coalition s(it_.Players);
         for (int j = 0; j < it_.Players; ++j)
-          if (in_[j]) s.Add(it_.Player[j]);
+          if (in_[j]) s.Add(slot_[j]);
         found_ = std::move(s);
       }
       return;
     }
-    const Cost ck = (*cost_)[it_.Player[k]];
+    const Cost ck = (*cost_)[slot_[k]];
     for (int pass = 0; pass < 2; ++pass) {
       const bool in = (pass == 0) == (ck < 0);
       if (in) {
@@ -244,7 +262,7 @@ class ExactSearch final : public CoalitionSearch {
         in_[k] = 0;
         --taken_;
       } else {
-        MinCost(k + 1, room, x, c);
+        MinCost(runEnd_[k], room, x, c);  // the run's dearer rest stays out too
       }
     }
   }
@@ -256,6 +274,8 @@ class ExactSearch final : public CoalitionSearch {
   // By light_ entry: the least and largest X from it up (winning) or down to it (losing).
   std::vector<std::int64_t> winLeast_, winMost_, loseLeast_, loseMost_;
   std::vector<Cost> suffixNegativeC_;
+  std::vector<int> runEnd_;  // by item: one past the last item alike (same W and X) after it
+  std::vector<int> slot_;    // by item: the player there, each run by cost in Cheapest
   std::int64_t nodes_ = 0;
   int taken_ = 0;
   bool winning_ = true;
@@ -265,29 +285,28 @@ class ExactSearch final : public CoalitionSearch {
   Cost bestCost_ = 0;
   Wide limitX_ = 0;
   std::optional<Coalition> found_;
+  bool firstOnly_ = false;  // AnyBelowZero: stop at the first coalition found
   std::vector<char> in_;
 };
 
-}  // namespace
 
-std::optional<KohlbergOutcome> CheckKohlbergVotingSearch(const Game& game, const std::vector<mpq_class>& payoffs,
-                                                         std::vector<int> atBound,
-                                                         const std::optional<mpq_class>& floor,
-                                                         const std::vector<Coalition>* hints) {
+// The search's items at the payoffs; false when the weights or payoffs do not fit.
+bool MakeItems(const Game& game, const std::vector<mpq_class>& payoffs, Items& items, mpz_class& D,
+               std::vector<std::int64_t>& X) {
   const int n = game.Players;
   const std::optional<PlayerTypes> types = MakePlayerTypes(game);
-  if (!types) return std::nullopt;
-  Items items;
+  if (!types) return false;
   items.Players = n;
   items.Quota = types->Quota;
   items.Player.resize(n);
   std::iota(items.Player.begin(), items.Player.end(), 0);
   auto weightOf = [&](int i) { return types->Weight[types->TypeOf[i]]; };
   for (int i = 0; i < n; ++i) items.WeightOf.push_back(weightOf(i));
-  std::stable_sort(items.Player.begin(), items.Player.end(), [&](int a, int b) { return weightOf(a) > weightOf(b); });
-  mpz_class D;
-  std::vector<std::int64_t> X;
-  if (!ScalePayoffs(payoffs, D, X)) return std::nullopt;
+  if (!ScalePayoffs(payoffs, D, X)) return false;
+  // Players alike next to each other, as runs.
+  std::stable_sort(items.Player.begin(), items.Player.end(), [&](int a, int b) {
+    return weightOf(a) > weightOf(b) || (weightOf(a) == weightOf(b) && X[a] < X[b]);
+  });
   items.D = D.get_si();
   for (int i : items.Player) {
     items.W.push_back(weightOf(i));
@@ -302,8 +321,50 @@ std::optional<KohlbergOutcome> CheckKohlbergVotingSearch(const Game& game, const
     if (key(a) != 1) return false;
     return Wide(items.X[a]) * items.W[b] < Wide(items.X[b]) * items.W[a];
   });
+  return true;
+}
+
+// A search with its own items.
+class OwnedSearch final : public CoalitionSearch {
+ public:
+  explicit OwnedSearch(Items items) : items_(std::move(items)), search_(items_) {}
+  bool Wins(const Coalition& s) const override { return search_.Wins(s); }
+  std::optional<std::int64_t> LeastX(bool winning, std::int64_t low, std::optional<std::int64_t> best) override {
+    return search_.LeastX(winning, low, best);
+  }
+  std::optional<Coalition> Cheapest(const std::vector<Wide>& c, std::int64_t d) override {
+    return search_.Cheapest(c, d);
+  }
+  std::optional<Coalition> AnyBelowZero(const std::vector<Wide>& c, std::int64_t d) override {
+    return search_.AnyBelowZero(c, d);
+  }
+
+ private:
+  Items items_;
+  ExactSearch search_;
+};
+
+}  // namespace
+
+std::unique_ptr<CoalitionSearch> MakeCoalitionSearch(const Game& game, const std::vector<mpq_class>& payoffs,
+                                                     mpz_class& D) {
+  if (game.Rule) return MakeRulesSearch(game, payoffs, D);
+  Items items;
+  std::vector<std::int64_t> X;
+  if (!MakeItems(game, payoffs, items, D, X)) return nullptr;
+  return std::make_unique<OwnedSearch>(std::move(items));
+}
+
+std::optional<KohlbergOutcome> CheckKohlbergVotingSearch(const Game& game, const std::vector<mpq_class>& payoffs,
+                                                         std::vector<int> atBound,
+                                                         const std::optional<mpq_class>& floor,
+                                                         const std::vector<Coalition>* hints) {
+  Items items;
+  mpz_class D;
+  std::vector<std::int64_t> X;
+  if (!MakeItems(game, payoffs, items, D, X)) return std::nullopt;
   ExactSearch search(items);
-  return CheckKohlbergBySearch(search, n, D, X, std::move(atBound), floor, hints);
+  return CheckKohlbergBySearch(search, game.Players, D, X, std::move(atBound), floor, hints);
 }
 
 bool ScalePayoffs(const std::vector<mpq_class>& payoffs, mpz_class& D, std::vector<std::int64_t>& X) {

@@ -338,6 +338,12 @@ class RulesSearch final : public CoalitionSearch {
 
 }  // namespace
 
+std::unique_ptr<CoalitionSearch> MakeRulesSearch(const Game& game, const std::vector<mpq_class>& payoffs, mpz_class& D) {
+  std::vector<std::int64_t> X;
+  if (!game.Rule || !ScalePayoffs(payoffs, D, X)) return nullptr;
+  return std::make_unique<RulesSearch>(*game.Rule, X, D.get_si());
+}
+
 std::optional<KohlbergOutcome> CheckKohlbergRulesSearch(const Game& game, const std::vector<mpq_class>& payoffs,
                                                         std::vector<int> atBound,
                                                         const std::optional<mpq_class>& floor,

@@ -1,6 +1,7 @@
 #include "certify/kohlberg_types.hpp"
 
 #include <algorithm>
+#include <optional>
 #include <random>
 
 #include "certify/cancellation.hpp"
@@ -8,6 +9,7 @@
 #include "certify/exact_lp.hpp"
 #include "certify/kohlberg.hpp"
 #include "oracles/count_search.hpp"
+#include "sequence/tolerances.hpp"
 
 namespace nucleolus {
 namespace {
@@ -487,6 +489,20 @@ Certificate CheckByListing(const Game& game, const TypedStructure& typed, bool p
 // Where the count vectors tie in numbers too large to list, the counting check decides;
 // where its costs outgrow 128 bits, the per-player check of the same exact point.
 Certificate CertifyTyped(const Game& game, const TypedStructure& typed, bool prenucleolus) {
+  if (CountTableCells(typed.Types) > kVotingMaxTableCells) {
+    // Weights past the tables (the count vectors were listed): the listing check over
+    // every count vector; where it finds too many ties, the per-player check, whose search
+    // takes players alike as counts, of the same exact point.
+    bool tooManyTies = false;
+    Certificate listed = CheckByListing(game, typed, prenucleolus, tooManyTies);
+    if (!tooManyTies) return listed;
+    Certificate none;
+    const std::vector<mpq_class> y = TypedExactPoint(typed, none.Reason);
+    if (y.empty()) return none;
+    std::vector<mpq_class> payoffs(game.Players);
+    for (int i = 0; i < game.Players; ++i) payoffs[i] = y[typed.Types.TypeOf[i]];
+    return CheckKohlberg(game, payoffs, prenucleolus);
+  }
   bool tooManyTies = false;
   Certificate listed = CheckByListing(game, typed, prenucleolus, tooManyTies);
   if (!tooManyTies) return listed;
@@ -758,6 +774,51 @@ Certificate CertifyTypedByCounting(const Game& game, const TypedStructure& typed
 
 namespace {
 
+// Every count vector (the empty one and m too) by decreasing excess above a cut, for
+// weights past the tables when the count vectors are few (CountsEnumerable); the listing
+// check reads it as it reads CountSearch.
+class ListedCounts {
+ public:
+  explicit ListedCounts(const PlayerTypes& types) : types_(types) {}
+  void Start(const std::vector<Wide>& cost, Wide winValue, Wide cut) {
+    const int T = types_.Count();
+    Counts c(T, 0);
+    for (;;) {
+      const bool wins = types_.Wins(c);
+      Wide e = wins ? winValue : 0;
+      for (int t = 0; t < T; ++t) e -= cost[t] * c[t];
+      if (e > cut) all_.push_back({e, wins, c});
+      int t = 0;
+      while (t < T && c[t] == types_.Size[t]) c[t++] = 0;
+      if (t == T) break;
+      ++c[t];
+    }
+    std::stable_sort(all_.begin(), all_.end(), [](const Item& a, const Item& b) { return a.Excess > b.Excess; });
+  }
+  bool Next(Counts& counts, Wide& excess, bool& wins) {
+    if (next_ == all_.size()) return false;
+    const Item& item = all_[next_++];
+    counts = item.C;
+    excess = item.Excess;
+    wins = item.Wins;
+    return true;
+  }
+  std::int64_t Solutions() const { return static_cast<std::int64_t>(next_); }
+
+ private:
+  struct Item {
+    Wide Excess;
+    bool Wins;
+    Counts C;
+  };
+  const PlayerTypes& types_;
+  std::vector<Item> all_;
+  std::size_t next_ = 0;
+};
+
+// Count vectors listed at most where they come from ListedCounts (no tables to fall back on).
+constexpr std::int64_t kMaxListedWithoutTables = 200'000;
+
 Certificate CheckByListing(const Game& game, const TypedStructure& typed, bool prenucleolus, bool& tooManyTies) {
   Certificate certificate;
   const PlayerTypes& types = typed.Types;
@@ -769,8 +830,20 @@ Certificate CheckByListing(const Game& game, const TypedStructure& typed, bool p
   const std::vector<Wide>& Y = prepared.Y;
   const Wide floorScaled = prepared.FloorScaled;
 
-  CountSearch<Wide> search(types);
-  search.Start(Y, MpzToWide(D), floorScaled - 1);
+  std::optional<CountSearch<Wide>> tables;
+  std::optional<ListedCounts> listed;
+  if (CountTableCells(types) <= kVotingMaxTableCells) {
+    tables.emplace(types);
+    tables->Start(Y, MpzToWide(D), floorScaled - 1);
+  } else if (CountsEnumerable(types)) {
+    listed.emplace(types);
+    listed->Start(Y, MpzToWide(D), floorScaled - 1);
+  } else {
+    certificate.Reason = "the count tables would pass 1 GiB and the count vectors are too many to list";
+    return certificate;
+  }
+  auto next = [&](Counts& c, Wide& e, bool& w) { return tables ? tables->Next(c, e, w) : listed->Next(c, e, w); };
+  const std::int64_t maxListed = tables ? kMaxListed : kMaxListedWithoutTables;
   OrthogonalBasis basis(T);
   basis.Add(Counts(types.Size.begin(), types.Size.end()));
 
@@ -786,15 +859,15 @@ Certificate CheckByListing(const Game& game, const TypedStructure& typed, bool p
       d = carryExcess;
       level.push_back(carry);
       haveCarry = false;
-    } else if (search.Next(counts, excess, wins)) {
+    } else if (next(counts, excess, wins)) {
       d = excess;
       level.push_back(counts);
     } else {
       break;
     }
-    while (search.Next(counts, excess, wins)) {
-      if (search.Solutions() > kMaxListed) {
-        certificate.Reason = "more than " + std::to_string(kMaxListed) +
+    while (next(counts, excess, wins)) {
+      if ((tables ? tables->Solutions() : listed->Solutions()) > maxListed) {
+        certificate.Reason = "more than " + std::to_string(maxListed) +
                              " count vectors lie at the levels to check; too many ties to list";
         tooManyTies = true;
         return certificate;

@@ -40,7 +40,9 @@
 namespace nucleolus {
 namespace {
 
-constexpr int kMaxEntries = 127;       // partial sums kept per state (back pointers hold 7 bits)
+constexpr int kMaxEntries = 32767;     // partial sums kept per state (back pointers hold 15 bits)
+// The tables' bytes (entries of two layers, back pointers of every layer) at most this.
+constexpr double kMaxDpBytes = 3.0 * (1 << 30);
 constexpr std::uint32_t kCountCap = 1u << 30;
 constexpr int kSampleAttempts = 64;  // random coalitions tried once the basis overflows
 
@@ -50,7 +52,7 @@ struct Entry {
   std::int64_t X = 0;      // partial payoff sum, times D
   Cost C = 0;              // least cost of the partial coalitions with this sum
   std::uint32_t Count = 0;  // how many partial coalitions have this sum (capped)
-  std::uint8_t Back = 0;    // bit 7: player taken; bits 0..6: entry of the state before
+  std::uint16_t Back = 0;   // bit 15: player taken; bits 0..14: entry of the state before
   std::uint32_t From = 0;   // state before, when the player was taken into the capped state
 };
 
@@ -63,7 +65,7 @@ struct WeightDp {
   std::int64_t D = 1;
   std::int64_t GrandState = 0;          // min(w(N), q)
   // Layer i: for each state and entry, the Back byte; From for the capped state's entries.
-  std::vector<std::vector<std::uint8_t>> Back;
+  std::vector<std::vector<std::uint16_t>> Back;
   std::vector<std::vector<std::uint32_t>> FromCapped;
 };
 
@@ -79,6 +81,12 @@ std::int64_t LevelOf(const WeightDp& dp, std::int64_t state, std::int64_t x) {
   return state == dp.Quota ? dp.D - x : -x;
 }
 
+// The tables' bytes with K entries per state.
+double DpBytes(const WeightDp& dp, int K) {
+  const double cells = (static_cast<double>(dp.Quota) + 1) * K;
+  return cells * (2 * sizeof(Entry) + sizeof(std::uint16_t) * (dp.Players + 1));
+}
+
 // One pass: the K largest levels, and (with costs) the cheapest coalition among those of
 // excess >= threshold when it costs less than 0.
 DpAnswer RunDp(WeightDp& dp, int K, const std::vector<Cost>* costs, std::int64_t threshold) {
@@ -86,7 +94,7 @@ DpAnswer RunDp(WeightDp& dp, int K, const std::vector<Cost>* costs, std::int64_t
   const std::int64_t q = dp.Quota;
   const std::size_t states = static_cast<std::size_t>(q) + 1;
   std::vector<Entry> cur(states * K), next(states * K);
-  std::vector<std::uint8_t> curLen(states, 0), nextLen(states, 0);
+  std::vector<std::uint16_t> curLen(states, 0), nextLen(states, 0);
   cur[0].Count = 1;
   curLen[0] = 1;
   const bool trace = costs != nullptr;
@@ -94,7 +102,7 @@ DpAnswer RunDp(WeightDp& dp, int K, const std::vector<Cost>* costs, std::int64_t
     dp.Back.resize(n);
     dp.FromCapped.resize(n);
   }
-  std::vector<std::uint8_t> scratchBack(states * K);
+  std::vector<std::uint16_t> scratchBack(states * K);
   std::vector<Entry> gathered;
   std::int64_t reach = 0;  // largest state reached so far
   for (int i = 0; i < n; ++i) {
@@ -102,13 +110,13 @@ DpAnswer RunDp(WeightDp& dp, int K, const std::vector<Cost>* costs, std::int64_t
     const std::int64_t xi = dp.Payoffs[i];
     const Cost ci = costs ? (*costs)[i] : 0;
     // Every entry read back is written first: no clearing between passes.
-    std::vector<std::uint8_t>& back = trace ? dp.Back[i] : scratchBack;
+    std::vector<std::uint16_t>& back = trace ? dp.Back[i] : scratchBack;
     if (back.size() < states * K) back.resize(states * K);
     std::vector<std::uint32_t> fromCapped(K, 0);
     const std::int64_t newReach = std::min(q, reach + w);
     for (std::int64_t t = 0; t <= newReach; ++t) {
       Entry* out = &next[t * K];
-      std::uint8_t* outBack = &back[t * K];
+      std::uint16_t* outBack = &back[t * K];
       int len = 0;
       if (t < q) {
         // Two sorted lists: skip from t, take from t - w.
@@ -120,16 +128,16 @@ DpAnswer RunDp(WeightDp& dp, int K, const std::vector<Cost>* costs, std::int64_t
         while (len < K && (ia < la || ib < lb)) {
           const bool fromA = ib >= lb || (ia < la && a[ia].X <= b[ib].X + xi);
           Entry e;
-          std::uint8_t bk;
+          std::uint16_t bk;
           if (fromA) {
             e = a[ia];
-            bk = static_cast<std::uint8_t>(ia);
+            bk = static_cast<std::uint16_t>(ia);
             ++ia;
           } else {
             e = b[ib];
             e.X += xi;
             e.C += ci;
-            bk = static_cast<std::uint8_t>(0x80 | ib);
+            bk = static_cast<std::uint16_t>(0x8000 | ib);
             ++ib;
           }
           if (len > 0 && out[len - 1].X == e.X) {
@@ -152,7 +160,7 @@ DpAnswer RunDp(WeightDp& dp, int K, const std::vector<Cost>* costs, std::int64_t
         if (reach == q)
           for (int j = 0; j < curLen[q]; ++j) {
             Entry e = cur[q * K + j];
-            e.Back = static_cast<std::uint8_t>(j);
+            e.Back = static_cast<std::uint16_t>(j);
             e.From = static_cast<std::uint32_t>(q);
             gathered.push_back(e);
           }
@@ -161,7 +169,7 @@ DpAnswer RunDp(WeightDp& dp, int K, const std::vector<Cost>* costs, std::int64_t
             Entry e = cur[s * K + j];
             e.X += xi;
             e.C += ci;
-            e.Back = static_cast<std::uint8_t>(0x80 | j);
+            e.Back = static_cast<std::uint16_t>(0x8000 | j);
             e.From = static_cast<std::uint32_t>(s);
             gathered.push_back(e);
           }
@@ -180,7 +188,7 @@ DpAnswer RunDp(WeightDp& dp, int K, const std::vector<Cost>* costs, std::int64_t
           ++len;
         }
       }
-      nextLen[t] = static_cast<std::uint8_t>(len);
+      nextLen[t] = static_cast<std::uint16_t>(len);
     }
     if (trace) dp.FromCapped[i] = std::move(fromCapped);
     std::swap(cur, next);
@@ -234,9 +242,9 @@ DpAnswer RunDp(WeightDp& dp, int K, const std::vector<Cost>* costs, std::int64_t
     std::int64_t state = bestState;
     int entry = bestEntry;
     for (int i = n - 1; i >= 0; --i) {
-      const std::uint8_t bk = dp.Back[i][state * K + entry];
-      const bool taken = bk & 0x80;
-      const int before = bk & 0x7f;
+      const std::uint16_t bk = dp.Back[i][state * K + entry];
+      const bool taken = bk & 0x8000;
+      const int before = bk & 0x7fff;
       if (taken) {
         s.Add(i);
         state = state == q ? static_cast<std::int64_t>(dp.FromCapped[i][entry]) : state - dp.Weights[i];
@@ -437,7 +445,7 @@ LevelSpan SpanAtLevel(VotingLevels& levels, std::int64_t d, int Kd, const std::v
 // The cone test at level d over G, with the coalitions of excess >= d as the columns the
 // LP may generate; empty when 0 is reached, else the reason.
 std::string ConeAtLevel(VotingLevels& levels, const std::vector<Coalition>& G, std::int64_t d, int Kd,
-                        const mpq_class& level) {
+                        const mpq_class& level, bool& undecided) {
   const int n = levels.Dp.Players;
   const LevelState& state = levels.State;
   const int m = state.Dimension();
@@ -456,6 +464,7 @@ std::string ConeAtLevel(VotingLevels& levels, const std::vector<Coalition>& G, s
     return state.Project(found.Best);
   };
   const ConeResult cone = ZeroInCone(m, g, pool, &oracle);
+  undecided = !oracleFault.empty() || cone.Outcome == ConeOutcome::Failed;
   if (!oracleFault.empty()) return oracleFault;
   if (cone.Outcome != ConeOutcome::Reached) return LevelFailure(cone, level);
   return {};
@@ -557,7 +566,10 @@ KohlbergOutcome CheckKohlbergVotingDp(const Game& game, const std::vector<mpq_cl
   const int n = game.Players;
   WeightDp dp;
   mpz_class D;
-  if (!MakeWeightDp(game, payoffs, dp, D, outcome.Reason)) return outcome;
+  if (!MakeWeightDp(game, payoffs, dp, D, outcome.Reason)) {
+    outcome.Undecided = true;
+    return outcome;
+  }
   const std::optional<std::int64_t> floorScaled = ScaledFloor(floor, D);
 
   LevelState state(n, std::move(atBound));
@@ -569,10 +581,16 @@ KohlbergOutcome CheckKohlbergVotingDp(const Game& game, const std::vector<mpq_cl
     PollCancelled();
     if (k >= levels.size()) {
       if (complete) break;  // no lower level exists
+      const int before = K;
       K = std::max(2 * K, static_cast<int>(k) + 3);
-      if (K > kMaxEntries) {
-        outcome.Reason = "more than " + std::to_string(kMaxEntries - 3) + " levels are needed";
-        return outcome;
+      if (K > kMaxEntries || DpBytes(dp, K) > kMaxDpBytes) {
+        K = std::min(kMaxEntries, static_cast<int>(kMaxDpBytes / DpBytes(dp, 1)));
+        if (K < static_cast<int>(k) + 3 || K <= before) {
+          outcome.Reason = "the weight tables for more than " + std::to_string(k) + " levels would pass " +
+                           std::to_string(static_cast<int>(kMaxDpBytes / (1 << 30))) + " GB";
+          outcome.Undecided = true;
+          return outcome;
+        }
       }
       const DpAnswer found = RunDp(dp, K, nullptr, 0);
       levels = found.Levels;
@@ -587,10 +605,11 @@ KohlbergOutcome CheckKohlbergVotingDp(const Game& game, const std::vector<mpq_cl
       LevelSpan span = SpanAtLevel(checks, d, Kd, hints);
       if (!span.Ok) {
         outcome.Reason = span.Reason;
+        outcome.Undecided = true;
         return outcome;
       }
       if (!span.G.empty()) {
-        outcome.Reason = ConeAtLevel(checks, span.G, d, Kd, outcome.Levels.back());
+        outcome.Reason = ConeAtLevel(checks, span.G, d, Kd, outcome.Levels.back(), outcome.Undecided);
         if (!outcome.Reason.empty()) return outcome;
         if (span.FullRank) {
           state.Lattice.Basis.clear();

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <optional>
 
 #include "game/exact_numbers.hpp"
 #include "oracles/count_search.hpp"
@@ -133,11 +134,41 @@ bool CountSpace::IsSettled(const Counts& c) const {
   return true;
 }
 
+std::int64_t CountVectors(const PlayerTypes& types) {
+  std::int64_t product = 1;
+  for (int m : types.Size) {
+    if (product > kMaxEnumeratedCounts) break;
+    product *= m + 1;
+  }
+  return product;
+}
+
+bool CountsEnumerable(const PlayerTypes& types) { return CountVectors(types) <= kMaxEnumeratedCounts; }
+
 struct CountOracle::Impl {
   const PlayerTypes& Types;
-  CountSearch<double> Search;
+  // The tables where they fit, else every count vector listed once (weights of any size).
+  std::optional<CountSearch<double>> Search;
+  std::vector<Counts> All;       // the proper count vectors, when listed
+  std::vector<char> AllWin;
   std::int64_t PassedOver = 0;
-  explicit Impl(const PlayerTypes& types) : Types(types), Search(types) {}
+  explicit Impl(const PlayerTypes& types) : Types(types) {
+    if (CountTableCells(types) <= kVotingMaxTableCells || !CountsEnumerable(types)) {
+      Search.emplace(types);
+      return;
+    }
+    Counts c(types.Count(), 0);
+    for (;;) {
+      if (types.Proper(c)) {
+        All.push_back(c);
+        AllWin.push_back(types.Wins(c));
+      }
+      int t = 0;
+      while (t < types.Count() && c[t] == types.Size[t]) c[t++] = 0;
+      if (t == types.Count()) break;
+      ++c[t];
+    }
+  }
 };
 
 CountOracle::CountOracle(const PlayerTypes& types) : impl_(new Impl(types)) {}
@@ -157,7 +188,25 @@ std::vector<CountViolation> CountOracle::MostViolated(const std::vector<double>&
   for (int t = 0; t < types.Count(); ++t) scale += std::fabs(y[t]) * types.Size[t];
   const double cut =
       threshold - 8.0 * (types.Players() + 2) * std::numeric_limits<double>::epsilon() * scale;
-  CountSearch<double>& search = impl_->Search;
+  if (!impl_->Search) {
+    for (std::size_t k = 0; k < impl_->All.size(); ++k) {
+      const Counts& c = impl_->All[k];
+      double sum = 0;
+      for (int t = 0; t < types.Count(); ++t) sum += c[t] * y[t];
+      const double excess = (impl_->AllWin[k] ? 1.0 : 0.0) - sum;
+      if (!(excess > threshold)) continue;
+      if (settled != nullptr && settled->IsSettled(c)) {
+        ++impl_->PassedOver;
+        continue;
+      }
+      found.push_back({c, excess});
+    }
+    std::stable_sort(found.begin(), found.end(),
+                     [](const CountViolation& a, const CountViolation& b) { return a.Excess > b.Excess; });
+    if (static_cast<int>(found.size()) > maxCount) found.resize(maxCount);
+    return found;
+  }
+  CountSearch<double>& search = *impl_->Search;
   search.Start(y, 1.0, cut);
   std::int64_t passedOver = 0;
   Counts counts;

@@ -39,6 +39,12 @@ std::optional<PlayerTypes> MakePlayerTypes(const Game& game);
 // Cells (per number type) the two count tables of these types need.
 std::int64_t CountTableCells(const PlayerTypes& types);
 
+// Count vectors listed one by one where the tables would not fit, up to this many.
+inline constexpr std::int64_t kMaxEnumeratedCounts = std::int64_t{1} << 20;
+// prod_t (m_t + 1), capped just past kMaxEnumeratedCounts.
+std::int64_t CountVectors(const PlayerTypes& types);
+bool CountsEnumerable(const PlayerTypes& types);
+
 // The null space modulo p = 2^61 - 1 of the count vectors fixed so far (with m). A count
 // vector is settled when it is orthogonal to the whole basis: exact mod p, and a false
 // "settled" (probability about 1/p) is caught by the certification.

@@ -214,7 +214,8 @@ std::optional<PlayerTypes> TypesWorthUsing(const Game& game) {
   if (game.Players < kTypesFromPlayers) return std::nullopt;
   std::optional<PlayerTypes> types = MakePlayerTypes(game);
   if (!types || kPlayersPerType * types->Count() > game.Players) return std::nullopt;
-  if (CountTableCells(*types) > kVotingMaxTableCells) return std::nullopt;
+  // Past the tables, weights of any size when the count vectors are few enough to list.
+  if (CountTableCells(*types) > kVotingMaxTableCells && !CountsEnumerable(*types)) return std::nullopt;
   return types;
 }
 

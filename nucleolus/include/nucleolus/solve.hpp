@@ -66,10 +66,10 @@ struct Options {
 struct Solution {
   Concept Computed = Concept::Nucleolus;
   // x_1..x_n, the concept's point. Certified: the exact point correctly rounded to
-  // doubles. Otherwise the LP sequence's floating-point point, which nothing has proven.
+  // doubles. Otherwise the LP sequence's floating-point point, which nothing has proven
+  // (in a voting game kept to its symmetries: players alike paid alike, null players 0).
   std::vector<double> Payoffs;
-  // The exact point of the certification ("p/q" or "p"), whenever it found one; it is
-  // the concept's point only when Certified. Empty without certification. Shapley and
+  // The exact point of the certification ("p/q" or "p"), only when Certified. Shapley and
   // Banzhaf: the exact values, Checked and Certified always (exact by construction, no LP).
   std::vector<std::string> Fractions;
   // The excess levels of the LP sequence, largest first (equal consecutive ones merged);
