@@ -5,6 +5,7 @@
 
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "nucleolus/nucleolus.hpp"
@@ -29,6 +30,9 @@ struct ProgramOptions {
   api::Tuning Measurement;
   api::Concept Computed = api::Concept::Nucleolus;
   bool ConceptGiven = false;     // --concept named it: the output names it too
+  std::vector<std::vector<int>> Partition;  // --partition (owen)
+  std::vector<std::pair<int, int>> Edges;   // --edges (myerson)
+  std::vector<std::string> Point;           // --point ((pre)kernel check)
 };
 
 // Parses argv. Returns -1 to go on, otherwise the exit status (0 after --help or

@@ -1,0 +1,116 @@
+// The (pre)kernel check of a point: the surpluses s_ij(x) = max over S with i, without j
+// of e(S, x) = v(S) - x(S), from one pass over every coalition at one denominator, in
+// 64-bit integers when the numbers fit and in GMP integers otherwise.
+#include <bit>
+#include <cstdint>
+#include <limits>
+
+#include "concepts/concept_tables.hpp"
+#include "concepts/more_concepts.hpp"
+
+namespace nucleolus {
+namespace {
+
+// s[i][j] over the proper coalitions; every pair i != j has one (S = {i}).
+template <class T>
+std::vector<T> Surpluses(int n, const std::vector<T>& values, const std::vector<T>& x) {
+  const std::uint64_t size = std::uint64_t{1} << n, grand = size - 1;
+  std::vector<T> worth(size, T(0));  // x(S)
+  std::vector<T> s(static_cast<std::size_t>(n) * n, T(0));
+  std::vector<bool> seen(static_cast<std::size_t>(n) * n, false);
+  T e;
+  for (std::uint64_t c = 1; c < grand; ++c) {
+    worth[c] = worth[c & (c - 1)] + x[std::countr_zero(c)];
+    e = values[c] - worth[c];
+    for (std::uint64_t in = c; in; in &= in - 1) {
+      const std::size_t row = static_cast<std::size_t>(std::countr_zero(in)) * n;
+      for (std::uint64_t out = grand & ~c; out; out &= out - 1) {
+        const std::size_t k = row + std::countr_zero(out);
+        if (!seen[k] || e > s[k]) {
+          s[k] = e;
+          seen[k] = true;
+        }
+      }
+    }
+  }
+  return s;
+}
+
+mpz_class AsMpz(std::int64_t v) { return mpz_class(std::to_string(v)); }
+
+}  // namespace
+
+SurplusCheck CheckSurpluses(const Game& game, const std::vector<mpq_class>& x) {
+  const int n = game.Players;
+  NeedPlayers(game, kSurplusPlayers, "the kernel's surplus check");
+  const IntegerTable table = IntegerValueTable(game);
+  mpz_class den = table.Denominator;
+  for (const mpq_class& xi : x) mpz_lcm(den.get_mpz_t(), den.get_mpz_t(), xi.get_den_mpz_t());
+  const mpz_class scale = den / table.Denominator;
+  std::vector<mpz_class> values, point;
+  mpz_class largest = 0, pointSum = 0;
+  for (const mpz_class& v : table.Numerators) {
+    values.push_back(v * scale);
+    largest = std::max(largest, mpz_class(abs(values.back())));
+  }
+  for (const mpq_class& xi : x) {
+    point.push_back(xi.get_num() * (den / xi.get_den()));
+    pointSum += abs(point.back());
+  }
+  std::vector<mpz_class> s;
+  if (largest + pointSum < mpz_class(1) << 61) {
+    std::vector<std::int64_t> v64, x64;
+    for (const mpz_class& v : values) v64.push_back(v.get_si());
+    for (const mpz_class& xi : point) x64.push_back(xi.get_si());
+    for (std::int64_t k : Surpluses(n, v64, x64)) s.push_back(AsMpz(k));
+  } else {
+    s = Surpluses(n, values, point);
+  }
+  SurplusCheck check;
+  const std::size_t grand = values.size() - 1;
+  mpz_class total = 0;
+  for (const mpz_class& xi : point) total += xi;
+  check.Efficient = total == values[grand];
+  check.Imputation = check.Efficient;
+  for (int i = 0; i < n; ++i)
+    if (point[i] < values[std::size_t{1} << i]) check.Imputation = false;
+  mpz_class best = 0, kernelBest = 0;
+  for (int i = 0; i < n; ++i) {
+    for (int j = 0; j < n; ++j) {
+      if (i == j) continue;
+      const mpz_class d = s[static_cast<std::size_t>(i) * n + j] - s[static_cast<std::size_t>(j) * n + i];
+      if (check.I < 0 || d > best) {
+        best = d;
+        check.I = i;
+        check.J = j;
+      }
+      if (point[j] > values[std::size_t{1} << j] && d > kernelBest) {
+        kernelBest = d;
+        check.KernelI = i;
+        check.KernelJ = j;
+      }
+    }
+  }
+  check.MaxDifference = mpq_class(best, den);
+  check.MaxDifference.canonicalize();
+  check.KernelViolation = mpq_class(kernelBest, den);
+  check.KernelViolation.canonicalize();
+  check.InPrekernel = check.Efficient && sgn(best) == 0;
+  check.InKernel = check.Imputation && sgn(kernelBest) == 0;
+  return check;
+}
+
+std::vector<mpq_class> DualCoverValues(const Game& game) {
+  const int n = game.Players;
+  NeedPlayers(game, kModiclusPlayers, "the modiclus (the prenucleolus of a dual cover of 2n players)");
+  const std::vector<mpq_class> v = ExactValueTable(game, "the modiclus", kModiclusPlayers);
+  const std::uint64_t size = std::uint64_t{1} << n, grand = size - 1;
+  std::vector<mpq_class> dual(size);  // v*(T) = v(N) - v(N \ T)
+  for (std::uint64_t t = 0; t < size; ++t) dual[t] = v[grand] - v[grand & ~t];
+  std::vector<mpq_class> cover(size * size);
+  for (std::uint64_t t = 0; t < size; ++t)
+    for (std::uint64_t s = 0; s < size; ++s) cover[s | (t << n)] = std::max(v[s] + dual[t], dual[s] + v[t]);
+  return cover;
+}
+
+}  // namespace nucleolus

@@ -1,0 +1,296 @@
+// The power indices of voting studies, counted exactly. Deegan-Packel and Holler's public
+// good index count the minimal winning coalitions (those whose every member is critical),
+// Johnston the winning coalitions by their critical members, Coleman's measures the swings
+// against the winning and the losing coalitions. A voting game of up to kIndexListPlayers
+// players is listed coalition by coalition; a larger one with integer weights is counted by
+// tables over the weights below the quota:
+//   a minimal winning coalition S has a lightest member j (the last of S with the players
+//   sorted by falling weight), and S \ j is a coalition T of the players before j with
+//   q - w_j <= w(T) <= q - 1. With N_j[s][w] the coalitions of those players by size and
+//   weight, j's own count is a window sum of N_j; an earlier player i's is the window sum,
+//   shifted by w_i, of the counts without i, which unroll as in the swing table into an
+//   alternating sum of window sums of N_j, N_-i[s][w] = sum_k (-1)^k N_j[s-k][w - k w_i].
+#include <algorithm>
+#include <bit>
+#include <numeric>
+
+#include "concepts/concept_tables.hpp"
+#include "concepts/more_concepts.hpp"
+#include "concepts/power_values.hpp"
+
+namespace nucleolus {
+namespace {
+
+// Players at most that are listed even when a weight table could count them.
+constexpr int kListAlwaysPlayers = 20;
+// Cells of a minimal-winning table (size by weight below the quota), at most.
+constexpr std::int64_t kMaxIndexTableCells = 40'000'000;
+
+struct Counts {
+  std::vector<std::vector<mpz_class>> Minimal;  // [i][s]: minimal winning S with i, |S| = s
+  std::vector<std::vector<mpz_class>> Critical; // [i][c]: winning S, i critical, c critical members
+  std::vector<mpz_class> Swings;                // [i]
+  mpz_class Winning = 0;
+  mpz_class Coalitions = 0;                     // 2^n
+  std::string Method;
+};
+
+Counts Listed(const Game& game, bool johnston) {
+  const int n = game.Players;
+  const std::vector<std::uint8_t> wins = WinningTable(game);
+  std::vector<std::vector<std::uint64_t>> minimal(n, std::vector<std::uint64_t>(n + 1, 0));
+  std::vector<std::vector<std::uint64_t>> critical(n, std::vector<std::uint64_t>(n + 1, 0));
+  std::vector<std::uint64_t> swings(n, 0);
+  std::uint64_t winning = 0;
+  for (std::uint64_t s = 1; s < wins.size(); ++s) {
+    if (!wins[s]) continue;
+    ++winning;
+    std::uint64_t crit = 0;
+    for (std::uint64_t bits = s; bits; bits &= bits - 1) {
+      const std::uint64_t low = bits & (~bits + 1);
+      if (!wins[s ^ low]) crit |= low;
+    }
+    const int c = std::popcount(crit);
+    for (std::uint64_t bits = crit; bits; bits &= bits - 1) {
+      const int i = std::countr_zero(bits);
+      ++swings[i];
+      if (johnston) ++critical[i][c];
+    }
+    if (crit == s) {
+      const int size = std::popcount(s);
+      for (std::uint64_t bits = s; bits; bits &= bits - 1) ++minimal[std::countr_zero(bits)][size];
+    }
+  }
+  Counts k;
+  k.Method = "coalition listing";
+  k.Minimal.assign(n, std::vector<mpz_class>(n + 1));
+  k.Critical.assign(n, std::vector<mpz_class>(n + 1));
+  for (int i = 0; i < n; ++i) {
+    for (int s = 0; s <= n; ++s) {
+      k.Minimal[i][s] = mpz_class(std::to_string(minimal[i][s]));
+      k.Critical[i][s] = mpz_class(std::to_string(critical[i][s]));
+    }
+    k.Swings.push_back(mpz_class(std::to_string(swings[i])));
+  }
+  k.Winning = mpz_class(std::to_string(winning));
+  k.Coalitions = mpz_class(1) << n;
+  return k;
+}
+
+// Whether the tables can count the game: integer weights reaching the quota, in bounds.
+bool TablesFit(const Game& game, std::vector<std::int64_t>& weights, std::int64_t& quota, bool minimal) {
+  if (!IntegerWeights(game, weights, quota)) return false;
+  const std::int64_t total = std::accumulate(weights.begin(), weights.end(), std::int64_t{0});
+  if (quota > total) return true;  // only N wins
+  if (!minimal) return quota <= kMaxIndexTableCells;
+  const std::int64_t work = MinimalWinningTableWork(weights, quota);
+  return work >= 0 && work <= kMaxIndexTableWork &&
+         static_cast<double>(quota) * (static_cast<double>(weights.size()) + 1) <= kMaxIndexTableCells;
+}
+
+Counts Tabled(const Game& game, const std::vector<std::int64_t>& weights, std::int64_t quota, VotingIndex which) {
+  const int n = game.Players;
+  Counts k;
+  k.Method = "weight table";
+  k.Coalitions = mpz_class(1) << n;
+  const std::int64_t total = std::accumulate(weights.begin(), weights.end(), std::int64_t{0});
+  if (quota > total) {
+    // v(N) = 1 alone: N is the one winning coalition, minimal, every member critical in it.
+    k.Winning = 1;
+    k.Minimal.assign(n, std::vector<mpz_class>(n + 1, 0));
+    for (auto& row : k.Minimal) row[n] = 1;
+    k.Swings.assign(n, 1);
+    return k;
+  }
+  if (which == VotingIndex::ColemanPrevent || which == VotingIndex::ColemanInitiate) {
+    k.Winning = WinningByTable(weights, quota);
+    k.Swings = BanzhafValue(game).Swings;
+  } else {
+    k.Minimal = MinimalWinningByTable(weights, quota);
+  }
+  return k;
+}
+
+Counts CountsOf(const Game& game, VotingIndex which) {
+  if (game.Kind != GameKind::Voting)
+    RefuseConcept(game, "the voting power indices are for voting games (--voting or a rule file)");
+  const bool johnston = which == VotingIndex::Johnston;
+  std::vector<std::int64_t> weights;
+  std::int64_t quota = 0;
+  const bool minimal = which == VotingIndex::DeeganPackel || which == VotingIndex::PublicGood;
+  if (game.Players <= kListAlwaysPlayers || johnston) return Listed(game, johnston);
+  if (TablesFit(game, weights, quota, minimal)) return Tabled(game, weights, quota, which);
+  if (game.Players <= kIndexListPlayers) return Listed(game, johnston);
+  RefuseConcept(game, std::string(game.Rule ? "a game of several rules has no weight table"
+                                            : "its weights make a table past the limits (" +
+                                                  std::to_string(kMaxIndexTableWork) + " additions, " +
+                                                  std::to_string(kMaxIndexTableCells) + " cells)") +
+                          ", and " + std::to_string(game.Players) +
+                          " players are too many to list every coalition (at most " +
+                          std::to_string(kIndexListPlayers) + ")");
+}
+
+mpq_class Ratio(const mpz_class& a, const mpz_class& b) {
+  mpq_class q(a, b);
+  q.canonicalize();
+  return q;
+}
+
+}  // namespace
+
+std::int64_t MinimalWinningTableWork(const std::vector<std::int64_t>& weights, std::int64_t quota) {
+  // Per player j: the prefix sums and the update over j rows of q cells, and the window sums.
+  const double m = static_cast<double>(weights.size());
+  const double work = m * (m + 1) * static_cast<double>(quota) + m * m * m;
+  return work >= 4.6e18 ? -1 : static_cast<std::int64_t>(work);
+}
+
+mpz_class WinningByTable(const std::vector<std::int64_t>& weights, std::int64_t quota) {
+  std::vector<mpz_class> count(static_cast<std::size_t>(quota), 0);  // coalitions by weight < q
+  count[0] = 1;
+  for (std::int64_t w : weights) {
+    if (w == 0) {
+      for (mpz_class& c : count) c *= 2;
+      continue;
+    }
+    for (std::int64_t x = quota - 1; x >= w; --x) count[x] += count[x - w];
+  }
+  mpz_class losing = 0;
+  for (const mpz_class& c : count) losing += c;
+  return (mpz_class(1) << static_cast<mp_bitcnt_t>(weights.size())) - losing;
+}
+
+std::vector<std::vector<mpz_class>> MinimalWinningByTable(const std::vector<std::int64_t>& weights,
+                                                          std::int64_t quota) {
+  const int n = static_cast<int>(weights.size());
+  std::vector<std::vector<mpz_class>> result(n, std::vector<mpz_class>(n + 1, 0));
+  std::vector<int> order;
+  for (int i = 0; i < n; ++i)
+    if (weights[i] > 0) order.push_back(i);
+  std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return weights[a] > weights[b]; });
+  const int m = static_cast<int>(order.size());
+  const std::size_t q = static_cast<std::size_t>(quota);
+  std::vector<mpz_class> table(static_cast<std::size_t>(m + 1) * q, 0);  // N[s][w]
+  std::vector<mpz_class> prefix(static_cast<std::size_t>(m + 1) * q, 0);
+  table[0] = 1;
+  mpz_class sum, term;
+  for (int j = 0; j < m; ++j) {
+    const std::int64_t wj = weights[order[j]];
+    // Prefix sums over the weights of rows 0..j.
+    for (int s = 0; s <= j; ++s) {
+      mpz_class* p = &prefix[static_cast<std::size_t>(s) * q];
+      const mpz_class* t = &table[static_cast<std::size_t>(s) * q];
+      p[0] = t[0];
+      for (std::size_t w = 1; w < q; ++w) mpz_add(p[w].get_mpz_t(), p[w - 1].get_mpz_t(), t[w].get_mpz_t());
+    }
+    // Sum of N_j[s][w] over a <= w <= b (rows 0..j).
+    const auto window = [&](int s, std::int64_t a, std::int64_t b, mpz_class& out, bool add) {
+      if (s < 0 || b < 0 || a > b) return;
+      a = std::max<std::int64_t>(a, 0);
+      const mpz_class* p = &prefix[static_cast<std::size_t>(s) * q];
+      if (add) {
+        out += p[b];
+        if (a > 0) out -= p[a - 1];
+      } else {
+        out -= p[b];
+        if (a > 0) out += p[a - 1];
+      }
+    };
+    const std::int64_t lo = quota - wj, hi = quota - 1;
+    for (int s = 0; s <= j; ++s) {
+      sum = 0;
+      window(s, lo, hi, sum, true);
+      result[order[j]][s + 1] += sum;
+    }
+    // Earlier players, once per distinct weight (equal weights count alike).
+    for (int g = 0; g < j;) {
+      const std::int64_t wi = weights[order[g]];
+      int end = g;
+      while (end < j && weights[order[end]] == wi) ++end;
+      for (int s = 1; s <= j; ++s) {  // |T| = s with i in T: T \ i has s - 1 players
+        sum = 0;
+        for (int k = 0; k <= s - 1; ++k) {
+          const std::int64_t shift = wi * (k + 1);
+          if (hi - shift < 0) break;
+          window(s - 1 - k, lo - shift, hi - shift, sum, k % 2 == 0);
+        }
+        if (sgn(sum) == 0) continue;
+        for (int x = g; x < end; ++x) result[order[x]][s + 1] += sum;
+      }
+      g = end;
+    }
+    // Player j joins the table.
+    for (int s = j; s >= 0; --s) {
+      mpz_class* to = &table[static_cast<std::size_t>(s + 1) * q];
+      const mpz_class* from = &table[static_cast<std::size_t>(s) * q];
+      for (std::int64_t w = quota - 1; w >= wj; --w)
+        if (sgn(from[w - wj]) != 0) to[w] += from[w - wj];
+    }
+  }
+  return result;
+}
+
+ExactPoint VotingPowerIndex(const Game& game, VotingIndex which) {
+  const int n = game.Players;
+  const Counts k = CountsOf(game, which);
+  ExactPoint p;
+  p.Method = k.Method;
+  switch (which) {
+    case VotingIndex::DeeganPackel:
+    case VotingIndex::PublicGood: {
+      // Each minimal winning coalition has |S| members: their count is sum_i count_i[s] / s.
+      mpz_class coalitions = 0, memberships = 0;
+      for (int s = 1; s <= n; ++s) {
+        mpz_class members = 0;
+        for (int i = 0; i < n; ++i) members += k.Minimal[i][s];
+        memberships += members;
+        coalitions += members / s;
+      }
+      for (int i = 0; i < n; ++i) {
+        mpz_class count = 0;
+        mpq_class share = 0;
+        for (int s = 1; s <= n; ++s) {
+          count += k.Minimal[i][s];
+          if (sgn(k.Minimal[i][s]) != 0) share += Ratio(k.Minimal[i][s], s);
+        }
+        p.Counts.push_back(count);
+        p.Values.push_back(which == VotingIndex::PublicGood ? Ratio(count, memberships) : mpq_class(share / coalitions));
+      }
+      p.Total = which == VotingIndex::PublicGood ? memberships : coalitions;
+      break;
+    }
+    case VotingIndex::Johnston: {
+      // The vulnerable coalitions (some member critical), each shared among its c critical members.
+      mpz_class vulnerable = 0;
+      for (int c = 1; c <= n; ++c) {
+        mpz_class members = 0;
+        for (int i = 0; i < n; ++i) members += k.Critical[i][c];
+        vulnerable += members / c;
+      }
+      for (int i = 0; i < n; ++i) {
+        mpq_class share = 0;
+        mpz_class count = 0;
+        for (int c = 1; c <= n; ++c) {
+          count += k.Critical[i][c];
+          if (sgn(k.Critical[i][c]) != 0) share += Ratio(k.Critical[i][c], c);
+        }
+        p.Counts.push_back(count);
+        p.Values.push_back(share / vulnerable);
+      }
+      p.Total = vulnerable;
+      break;
+    }
+    case VotingIndex::ColemanPrevent:
+    case VotingIndex::ColemanInitiate: {
+      p.Total = which == VotingIndex::ColemanPrevent ? k.Winning : mpz_class(k.Coalitions - k.Winning);
+      for (int i = 0; i < n; ++i) {
+        p.Counts.push_back(k.Swings[i]);
+        p.Values.push_back(Ratio(k.Swings[i], p.Total));
+      }
+      break;
+    }
+  }
+  return p;
+}
+
+}  // namespace nucleolus
