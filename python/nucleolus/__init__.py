@@ -48,6 +48,10 @@ Number = Union[int, float, Fraction, str]
 _ORDERS = ("binary", "lex", "size")
 CONCEPTS: tuple[str, ...] = tuple(_nucleolus.concepts())
 _POWER = ("shapley", "banzhaf")
+# Exact by construction, no linear programme (docs/concepts-more.md).
+_EXACT = _POWER + ("tau", "gately", "equal-division", "cis", "ensc", "owen", "myerson",
+                   "deegan-packel", "public-good", "johnston", "coleman-prevent",
+                   "coleman-initiate")
 _EXACT_INT = 2**53  # ints below this are doubles exactly
 
 
@@ -78,15 +82,23 @@ class Result:
         that lose while they win with it (ints); None otherwise.
     normalised_banzhaf, normalised_banzhaf_fractions: with swings, swings_i / sum as a
         float64 array and as Fractions.
-    method: shapley and banzhaf, how they were counted ("value table", "weight table" or
-        "coalition listing"); None otherwise.
+    method: shapley, banzhaf and the exact concepts after them, how they were computed
+        ("value table", "weight table", "coalition listing", "formula", ...); None otherwise.
+    counts, count_total: the voting indices (deegan-packel, public-good, johnston,
+        coleman-prevent, coleman-initiate), per player the coalitions counted (ints) and
+        what they are divided by; None otherwise.
+    in_set, surplus_difference, surplus_pair: prekernel and kernel, whether the point lies
+        in the set (exactly), the largest surplus difference s_ij - s_ji as a Fraction
+        (for the kernel over j with x_j > v({j})) and the 1-based pair (i, j) attaining
+        it; None when the check did not run (more than 20 players, or not certified).
     """
 
     __slots__ = ("concept", "payoffs", "fractions", "levels", "level_fractions", "certified",
                  "reason", "lps", "rounds", "generated_rows", "simplex_iterations",
                  "oracle_cut_short", "seconds", "lp_seconds", "oracle_seconds",
                  "certify_seconds", "epsilon", "epsilon_float", "core_empty", "swings",
-                 "normalised_banzhaf", "normalised_banzhaf_fractions", "method")
+                 "normalised_banzhaf", "normalised_banzhaf_fractions", "method", "counts",
+                 "count_total", "in_set", "surplus_difference", "surplus_pair")
 
     def __init__(self, solution: _nucleolus.Solution) -> None:
         self.concept = solution.concept
@@ -119,7 +131,14 @@ class Result:
                               if least_core and solution.epsilon_known else None)
         self.core_empty = bool(solution.core_empty) if least_core else None
         power = self.concept in _POWER
-        self.method = solution.method if power else None
+        self.method = solution.method if self.concept in _EXACT or solution.method else None
+        self.counts = [int(k) for k in solution.counts] if solution.counts else None
+        self.count_total = int(solution.count_total) if solution.counts else None
+        checked = solution.surplus_checked
+        self.in_set = bool(solution.in_set) if checked else None
+        self.surplus_difference = Fraction(solution.surplus_difference) if checked else None
+        self.surplus_pair = ((solution.surplus_i, solution.surplus_j)
+                             if checked and solution.surplus_i > 0 else None)
         if power and solution.swings:
             self.swings = [int(k) for k in solution.swings]
             self.normalised_banzhaf = np.array(solution.normalised_banzhaf, dtype=np.float64)
@@ -133,7 +152,7 @@ class Result:
     def __repr__(self) -> str:
         if self.certified:
             shown = ", ".join(str(x) for x in self.fractions)
-            status = "exact" if self.concept in _POWER else "certified"
+            status = "exact" if self.concept in _EXACT else "certified"
         else:
             shown = ", ".join(f"{x:.10g}" for x in self.payoffs)
             status = f"NOT certified: {self.reason}"
@@ -145,7 +164,9 @@ class Result:
             parts.append(f"epsilon={self.epsilon_float:.10g}")
         if self.swings is not None:
             parts.append(f"swings={self.swings}")
-        if self.concept not in _POWER:
+        if self.in_set is not None:
+            parts.append(f"in_set={self.in_set}")
+        if self.concept not in _EXACT and self.method != "surplus check":
             parts.append(f"lps={self.lps}")
         parts.append(status)
         return f"nucleolus.Result({', '.join(parts)})"
@@ -167,6 +188,30 @@ def _concept(concept: str | None, prenucleolus: bool) -> str:
     if prenucleolus and concept != "prenucleolus":
         raise ValueError(f"prenucleolus=True is the concept 'prenucleolus', not {concept!r}")
     return concept
+
+
+def _extras(partition: object, edges: object, point: object) -> dict[str, object]:
+    """The options of owen (partition), myerson (edges) and the (pre)kernel check (point)."""
+    extras: dict[str, object] = {}
+    if partition is not None:
+        extras["partition"] = [[_player(i) for i in block] for block in partition]  # type: ignore[attr-defined]
+    if edges is not None:
+        pairs = []
+        for edge in edges:  # type: ignore[attr-defined]
+            ends = list(edge)
+            if len(ends) != 2:
+                raise ValueError(f"edge {edge!r} is not a pair of players")
+            pairs.append((_player(ends[0]), _player(ends[1])))
+        extras["edges"] = pairs
+    if point is not None:
+        extras["point"] = [_exact_text(x, k) for k, x in enumerate(point)]  # type: ignore[attr-defined]
+    return extras
+
+
+def _player(i: object) -> int:
+    if not isinstance(i, numbers.Integral) or isinstance(i, bool) or int(i) < 1:
+        raise ValueError(f"player {i!r}: players are numbered 1, 2, ...")
+    return int(i)
 
 
 def _exact_text(x: object, k: int) -> str:
@@ -263,7 +308,9 @@ def _game(values: object, order: str) -> _nucleolus.Game:
 
 def solve(values: Union[np.ndarray, Sequence[Number], Mapping[object, Number]],
           order: str = "binary", prenucleolus: bool = False, certify: bool = True,
-          concept: str | None = None) -> Result:
+          concept: str | None = None, partition: Sequence[Sequence[int]] | None = None,
+          edges: Sequence[Sequence[int]] | None = None,
+          point: Sequence[Number] | None = None) -> Result:
     """The nucleolus of a general game, or another concept's point.
 
     values: the 2^n - 1 coalition values, as a NumPy array (float64 is read in place), or
@@ -281,20 +328,29 @@ def solve(values: Union[np.ndarray, Sequence[Number], Mapping[object, Number]],
         with certified False and the reason, its payoffs the unproven floating-point
         point and fractions None. (Shapley and Banzhaf are exact whatever it says.)
     concept: one of CONCEPTS, as the program's --concept: "nucleolus" (the default),
-        "prenucleolus", "per-capita", "least-core", "shapley", "banzhaf".
+        "prenucleolus", "per-capita", "least-core", "shapley", "banzhaf", and those of
+        docs/concepts-more.md: "prekernel", "kernel", "tau", "gately", "modiclus",
+        "equal-division", "cis", "ensc", "owen", "myerson", and for voting games
+        "deegan-packel", "public-good", "johnston", "coleman-prevent", "coleman-initiate".
+    partition: owen's coalition structure, blocks of 1-based players: [[1, 2], [3, 4]].
+    edges: myerson's graph, pairs of 1-based players: [(1, 2), (2, 3)].
+    point: prekernel and kernel, a point to check instead of computing one.
 
     Raises ValueError for a game it cannot use (the nucleolus program's message) or an
     unknown concept or one that contradicts prenucleolus=True, RuntimeError when the LP
     library fails, KeyboardInterrupt on Ctrl-C (Shapley and Banzhaf run to their end).
     """
     which = _concept(concept, bool(prenucleolus))
+    extras = _extras(partition, edges, point)
     game = values if isinstance(values, Game) else _game(values, _order(order))
-    return Result(_nucleolus.solve(game, which, bool(certify)))
+    return Result(_nucleolus.solve(game, which, bool(certify), **extras))
 
 
 def solve_voting(quota: Number, weights: Union[np.ndarray, Sequence[Number]],
                  prenucleolus: bool = False, certify: bool = True,
-                 concept: str | None = None) -> Result:
+                 concept: str | None = None, partition: Sequence[Sequence[int]] | None = None,
+                 edges: Sequence[Sequence[int]] | None = None,
+                 point: Sequence[Number] | None = None) -> Result:
     """The nucleolus of a weighted voting game, or another concept's point.
 
     A coalition wins (value 1) when its weight reaches the quota, else loses (0), and
@@ -302,16 +358,18 @@ def solve_voting(quota: Number, weights: Union[np.ndarray, Sequence[Number]],
     in solve. prenucleolus, certify and concept as in solve; an uncertified answer is
     returned with certified False (see solve). "shapley" and "banzhaf" also give the
     swings and the normalised Banzhaf index (hundreds of players with integer weights);
-    "per-capita" takes up to 28 players (it runs on the table of values).
+    "per-capita" takes up to 28 players (it runs on the table of values). partition,
+    edges and point as in solve.
     """
     which = _concept(concept, bool(prenucleolus))
+    extras = _extras(partition, edges, point)
     numbers_ = _numbers([quota, *np.asarray(weights, dtype=object).tolist()]
                         if isinstance(weights, np.ndarray) else [quota, *weights])
     if isinstance(numbers_, np.ndarray):
         game = _nucleolus.voting_doubles(float(numbers_[0]), numbers_[1:])
     else:
         game = _nucleolus.voting_exact(numbers_[0], numbers_[1:])
-    return Result(_nucleolus.solve(game, which, bool(certify)))
+    return Result(_nucleolus.solve(game, which, bool(certify), **extras))
 
 
 Game = _nucleolus.Game
@@ -333,10 +391,13 @@ def read(path: str, voting: bool = False, order: str | None = None,
 
 def solve_file(path: str, voting: bool = False, order: str | None = None,
                prenucleolus: bool = False, certify: bool = True,
-               concept: str | None = None, format: str = "auto") -> Result:
+               concept: str | None = None, format: str = "auto",
+               partition: Sequence[Sequence[int]] | None = None,
+               edges: Sequence[Sequence[int]] | None = None,
+               point: Sequence[Number] | None = None) -> Result:
     """The nucleolus (or another concept's point) of a game file: solve(read(path, ...)).
 
     voting, order and format as in read; the rest as in solve.
     """
     return solve(read(path, voting, order, format), prenucleolus=prenucleolus,
-                 certify=certify, concept=concept)
+                 certify=certify, concept=concept, partition=partition, edges=edges, point=point)
