@@ -139,7 +139,7 @@ int ParseCommandLine(int argc, const char* const* argv, ProgramOptions& options,
                      "least-core (its value and the prenucleolus as its point), shapley, banzhaf "
                      "(exact values; voting games: the swings and the normalised Banzhaf index too), "
                      "prekernel, kernel (the (pre)nucleolus, or the check of --point), tau, gately, "
-                     "modiclus (up to 8 players), equal-division, cis, ensc, owen (with --partition), "
+                     "modiclus (up to 10 players), equal-division, cis, ensc, owen (with --partition), "
                      "myerson (with --edges); voting games: deegan-packel, public-good, johnston, "
                      "coleman-prevent, coleman-initiate")
           ->check(CLI::IsMember(api::ConceptNames()));

@@ -20,12 +20,12 @@ namespace nucleolus {
 // general game); the surplus check's pass of n^2 / 4 updates per coalition; the listing of a
 // voting game's coalitions for its power indices; the dual cover of 2n players.
 inline constexpr int kExactTablePlayers = 20;
-inline constexpr int kSurplusPlayers = 22;
+inline constexpr int kSurplusPlayers = 20;
 inline constexpr int kIndexListPlayers = 25;
-inline constexpr int kModiclusPlayers = 8;
-// Big-integer additions of a weight table for the indices of large voting games, at most
-// (about a minute).
-inline constexpr std::int64_t kMaxIndexTableWork = std::int64_t{2'000'000'000};
+inline constexpr int kModiclusPlayers = 10;
+// Word additions of the weight tables for the indices of large voting games, at most: about
+// a minute (300 players of weights up to 100 take 3.4e9 for Deegan-Packel, 20 s).
+inline constexpr std::int64_t kMaxIndexTableWork = std::int64_t{10'000'000'000};
 
 struct ExactPoint {
   std::vector<mpq_class> Values;  // [0..n-1]
@@ -80,8 +80,9 @@ namespace nucleolus {
 // [i][s], s = 0..n; from a table of coalition counts by size and weight below the quota.
 std::vector<std::vector<mpz_class>> MinimalWinningByTable(const std::vector<std::int64_t>& weights,
                                                           std::int64_t quota);
-// Its big-integer additions; -1 beyond 2^62.
+// Their word additions; -1 beyond 2^62.
 std::int64_t MinimalWinningTableWork(const std::vector<std::int64_t>& weights, std::int64_t quota);
+std::int64_t WinningTableWork(const std::vector<std::int64_t>& weights, std::int64_t quota);
 // The coalitions whose weight reaches the quota.
 mpz_class WinningByTable(const std::vector<std::int64_t>& weights, std::int64_t quota);
 

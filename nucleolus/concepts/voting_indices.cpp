@@ -12,6 +12,7 @@
 //   alternating sum of window sums of N_j, N_-i[s][w] = sum_k (-1)^k N_j[s-k][w - k w_i].
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <numeric>
 
 #include "concepts/concept_tables.hpp"
@@ -82,7 +83,10 @@ bool TablesFit(const Game& game, std::vector<std::int64_t>& weights, std::int64_
   if (!IntegerWeights(game, weights, quota)) return false;
   const std::int64_t total = std::accumulate(weights.begin(), weights.end(), std::int64_t{0});
   if (quota > total) return true;  // only N wins
-  if (!minimal) return quota <= kMaxIndexTableCells;
+  if (!minimal) {
+    const std::int64_t work = WinningTableWork(weights, quota);
+    return quota <= kMaxIndexTableCells && work >= 0 && work <= kMaxIndexTableWork;
+  }
   const std::int64_t work = MinimalWinningTableWork(weights, quota);
   return work >= 0 && work <= kMaxIndexTableWork &&
          static_cast<double>(quota) * (static_cast<double>(weights.size()) + 1) <= kMaxIndexTableCells;
@@ -139,9 +143,17 @@ mpq_class Ratio(const mpz_class& a, const mpz_class& b) {
 }  // namespace
 
 std::int64_t MinimalWinningTableWork(const std::vector<std::int64_t>& weights, std::int64_t quota) {
-  // Per player j: the prefix sums and the update over j rows of q cells, and the window sums.
+  // Per player j: the prefix sums and the update over j rows of q cells, and the window
+  // sums; each cell as many words as the counts, below 2^n, take.
   const double m = static_cast<double>(weights.size());
-  const double work = m * (m + 1) * static_cast<double>(quota) + m * m * m;
+  const double words = std::floor(m / 64) + 1;
+  const double work = (m * (m + 1) * static_cast<double>(quota) + m * m * m) * words;
+  return work >= 4.6e18 ? -1 : static_cast<std::int64_t>(work);
+}
+
+std::int64_t WinningTableWork(const std::vector<std::int64_t>& weights, std::int64_t quota) {
+  const double m = static_cast<double>(weights.size());
+  const double work = m * static_cast<double>(quota) * (std::floor(m / 64) + 1);
   return work >= 4.6e18 ? -1 : static_cast<std::int64_t>(work);
 }
 
