@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <bit>
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <numeric>
 #include <random>
 
@@ -604,6 +606,42 @@ TEST(MoreConcepts, CommandLine) {
     EXPECT_EQ(run(bad).exitStatus, 2) << bad[1] << ' ' << bad.back();
   EXPECT_EQ(run({"--concept", "myerson", "--edges", "1-5"}).exitStatus, 1);
   EXPECT_EQ(run({"--concept", "kernel", "--point", "1,0"}).exitStatus, 1);
+}
+
+// The guide's command lines and their outputs, run from the repository's root.
+TEST(MoreConcepts, GuideExamples) {
+  const std::string root = EXAMPLES_DIR "/..";
+  std::ifstream file(EXAMPLES_DIR "/concepts-more/commands.txt");
+  std::stringstream text;
+  text << file.rdbuf();
+  std::ifstream guideFile(EXAMPLES_DIR "/../docs/concepts-more.md");
+  std::stringstream guide;
+  guide << guideFile.rdbuf();
+  std::string block;
+  int run = 0;
+  const auto check = [&] {
+    if (block.empty()) return;
+    const std::string command = block.substr(0, block.find('\n'));
+    const std::string expected = block.substr(command.size() + 1);
+    testsupport::ShellRun r = testsupport::RunShell("cd " + testsupport::ShellQuote(root) + " && " +
+                                                    testsupport::ShellQuote(NUCLEOLUS_BINARY) +
+                                                    command.substr(std::string("$ nucleolus").size()));
+    EXPECT_EQ(r.Status, 0) << command;
+    EXPECT_EQ(r.Out, expected) << command;
+    // The page shows the same lines, indented.
+    std::string indented;
+    std::istringstream lines(block);
+    for (std::string line; std::getline(lines, line);) indented += "    " + line + "\n";
+    EXPECT_NE(guide.str().find(indented), std::string::npos) << command;
+    ++run;
+    block.clear();
+  };
+  for (std::string line; std::getline(text, line);) {
+    if (line.empty()) check();
+    else block += line + "\n";
+  }
+  check();
+  EXPECT_GT(run, 0);
 }
 
 }  // namespace
