@@ -82,7 +82,7 @@ std::vector<double> Nearest(const std::vector<mpq_class>& numbers) {
   return doubles;
 }
 
-Solution ExactSolution(Concept which, const ExactPoint& point, double seconds) {
+Solution ExactSolution(Concept which, const ConceptPoint& point, double seconds) {
   Solution s;
   s.Computed = static_cast<api::Concept>(static_cast<int>(which));
   s.Seconds = seconds;
@@ -96,7 +96,7 @@ Solution ExactSolution(Concept which, const ExactPoint& point, double seconds) {
   return s;
 }
 
-ExactPoint ExactPointOf(const Game::Data& data, const Options& options, Concept which) {
+ConceptPoint ExactPointOf(const Game::Data& data, const Options& options, Concept which) {
   const nucleolus::Game& game = data.Internal;
   switch (which) {
     case Concept::Tau: return TauValue(game);
@@ -144,7 +144,7 @@ Solution CheckedPoint(const Game::Data& data, const Options& options, Concept wh
   for (std::size_t i = 0; i < x.size(); ++i)
     if (ParseExact(options.Point[i], x[i]) != TextFault::None)
       throw Error("the point's number " + std::to_string(i + 1) + " (\"" + options.Point[i] + "\") is no number");
-  ExactPoint point;
+  ConceptPoint point;
   point.Values = x;
   point.Method = "surplus check";
   Solution s = ExactSolution(which, point, 0);
@@ -195,7 +195,7 @@ Solution MoreSolution(const Game& game, const Options& options, nucleolus::Conce
   }
   if (which == nucleolus::Concept::Modiclus) return Modiclus(game, options);
   const Clock::time_point start = Clock::now();
-  const ExactPoint point = GameErrors(data, [&] { return ExactPointOf(data, options, which); });
+  const ConceptPoint point = GameErrors(data, [&] { return ExactPointOf(data, options, which); });
   return ExactSolution(which, point, std::chrono::duration<double>(Clock::now() - start).count());
 }
 

@@ -50,7 +50,7 @@ IntegerTable IntegerValueTable(const Game& game) {
   return table;
 }
 
-bool IntegerWeights(const Game& game, std::vector<std::int64_t>& weights, std::int64_t& quota) {
+bool ScaledIntegerWeights(const Game& game, std::vector<std::int64_t>& weights, std::int64_t& quota) {
   if (game.Rule) return false;
   const ExactVotingData exact = ExactVotingNumbers(game);
   mpz_class den = exact.Quota.get_den();
@@ -85,7 +85,7 @@ std::vector<std::uint8_t> WinningTable(const Game& game) {
   } else {
     std::vector<std::int64_t> w;
     std::int64_t q = 0;
-    if (!IntegerWeights(game, w, q))
+    if (!ScaledIntegerWeights(game, w, q))
       RefuseConcept(game, "the weights need more than 62 bits as integers");
     // A mask's weight is its low part's plus its high part's, each from a small table.
     const int low = std::min(n, kLowBits);

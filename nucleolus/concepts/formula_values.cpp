@@ -53,34 +53,34 @@ mpq_class Sum(const std::vector<mpq_class>& xs) {
 
 }  // namespace
 
-ExactPoint EqualDivision(const Game& game) {
+ConceptPoint EqualDivision(const Game& game) {
   const FewValues f = FewValuesOf(game);
-  ExactPoint p;
+  ConceptPoint p;
   p.Method = "formula";
   const mpq_class share = f.Grand / game.Players;
   p.Values.assign(game.Players, share);
   return p;
 }
 
-ExactPoint CisValue(const Game& game) {
+ConceptPoint CisValue(const Game& game) {
   const FewValues f = FewValuesOf(game);
-  ExactPoint p;
+  ConceptPoint p;
   p.Method = "formula";
   const mpq_class rest = (f.Grand - Sum(f.Alone)) / game.Players;
   for (const mpq_class& a : f.Alone) p.Values.push_back(a + rest);
   return p;
 }
 
-ExactPoint EnscValue(const Game& game) {
+ConceptPoint EnscValue(const Game& game) {
   const FewValues f = FewValuesOf(game);
-  ExactPoint p;
+  ConceptPoint p;
   p.Method = "formula";
   const mpq_class rest = (f.Grand - Sum(f.Utopia)) / game.Players;
   for (const mpq_class& m : f.Utopia) p.Values.push_back(m + rest);
   return p;
 }
 
-ExactPoint GatelyPoint(const Game& game) {
+ConceptPoint GatelyPoint(const Game& game) {
   const FewValues f = FewValuesOf(game);
   const mpq_class alone = Sum(f.Alone);
   const mpq_class gain = Sum(f.Utopia) - alone;  // sum of M_i - v({i})
@@ -90,18 +90,18 @@ ExactPoint GatelyPoint(const Game& game) {
     RefuseConcept(game, "the Gately point needs v(N) != the sum of v({i}) (an essential game)");
   if (gain == 0)
     RefuseConcept(game, "the Gately point needs the sum of v(N) - v(N \\ {i}) - v({i}) to be nonzero");
-  ExactPoint p;
+  ConceptPoint p;
   p.Method = "formula";
   const mpq_class factor = (f.Grand - alone) / gain;
   for (int i = 0; i < game.Players; ++i) p.Values.push_back(f.Alone[i] + (f.Utopia[i] - f.Alone[i]) * factor);
   return p;
 }
 
-ExactPoint TauValue(const Game& game) {
+ConceptPoint TauValue(const Game& game) {
   const int n = game.Players;
   const FewValues f = FewValuesOf(game);
   std::vector<mpq_class> minimal(n);  // m_i = max over S with i of v(S) - sum_{j in S \ i} M_j
-  ExactPoint p;
+  ConceptPoint p;
   if (game.Kind == GameKind::General) {
     const IntegerTable table = IntegerValueTable(game);
     const std::size_t size = table.Numerators.size();

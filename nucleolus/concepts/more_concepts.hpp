@@ -27,7 +27,7 @@ inline constexpr int kModiclusPlayers = 10;
 // a minute (300 players of weights up to 100 take 3.4e9 for Deegan-Packel, 20 s).
 inline constexpr std::int64_t kMaxIndexTableWork = std::int64_t{10'000'000'000};
 
-struct ExactPoint {
+struct ConceptPoint {
   std::vector<mpq_class> Values;  // [0..n-1]
   std::string Method;             // how it was computed, as the output names it
   // Voting indices: per player the coalitions counted (minimal winning ones containing i,
@@ -36,17 +36,17 @@ struct ExactPoint {
   mpz_class Total = 0;
 };
 
-ExactPoint EqualDivision(const Game& game);
-ExactPoint CisValue(const Game& game);
-ExactPoint EnscValue(const Game& game);
-ExactPoint GatelyPoint(const Game& game);
-ExactPoint TauValue(const Game& game);
+ConceptPoint EqualDivision(const Game& game);
+ConceptPoint CisValue(const Game& game);
+ConceptPoint EnscValue(const Game& game);
+ConceptPoint GatelyPoint(const Game& game);
+ConceptPoint TauValue(const Game& game);
 // blocks: a partition of the players, 0-based; edges: pairs of 0-based players.
-ExactPoint OwenValue(const Game& game, const std::vector<std::vector<int>>& blocks);
-ExactPoint MyersonValue(const Game& game, const std::vector<std::pair<int, int>>& edges);
+ConceptPoint OwenValue(const Game& game, const std::vector<std::vector<int>>& blocks);
+ConceptPoint MyersonValue(const Game& game, const std::vector<std::pair<int, int>>& edges);
 
 enum class VotingIndex { DeeganPackel, PublicGood, Johnston, ColemanPrevent, ColemanInitiate };
-ExactPoint VotingPowerIndex(const Game& game, VotingIndex which);
+ConceptPoint VotingPowerIndex(const Game& game, VotingIndex which);
 
 // Surpluses s_ij(x) = max over S with i, without j of e(S, x), and what they say of x.
 struct SurplusCheck {

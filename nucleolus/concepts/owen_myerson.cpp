@@ -63,7 +63,7 @@ std::vector<mpq_class> OwenOfTable(const IntegerTable& table, int n, const std::
 
 }  // namespace
 
-ExactPoint OwenValue(const Game& game, const std::vector<std::vector<int>>& blocks) {
+ConceptPoint OwenValue(const Game& game, const std::vector<std::vector<int>>& blocks) {
   NeedPlayers(game, kExactTablePlayers, "the Owen value");
   const IntegerTable table = IntegerValueTable(game);
   std::vector<Mask> masks;
@@ -76,13 +76,13 @@ ExactPoint OwenValue(const Game& game, const std::vector<std::vector<int>>& bloc
     masks.push_back(mask);
   }
   assert(covered == (Mask{1} << game.Players) - 1);
-  ExactPoint p;
+  ConceptPoint p;
   p.Values = OwenOfTable(table, game.Players, masks);
   p.Method = "value table";
   return p;
 }
 
-ExactPoint MyersonValue(const Game& game, const std::vector<std::pair<int, int>>& edges) {
+ConceptPoint MyersonValue(const Game& game, const std::vector<std::pair<int, int>>& edges) {
   NeedPlayers(game, kExactTablePlayers, "the Myerson value");
   const int n = game.Players;
   const IntegerTable table = IntegerValueTable(game);
@@ -111,7 +111,7 @@ ExactPoint MyersonValue(const Game& game, const std::vector<std::pair<int, int>>
   }
   std::vector<Mask> singletons;
   for (int i = 0; i < n; ++i) singletons.push_back(Mask{1} << i);
-  ExactPoint p;
+  ConceptPoint p;
   p.Values = OwenOfTable(restricted, n, singletons);
   p.Method = "value table";
   return p;

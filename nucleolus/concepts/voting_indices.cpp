@@ -80,7 +80,7 @@ Counts Listed(const Game& game, bool johnston) {
 
 // Whether the tables can count the game: integer weights reaching the quota, in bounds.
 bool TablesFit(const Game& game, std::vector<std::int64_t>& weights, std::int64_t& quota, bool minimal) {
-  if (!IntegerWeights(game, weights, quota)) return false;
+  if (!ScaledIntegerWeights(game, weights, quota)) return false;
   const std::int64_t total = std::accumulate(weights.begin(), weights.end(), std::int64_t{0});
   if (quota > total) return true;  // only N wins
   if (!minimal) {
@@ -242,10 +242,10 @@ std::vector<std::vector<mpz_class>> MinimalWinningByTable(const std::vector<std:
   return result;
 }
 
-ExactPoint VotingPowerIndex(const Game& game, VotingIndex which) {
+ConceptPoint VotingPowerIndex(const Game& game, VotingIndex which) {
   const int n = game.Players;
   const Counts k = CountsOf(game, which);
-  ExactPoint p;
+  ConceptPoint p;
   p.Method = k.Method;
   switch (which) {
     case VotingIndex::DeeganPackel:

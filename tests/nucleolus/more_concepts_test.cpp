@@ -574,7 +574,7 @@ TEST(MoreConcepts, Refusals) {
   EXPECT_THROW(api::Solve(General(RandomTable(3, 1)), o), api::GameError);  // not a voting game
   EXPECT_THROW(api::Solve(Voting("14", std::vector<std::string>(27, "1")), o), api::GameError);
   o.Computed = api::Concept::Modiclus;
-  EXPECT_THROW(api::Solve(General(RandomTable(9, 1)), o), api::GameError);
+  EXPECT_THROW(api::Solve(General(RandomTable(11, 1)), o), api::GameError);
   o.Computed = api::Concept::Gately;
   EXPECT_THROW(api::Solve(majority, o), api::GameError);
 }
