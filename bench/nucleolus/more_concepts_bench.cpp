@@ -76,6 +76,10 @@ int main() {
     Row(c, Voting(500, 10), "voting n = 500, weights <= 10", none);
   }
   Row("johnston", Voting(25, 100), "voting n = 25, weights <= 100", none);
+  Row("johnston", Voting(28, 100), "voting n = 28, weights <= 100", none);
+  // A game of several rules is listed: the Council of the EU's 27 members.
+  const api::Game council = api::Game::FromFile(EXAMPLES_DIR "/eu-council.json");
+  for (const char* c : {"deegan-packel", "johnston", "coleman-prevent"}) Row(c, council, "eu-council.json, 27 players", none);
   for (const char* c : {"coleman-prevent", "coleman-initiate"}) {
     Row(c, Voting(25, 100), "voting n = 25, weights <= 100", none);
     Row(c, Voting(1000, 100), "voting n = 1000, weights <= 100", none);

@@ -10,6 +10,8 @@
 //   weight, j's own count is a window sum of N_j; an earlier player i's is the window sum,
 //   shifted by w_i, of the counts without i, which unroll as in the swing table into an
 //   alternating sum of window sums of N_j, N_-i[s][w] = sum_k (-1)^k N_j[s-k][w - k w_i].
+#include <omp.h>
+
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -24,6 +26,8 @@ namespace {
 
 // Players at most that are listed even when a weight table could count them.
 constexpr int kListAlwaysPlayers = 20;
+// Players from which the listing runs on every core.
+constexpr int kParallelListPlayers = 16;
 // Cells of a minimal-winning table (size by weight below the quota), at most.
 constexpr std::int64_t kMaxIndexTableCells = 40'000'000;
 
@@ -39,27 +43,42 @@ struct Counts {
 Counts Listed(const Game& game, bool johnston) {
   const int n = game.Players;
   const std::vector<std::uint8_t> wins = WinningTable(game);
-  std::vector<std::vector<std::uint64_t>> minimal(n, std::vector<std::uint64_t>(n + 1, 0));
-  std::vector<std::vector<std::uint64_t>> critical(n, std::vector<std::uint64_t>(n + 1, 0));
-  std::vector<std::uint64_t> swings(n, 0);
+  // Flat [i][s] counts, each thread its own, added up at the end.
+  const std::size_t cells = static_cast<std::size_t>(n) * (n + 1);
+  std::vector<std::uint64_t> minimal(cells, 0), critical(cells, 0), swings(n, 0);
   std::uint64_t winning = 0;
-  for (std::uint64_t s = 1; s < wins.size(); ++s) {
-    if (!wins[s]) continue;
-    ++winning;
-    std::uint64_t crit = 0;
-    for (std::uint64_t bits = s; bits; bits &= bits - 1) {
-      const std::uint64_t low = bits & (~bits + 1);
-      if (!wins[s ^ low]) crit |= low;
+  const std::int64_t size = static_cast<std::int64_t>(wins.size());
+#pragma omp parallel if (n >= kParallelListPlayers)
+  {
+    std::vector<std::uint64_t> myMinimal(cells, 0), myCritical(cells, 0), mySwings(n, 0);
+    std::uint64_t myWinning = 0;
+#pragma omp for schedule(static)
+    for (std::int64_t m = 1; m < size; ++m) {
+      const std::uint64_t s = static_cast<std::uint64_t>(m);
+      if (!wins[s]) continue;
+      ++myWinning;
+      std::uint64_t crit = 0;
+      for (std::uint64_t bits = s; bits; bits &= bits - 1) {
+        const std::uint64_t low = bits & (~bits + 1);
+        if (!wins[s ^ low]) crit |= low;
+      }
+      const int c = std::popcount(crit);
+      for (std::uint64_t bits = crit; bits; bits &= bits - 1) {
+        const int i = std::countr_zero(bits);
+        ++mySwings[i];
+        if (johnston) ++myCritical[static_cast<std::size_t>(i) * (n + 1) + c];
+      }
+      if (crit == s) {
+        const int members = std::popcount(s);
+        for (std::uint64_t bits = s; bits; bits &= bits - 1)
+          ++myMinimal[static_cast<std::size_t>(std::countr_zero(bits)) * (n + 1) + members];
+      }
     }
-    const int c = std::popcount(crit);
-    for (std::uint64_t bits = crit; bits; bits &= bits - 1) {
-      const int i = std::countr_zero(bits);
-      ++swings[i];
-      if (johnston) ++critical[i][c];
-    }
-    if (crit == s) {
-      const int size = std::popcount(s);
-      for (std::uint64_t bits = s; bits; bits &= bits - 1) ++minimal[std::countr_zero(bits)][size];
+#pragma omp critical(nucleolus_voting_indices)
+    {
+      for (std::size_t k = 0; k < cells; ++k) minimal[k] += myMinimal[k], critical[k] += myCritical[k];
+      for (int i = 0; i < n; ++i) swings[i] += mySwings[i];
+      winning += myWinning;
     }
   }
   Counts k;
@@ -68,8 +87,8 @@ Counts Listed(const Game& game, bool johnston) {
   k.Critical.assign(n, std::vector<mpz_class>(n + 1));
   for (int i = 0; i < n; ++i) {
     for (int s = 0; s <= n; ++s) {
-      k.Minimal[i][s] = mpz_class(std::to_string(minimal[i][s]));
-      k.Critical[i][s] = mpz_class(std::to_string(critical[i][s]));
+      k.Minimal[i][s] = mpz_class(std::to_string(minimal[static_cast<std::size_t>(i) * (n + 1) + s]));
+      k.Critical[i][s] = mpz_class(std::to_string(critical[static_cast<std::size_t>(i) * (n + 1) + s]));
     }
     k.Swings.push_back(mpz_class(std::to_string(swings[i])));
   }

@@ -427,8 +427,11 @@ TEST(MoreConcepts, KernelHoldsTheNucleolusAndTheSurplusesAgreePairByPair) {
 TEST(MoreConcepts, ModiclusIsTheLexicographicCentreOfTheExcessDifferences) {
   // Integer values and three players keep the reference's exact simplex over 4^n rows
   // (an LP per open row per level) within seconds.
-  std::vector<Table> games = {IntegerTable(2, 3), IntegerTable(3, 5), VotingTable(3, {2, 1, 1})};
-  if (!std::getenv("NUCLEOLUS_SANITIZED")) games.push_back(IntegerTable(3, 6));
+  std::vector<Table> games = {IntegerTable(2, 3), VotingTable(3, {2, 1, 1})};
+  if (!std::getenv("NUCLEOLUS_SANITIZED")) {
+    games.push_back(IntegerTable(3, 5));
+    games.push_back(IntegerTable(3, 6));
+  }
   for (const Table& t : games) {
     SCOPED_TRACE("n = " + std::to_string(t.n));
     EXPECT_EQ(Solved(General(t), api::Concept::Modiclus), ModiclusReference(t));
@@ -502,7 +505,7 @@ TEST(MoreConcepts, ClosedForms) {
       o.Computed = api::Concept::DeeganPackel;
       return api::Solve(apex, o);
     }();
-    EXPECT_EQ(s.Method, n > 25 ? "weight table" : "coalition listing");
+    EXPECT_EQ(s.Method, n > 20 ? "weight table" : "coalition listing");
   }
 }
 
@@ -572,7 +575,7 @@ TEST(MoreConcepts, Refusals) {
   o.Computed = api::Concept::Johnston;
   o.Edges.clear();
   EXPECT_THROW(api::Solve(General(RandomTable(3, 1)), o), api::GameError);  // not a voting game
-  EXPECT_THROW(api::Solve(Voting("14", std::vector<std::string>(27, "1")), o), api::GameError);
+  EXPECT_THROW(api::Solve(Voting("15", std::vector<std::string>(29, "1")), o), api::GameError);
   o.Computed = api::Concept::Modiclus;
   EXPECT_THROW(api::Solve(General(RandomTable(11, 1)), o), api::GameError);
   o.Computed = api::Concept::Gately;
