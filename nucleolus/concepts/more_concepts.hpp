@@ -83,6 +83,11 @@ std::vector<std::vector<mpz_class>> MinimalWinningByTable(const std::vector<std:
 // Their word additions; -1 beyond 2^62.
 std::int64_t MinimalWinningTableWork(const std::vector<std::int64_t>& weights, std::int64_t quota);
 std::int64_t WinningTableWork(const std::vector<std::int64_t>& weights, std::int64_t quota);
+// Per player, the winning coalitions in which it is critical by their count of critical
+// members, [i][c], c = 0..n.
+std::vector<std::vector<mpz_class>> CriticalByTable(const std::vector<std::int64_t>& weights,
+                                                    std::int64_t quota);
+std::int64_t CriticalTableWork(const std::vector<std::int64_t>& weights, std::int64_t quota);
 // The coalitions whose weight reaches the quota.
 mpz_class WinningByTable(const std::vector<std::int64_t>& weights, std::int64_t quota);
 

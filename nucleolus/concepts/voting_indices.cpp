@@ -98,10 +98,17 @@ Counts Listed(const Game& game, bool johnston) {
 }
 
 // Whether the tables can count the game: integer weights reaching the quota, in bounds.
-bool TablesFit(const Game& game, std::vector<std::int64_t>& weights, std::int64_t& quota, bool minimal) {
+bool TablesFit(const Game& game, std::vector<std::int64_t>& weights, std::int64_t& quota, VotingIndex which) {
   if (!ScaledIntegerWeights(game, weights, quota)) return false;
   const std::int64_t total = std::accumulate(weights.begin(), weights.end(), std::int64_t{0});
   if (quota > total) return true;  // only N wins
+  const bool minimal = which == VotingIndex::DeeganPackel || which == VotingIndex::PublicGood;
+  if (which == VotingIndex::Johnston) {
+    const std::int64_t work = CriticalTableWork(weights, quota);
+    const std::int64_t top = *std::max_element(weights.begin(), weights.end());
+    return work >= 0 && work <= kMaxIndexTableWork &&
+           static_cast<double>(quota + top) * (static_cast<double>(weights.size()) + 1) <= kMaxIndexTableCells;
+  }
   if (!minimal) {
     const std::int64_t work = WinningTableWork(weights, quota);
     return quota <= kMaxIndexTableCells && work >= 0 && work <= kMaxIndexTableWork;
@@ -122,7 +129,12 @@ Counts Tabled(const Game& game, const std::vector<std::int64_t>& weights, std::i
     k.Winning = 1;
     k.Minimal.assign(n, std::vector<mpz_class>(n + 1, 0));
     for (auto& row : k.Minimal) row[n] = 1;
+    k.Critical = k.Minimal;
     k.Swings.assign(n, 1);
+    return k;
+  }
+  if (which == VotingIndex::Johnston) {
+    k.Critical = CriticalByTable(weights, quota);
     return k;
   }
   if (which == VotingIndex::ColemanPrevent || which == VotingIndex::ColemanInitiate) {
@@ -140,9 +152,8 @@ Counts CountsOf(const Game& game, VotingIndex which) {
   const bool johnston = which == VotingIndex::Johnston;
   std::vector<std::int64_t> weights;
   std::int64_t quota = 0;
-  const bool minimal = which == VotingIndex::DeeganPackel || which == VotingIndex::PublicGood;
-  if (game.Players <= kListAlwaysPlayers || johnston) return Listed(game, johnston);
-  if (TablesFit(game, weights, quota, minimal)) return Tabled(game, weights, quota, which);
+  if (game.Players <= kListAlwaysPlayers) return Listed(game, johnston);
+  if (TablesFit(game, weights, quota, which)) return Tabled(game, weights, quota, which);
   if (game.Players <= kIndexListPlayers) return Listed(game, johnston);
   RefuseConcept(game, std::string(game.Rule ? "a game of several rules has no weight table"
                                             : "its weights make a table past the limits (" +
@@ -256,6 +267,98 @@ std::vector<std::vector<mpz_class>> MinimalWinningByTable(const std::vector<std:
       const mpz_class* from = &table[static_cast<std::size_t>(s) * q];
       for (std::int64_t w = quota - 1; w >= wj; --w)
         if (sgn(from[w - wj]) != 0) to[w] += from[w - wj];
+    }
+  }
+  return result;
+}
+
+std::int64_t CriticalTableWork(const std::vector<std::int64_t>& weights, std::int64_t quota) {
+  // Per heavy prefix h and group of equal heavy weights: a removal and a dot product over
+  // h rows of q + max w cells.
+  const double m = static_cast<double>(weights.size());
+  const double top = static_cast<double>(*std::max_element(weights.begin(), weights.end()));
+  std::vector<std::int64_t> distinct(weights);
+  std::sort(distinct.begin(), distinct.end());
+  const double groups =
+      static_cast<double>(std::unique(distinct.begin(), distinct.end()) - distinct.begin());
+  const double work = m * (groups + 1) * m * (static_cast<double>(quota) + top) * (std::floor(m / 64) + 1);
+  return work >= 4.6e18 ? -1 : static_cast<std::int64_t>(work);
+}
+
+std::vector<std::vector<mpz_class>> CriticalByTable(const std::vector<std::int64_t>& weights,
+                                                    std::int64_t quota) {
+  // A member k of a winning S is critical when w_k > t = w(S) - q: with the players sorted
+  // by falling weight, the critical members are S's part of the heavy prefix H of those
+  // heavier than t. For each prefix H (h players) the t that make it the heavy set form an
+  // interval, so W = w(S) runs over [q + lo, q + hi]; S = A u B with A in H (c = |A|
+  // critical members) and B among the rest, counted by a table of H by size and weight and
+  // one of the rest by weight.
+  const int n = static_cast<int>(weights.size());
+  std::vector<std::vector<mpz_class>> result(n, std::vector<mpz_class>(n + 1, 0));
+  std::vector<int> order(n);
+  std::iota(order.begin(), order.end(), 0);
+  std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return weights[a] > weights[b]; });
+  const std::int64_t top = weights[order[0]];
+  const std::size_t width = static_cast<std::size_t>(quota + top);  // weights 0 .. q + max w - 1
+  std::vector<mpz_class> heavy(static_cast<std::size_t>(n + 1) * width, 0);  // [c][x]
+  heavy[0] = 1;
+  std::vector<mpz_class> light(width, 0), prefix(width, 0), window(width, 0), without(heavy.size());
+  light[0] = 1;
+  for (int k = 0; k < n; ++k) {  // every player starts light
+    const std::int64_t w = weights[order[k]];
+    if (w == 0) {
+      for (mpz_class& c : light) c *= 2;
+      continue;
+    }
+    for (std::int64_t x = static_cast<std::int64_t>(width) - 1; x >= w; --x) light[x] += light[x - w];
+  }
+  mpz_class sum;
+  for (int h = 1; h <= n && weights[order[h - 1]] > 0; ++h) {
+    const int joined = order[h - 1];
+    const std::int64_t wj = weights[joined];
+    // Player h - 1 leaves the light table and joins the heavy one.
+    for (std::int64_t x = wj; x < static_cast<std::int64_t>(width); ++x) light[x] -= light[x - wj];
+    for (int c = h - 1; c >= 0; --c) {
+      mpz_class* to = &heavy[static_cast<std::size_t>(c + 1) * width];
+      const mpz_class* from = &heavy[static_cast<std::size_t>(c) * width];
+      for (std::int64_t x = static_cast<std::int64_t>(width) - 1; x >= wj; --x)
+        if (sgn(from[x - wj]) != 0) to[x] += from[x - wj];
+    }
+    const std::int64_t lo = h < n ? weights[order[h]] : 0, hi = wj - 1;
+    if (lo > hi) continue;  // an equal weight follows: this prefix is never the heavy set
+    prefix[0] = light[0];
+    for (std::size_t y = 1; y < width; ++y) mpz_add(prefix[y].get_mpz_t(), prefix[y - 1].get_mpz_t(), light[y].get_mpz_t());
+    // window[x]: the light parts B with w(B) in [q + lo - x, q + hi - x].
+    for (std::int64_t x = 0; x < static_cast<std::int64_t>(width); ++x) {
+      const std::int64_t b = quota + hi - x, a = quota + lo - x;
+      window[x] = 0;
+      if (b < 0) continue;
+      window[x] = prefix[std::min<std::int64_t>(b, static_cast<std::int64_t>(width) - 1)];
+      if (a > 0) window[x] -= prefix[std::min<std::int64_t>(a - 1, static_cast<std::int64_t>(width) - 1)];
+    }
+    for (int g = 0; g < h;) {
+      const std::int64_t wi = weights[order[g]];
+      int end = g;
+      while (end < h && weights[order[end]] == wi) ++end;
+      // The heavy table without one player of weight wi, row by row.
+      for (int c = 0; c < h; ++c) {
+        mpz_class* d = &without[static_cast<std::size_t>(c) * width];
+        const mpz_class* t = &heavy[static_cast<std::size_t>(c) * width];
+        for (std::size_t x = 0; x < width; ++x) {
+          d[x] = t[x];
+          if (c > 0 && x >= static_cast<std::size_t>(wi)) d[x] -= without[static_cast<std::size_t>(c - 1) * width + x - wi];
+        }
+      }
+      // i in A: A \ i has c - 1 heavy players and weight x - wi.
+      for (int c = 1; c <= h; ++c) {
+        sum = 0;
+        const mpz_class* d = &without[static_cast<std::size_t>(c - 1) * width];
+        for (std::size_t x = static_cast<std::size_t>(wi); x < width; ++x)
+          if (sgn(d[x - wi]) != 0 && sgn(window[x]) != 0) sum += d[x - wi] * window[x];
+        if (sgn(sum) == 0) continue;
+        for (int k = g; k < end; ++k) result[order[k]][c] += sum;
+      }
+      g = end;
     }
   }
   return result;

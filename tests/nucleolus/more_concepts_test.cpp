@@ -500,6 +500,12 @@ TEST(MoreConcepts, ClosedForms) {
     dp[0] = Q(n - 1, 2 * n);
     EXPECT_EQ(Solved(apex, api::Concept::PublicGood), pgi);
     EXPECT_EQ(Solved(apex, api::Concept::DeeganPackel), dp);
+    // Johnston: the apex alone is critical with 2 .. n - 2 others, both with one, the others
+    // all in their coalition of n - 1; 2^(n-1) - 1 vulnerable coalitions.
+    const mpq_class vulnerable((mpz_class(1) << (n - 1)) - 1);
+    std::vector<mpq_class> johnston(n, (Q(1, 2) + Q(1, n - 1)) / vulnerable);
+    johnston[0] = (Q(n - 1, 2) + mpq_class((mpz_class(1) << (n - 1)) - n - 1)) / vulnerable;
+    EXPECT_EQ(Solved(apex, api::Concept::Johnston), johnston);
     const api::Solution s = [&] {
       api::Options o;
       o.Computed = api::Concept::DeeganPackel;
@@ -524,11 +530,15 @@ TEST(MoreConcepts, WeightTablesAgreeWithTheListing) {
     if (total == 0) continue;
     const std::int64_t quota = 1 + static_cast<std::int64_t>(random() % total);
     const Table t = VotingTable(quota, exact);
-    std::vector<std::vector<mpz_class>> byList(n, std::vector<mpz_class>(n + 1, 0));
+    std::vector<std::vector<mpz_class>> byList(n, std::vector<mpz_class>(n + 1, 0)), critical = byList;
     mpz_class winning = 0;
     for (Mask s = 1; s < t.v.size(); ++s) {
       if (t.v[s] != 1 || s == t.Grand()) continue;
       ++winning;
+      std::vector<int> crit;
+      for (int i = 0; i < n; ++i)
+        if (s >> i & 1 && t.v[s & ~(Mask{1} << i)] != 1) crit.push_back(i);
+      for (int i : crit) critical[i][crit.size()] += 1;
       bool minimal = true;
       for (int i = 0; i < n; ++i)
         if (s >> i & 1 && t.v[s & ~(Mask{1} << i)] == 1) minimal = false;
@@ -540,6 +550,10 @@ TEST(MoreConcepts, WeightTablesAgreeWithTheListing) {
     const bool grandWins = total >= quota;
     if (grandWins) {
       ++winning;
+      std::vector<int> crit;
+      for (int i = 0; i < n; ++i)
+        if (t.v[t.Grand() & ~(Mask{1} << i)] != 1) crit.push_back(i);
+      for (int i : crit) critical[i][crit.size()] += 1;
       bool minimal = true;
       for (int i = 0; i < n; ++i)
         if (t.v[t.Grand() & ~(Mask{1} << i)] == 1) minimal = false;
@@ -549,6 +563,7 @@ TEST(MoreConcepts, WeightTablesAgreeWithTheListing) {
     SCOPED_TRACE(k);
     EXPECT_EQ(nucleolus::MinimalWinningByTable(w, quota), byList);
     EXPECT_EQ(nucleolus::WinningByTable(w, quota), winning);
+    EXPECT_EQ(nucleolus::CriticalByTable(w, quota), critical);
   }
   // Past 64-bit counts: 90 equal players, quota 46: C(90, 46) minimal winning coalitions.
   const std::vector<std::int64_t> equal(90, 1);
@@ -575,7 +590,10 @@ TEST(MoreConcepts, Refusals) {
   o.Computed = api::Concept::Johnston;
   o.Edges.clear();
   EXPECT_THROW(api::Solve(General(RandomTable(3, 1)), o), api::GameError);  // not a voting game
-  EXPECT_THROW(api::Solve(Voting("15", std::vector<std::string>(29, "1")), o), api::GameError);
+  // 29 players, past the listing, and weights too wide for a table.
+  std::vector<std::string> wide(29, "1000000000007");
+  wide[0] = "1";
+  EXPECT_THROW(api::Solve(Voting("14000000000000", wide), o), api::GameError);
   o.Computed = api::Concept::Modiclus;
   EXPECT_THROW(api::Solve(General(RandomTable(11, 1)), o), api::GameError);
   o.Computed = api::Concept::Gately;
