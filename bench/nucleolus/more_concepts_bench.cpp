@@ -77,6 +77,10 @@ int main() {
   }
   Row("johnston", Voting(25, 100), "voting n = 25, weights <= 100", none);
   Row("johnston", Voting(28, 100), "voting n = 28, weights <= 100", none);
+  Row("johnston", Voting(60, 100), "voting n = 60, weights <= 100", none);
+  Row("johnston", Voting(100, 20), "voting n = 100, weights <= 20", none);
+  Row("johnston", Voting(150, 10), "voting n = 150, weights <= 10", none);
+  Row("johnston", Voting(500, 10), "voting n = 500, weights <= 10", none);
   // A game of several rules is listed: the Council of the EU's 27 members.
   const api::Game council = api::Game::FromFile(EXAMPLES_DIR "/eu-council.json");
   for (const char* c : {"deegan-packel", "johnston", "coleman-prevent"}) Row(c, council, "eu-council.json, 27 players", none);

@@ -273,15 +273,20 @@ std::vector<std::vector<mpz_class>> MinimalWinningByTable(const std::vector<std:
 }
 
 std::int64_t CriticalTableWork(const std::vector<std::int64_t>& weights, std::int64_t quota) {
-  // Per heavy prefix h and group of equal heavy weights: a removal and a dot product over
-  // h rows of q + max w cells.
-  const double m = static_cast<double>(weights.size());
-  const double top = static_cast<double>(*std::max_element(weights.begin(), weights.end()));
-  std::vector<std::int64_t> distinct(weights);
-  std::sort(distinct.begin(), distinct.end());
-  const double groups =
-      static_cast<double>(std::unique(distinct.begin(), distinct.end()) - distinct.begin());
-  const double work = m * (groups + 1) * m * (static_cast<double>(quota) + top) * (std::floor(m / 64) + 1);
+  // Every prefix h joins the heavy table (h rows of q + max w cells); a prefix that can be the
+  // heavy set (a change of weight follows it) adds, per group of equal heavy weights, a
+  // removal and a dot product over the same rows. Each cell as many words as 2^n takes.
+  std::vector<std::int64_t> sorted(weights);
+  std::sort(sorted.rbegin(), sorted.rend());
+  const double width = static_cast<double>(quota + sorted.front());
+  const double words = std::floor(static_cast<double>(sorted.size()) / 64) + 1;
+  double work = 0, groups = 0;
+  for (std::size_t h = 1; h <= sorted.size() && sorted[h - 1] > 0; ++h) {
+    if (h == 1 || sorted[h - 1] != sorted[h - 2]) ++groups;
+    const bool boundary = h == sorted.size() || sorted[h] != sorted[h - 1];
+    work += static_cast<double>(h) * width * (1 + (boundary ? 2 * groups : 0));
+  }
+  work *= words;
   return work >= 4.6e18 ? -1 : static_cast<std::int64_t>(work);
 }
 
