@@ -17,7 +17,10 @@ Kohlberg's criterion.
 excesses (v(S) - x(S)) / |S| over the imputations, certified alike), "least-core" (its
 value ``epsilon``, ``core_empty``, and the prenucleolus as its point), "shapley" and
 "banzhaf" (exact fractions by construction; a voting game adds ``swings`` and the
-normalised Banzhaf index).
+normalised Banzhaf index); and those of docs/concepts-more.md: "prekernel", "kernel",
+"tau", "gately", "modiclus", "equal-division", "cis", "ensc", "owen" (with ``partition=``),
+"myerson" (with ``edges=``) and the voting indices "deegan-packel", "public-good",
+"johnston", "coleman-prevent", "coleman-initiate".
 
     >>> nucleolus.solve([0, 0, 1, 0, 1, 0, 1], concept="shapley").fractions
     [Fraction(2, 3), Fraction(1, 6), Fraction(1, 6)]

@@ -131,7 +131,9 @@ struct Solution {
 
   // Shapley and Banzhaf of a voting game: per player the coalitions S without i that lose
   // while S u {i} wins (exact integers as text), and the normalised Banzhaf index
-  // swings_i / sum; empty otherwise. Method: how the values were counted.
+  // swings_i / sum; empty otherwise. Method: how the values were counted (also for the
+  // exact concepts after Banzhaf: "formula", "value table", "veto players", "weight table",
+  // "coalition listing", "surplus check"; "dual cover" for the modiclus).
   std::vector<std::string> Swings;
   std::vector<double> NormalisedBanzhaf;
   std::vector<std::string> NormalisedBanzhafFractions;
