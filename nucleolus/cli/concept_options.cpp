@@ -129,10 +129,17 @@ void WriteSurplusText(std::ostream& out, const api::Solution& s) {
 
 void AddMoreJson(nlohmann::ordered_json& j, const api::Solution& s) {
   if (!s.Counts.empty()) {
+    // As numbers where they fit a long, as the swings are; else as text.
+    const auto number = [](const std::string& k) {
+      long value = 0;
+      const auto r = std::from_chars(k.data(), k.data() + k.size(), value);
+      return r.ec == std::errc() && r.ptr == k.data() + k.size() ? nlohmann::ordered_json(value)
+                                                               : nlohmann::ordered_json(k);
+    };
     nlohmann::ordered_json counts = nlohmann::ordered_json::array();
-    for (const std::string& k : s.Counts) counts.push_back(k);
+    for (const std::string& k : s.Counts) counts.push_back(number(k));
     j["counts"] = counts;
-    j["count_total"] = s.CountTotal;
+    j["count_total"] = number(s.CountTotal);
   }
   if (s.SurplusChecked) {
     j["in_set"] = s.InSet;
