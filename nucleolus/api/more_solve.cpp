@@ -159,7 +159,7 @@ Solution KernelPoint(const Game& game, const Options& options, Concept which) {
   inner.Computed = which == Concept::Kernel ? api::Concept::Nucleolus : api::Concept::Prenucleolus;
   Solution s = Solve(game, inner);
   s.Computed = static_cast<api::Concept>(static_cast<int>(which));
-  if (s.Certified && game.Players() <= kSurplusPlayers) {
+  if (s.Certified && game.Players() <= (game.IsVoting() ? kSurplusVotingPlayers : kSurplusPlayers)) {
     std::vector<mpq_class> x;
     for (const std::string& f : s.Fractions) x.emplace_back(f);
     SetSurplusCheck(s, game.Internal(), x, which == Concept::Kernel);

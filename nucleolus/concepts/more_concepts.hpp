@@ -21,6 +21,7 @@ namespace nucleolus {
 // voting game's coalitions for its power indices; the dual cover of 2n players.
 inline constexpr int kExactTablePlayers = 20;
 inline constexpr int kSurplusPlayers = 20;
+inline constexpr int kSurplusVotingPlayers = 24;  // from the winning table, 64-bit
 inline constexpr int kIndexListPlayers = 28;
 inline constexpr int kModiclusPlayers = 10;
 // Word additions of the weight tables for the indices of large voting games, at most: about

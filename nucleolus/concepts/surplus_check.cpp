@@ -42,38 +42,55 @@ mpz_class AsMpz(std::int64_t v) { return mpz_class(std::to_string(v)); }
 
 SurplusCheck CheckSurpluses(const Game& game, const std::vector<mpq_class>& x) {
   const int n = game.Players;
-  NeedPlayers(game, kSurplusPlayers, "the kernel's surplus check");
-  const IntegerTable table = IntegerValueTable(game);
+  const bool voting = game.Kind == GameKind::Voting;
+  NeedPlayers(game, voting ? kSurplusVotingPlayers : kSurplusPlayers, "the kernel's surplus check");
+  // v(S) and x at one denominator; a voting game's 0/1 values from its winning table alone.
+  std::vector<std::uint8_t> wins;
+  IntegerTable table;
+  if (voting && n > kSurplusPlayers) {
+    wins = WinningTable(game);
+  } else {
+    table = IntegerValueTable(game);
+  }
   mpz_class den = table.Denominator;
   for (const mpq_class& xi : x) mpz_lcm(den.get_mpz_t(), den.get_mpz_t(), xi.get_den_mpz_t());
   const mpz_class scale = den / table.Denominator;
-  std::vector<mpz_class> values, point;
-  mpz_class largest = 0, pointSum = 0;
-  for (const mpz_class& v : table.Numerators) {
-    values.push_back(v * scale);
-    largest = std::max(largest, mpz_class(abs(values.back())));
-  }
+  const std::size_t size = std::size_t{1} << n;
+  const auto valueAt = [&](std::size_t c) {
+    return wins.empty() ? mpz_class(table.Numerators[c] * scale) : mpz_class(wins[c] ? den : mpz_class(0));
+  };
+  std::vector<mpz_class> point;
+  mpz_class largest = wins.empty() ? mpz_class(0) : den, pointSum = 0;
+  for (const mpz_class& v : table.Numerators) largest = std::max(largest, mpz_class(abs(v) * scale));
   for (const mpq_class& xi : x) {
     point.push_back(xi.get_num() * (den / xi.get_den()));
     pointSum += abs(point.back());
   }
   std::vector<mpz_class> s;
   if (largest + pointSum < mpz_class(1) << 61) {
-    std::vector<std::int64_t> v64, x64;
-    for (const mpz_class& v : values) v64.push_back(v.get_si());
+    std::vector<std::int64_t> v64(size), x64;
+    for (std::size_t c = 0; c < size; ++c)
+      v64[c] = wins.empty() ? mpz_class(table.Numerators[c] * scale).get_si() : (wins[c] ? den.get_si() : 0);
     for (const mpz_class& xi : point) x64.push_back(xi.get_si());
     for (std::int64_t k : Surpluses(n, v64, x64)) s.push_back(AsMpz(k));
-  } else {
+  } else if (wins.empty()) {
+    std::vector<mpz_class> values;
+    for (std::size_t c = 0; c < size; ++c) values.push_back(valueAt(c));
     s = Surpluses(n, values, point);
+  } else {
+    RefuseConcept(game, "the point's numbers need more than 61 bits at one denominator for the "
+                        "surplus check of more than " + std::to_string(kSurplusPlayers) + " players");
   }
+  const mpz_class grandValue = valueAt(size - 1);
+  std::vector<mpz_class> alone;
+  for (int i = 0; i < n; ++i) alone.push_back(valueAt(std::size_t{1} << i));
   SurplusCheck check;
-  const std::size_t grand = values.size() - 1;
   mpz_class total = 0;
   for (const mpz_class& xi : point) total += xi;
-  check.Efficient = total == values[grand];
+  check.Efficient = total == grandValue;
   check.Imputation = check.Efficient;
   for (int i = 0; i < n; ++i)
-    if (point[i] < values[std::size_t{1} << i]) check.Imputation = false;
+    if (point[i] < alone[i]) check.Imputation = false;
   mpz_class best = 0, kernelBest = 0;
   for (int i = 0; i < n; ++i) {
     for (int j = 0; j < n; ++j) {
@@ -84,7 +101,7 @@ SurplusCheck CheckSurpluses(const Game& game, const std::vector<mpq_class>& x) {
         check.I = i;
         check.J = j;
       }
-      if (point[j] > values[std::size_t{1} << j] && d > kernelBest) {
+      if (point[j] > alone[j] && d > kernelBest) {
         kernelBest = d;
         check.KernelI = i;
         check.KernelJ = j;

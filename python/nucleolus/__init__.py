@@ -93,7 +93,8 @@ class Result:
     in_set, surplus_difference, surplus_pair: prekernel and kernel, whether the point lies
         in the set (exactly), the largest surplus difference s_ij - s_ji as a Fraction
         (for the kernel over j with x_j > v({j})) and the 1-based pair (i, j) attaining
-        it; None when the check did not run (more than 20 players, or not certified).
+        it; None when the check did not run (more than 20 players, 24 in a voting game, or
+        not certified).
     """
 
     __slots__ = ("concept", "payoffs", "fractions", "levels", "level_fractions", "certified",

@@ -411,6 +411,21 @@ TEST(MoreConcepts, KernelHoldsTheNucleolusAndTheSurplusesAgreePairByPair) {
     EXPECT_EQ(mpq_class(s.SurplusDifference),
               Surplus(t, x, s.SurplusI - 1, s.SurplusJ - 1) - Surplus(t, x, s.SurplusJ - 1, s.SurplusI - 1));
   }
+  // Past the value table, a voting game's check runs on its winning table: majority of 21,
+  // x = 1/21 each but player 1 up and player 2 down by d; s_21 - s_12 = 2d is the largest.
+  const api::Game majority = Voting("11", std::vector<std::string>(21, "1"));
+  api::Options shifted;
+  shifted.Computed = api::Concept::Prekernel;
+  const mpq_class d = Q(1, 1000003);
+  shifted.Point.assign(21, "1/21");
+  shifted.Point[0] = mpq_class(Q(1, 21) + d).get_str();
+  shifted.Point[1] = mpq_class(Q(1, 21) - d).get_str();
+  const api::Solution off = api::Solve(majority, shifted);
+  EXPECT_FALSE(off.InSet);
+  EXPECT_EQ(mpq_class(off.SurplusDifference), 2 * d);
+  EXPECT_EQ(std::make_pair(off.SurplusI, off.SurplusJ), std::make_pair(2, 1));
+  shifted.Point.assign(21, "1/21");
+  EXPECT_TRUE(api::Solve(majority, shifted).InSet);
   // A point off x(N) = v(N) is in neither; one below v({i}) is no imputation.
   const Table glove = VotingTable(2, {1, 1, 1});
   api::Options check;

@@ -145,8 +145,8 @@ struct Solution {
   std::vector<std::string> Counts;
   std::string CountTotal;
 
-  // Prekernel and kernel: the surplus check of the point (up to 20 players), when
-  // SurplusChecked. SurplusDifference: the largest s_ij - s_ji over i != j (for the
+  // Prekernel and kernel: the surplus check of the point (up to 20 players, voting games
+  // 24), when SurplusChecked. SurplusDifference: the largest s_ij - s_ji over i != j (for the
   // kernel over j with x_j > v({j}), and 0 when none is positive), attained by the
   // 1-based players SurplusI, SurplusJ (0 for one player); InSet: the point lies in the
   // prekernel (kernel) exactly; NotInSetBecause: "not efficient", "not an imputation" or "".
