@@ -30,7 +30,8 @@ void Row(const char* name, const api::Game& game, const std::string& shape, api:
   const auto start = std::chrono::steady_clock::now();
   try {
     const api::Solution s = api::Solve(game, options);
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::printf("%-17s %-34s %8.3f s  %s%s\n", name, shape.c_str(), seconds,
                 s.Method.empty() ? (s.Certified ? "certified" : "NOT certified") : s.Method.c_str(),
                 s.SurplusChecked && s.Method.empty() ? ", surplus check" : "");
@@ -83,7 +84,8 @@ int main() {
   Row("johnston", Voting(500, 10), "voting n = 500, weights <= 10", none);
   // A game of several rules is listed: the Council of the EU's 27 members.
   const api::Game council = api::Game::FromFile(EXAMPLES_DIR "/eu-council.json");
-  for (const char* c : {"deegan-packel", "johnston", "coleman-prevent"}) Row(c, council, "eu-council.json, 27 players", none);
+  for (const char* c : {"deegan-packel", "johnston", "coleman-prevent"})
+    Row(c, council, "eu-council.json, 27 players", none);
   for (const char* c : {"coleman-prevent", "coleman-initiate"}) {
     Row(c, Voting(25, 100), "voting n = 25, weights <= 100", none);
     Row(c, Voting(1000, 100), "voting n = 1000, weights <= 100", none);

@@ -21,7 +21,8 @@ auto GameErrors(const Game::Data& data, F&& run) {
     return run();
   } catch (const GameReadError& e) {
     const std::string message = e.what();
-    throw GameError(data.Prefix.empty() && message.rfind(": ", 0) == 0 ? message.substr(2) : message);
+    throw GameError(data.Prefix.empty() && message.rfind(": ", 0) == 0 ? message.substr(2)
+                                                                       : message);
   }
 }
 
@@ -39,30 +40,34 @@ void CheckOptions(const Game& game, const Options& options, Concept which) {
   const int n = game.Players();
   const std::string prefix = game.Internal().Prefix;
   if (which == Concept::Owen) {
-    if (options.Partition.empty()) throw Error("the Owen value needs a coalition structure (a partition)");
+    if (options.Partition.empty())
+      throw Error("the Owen value needs a coalition structure (a partition)");
     std::vector<int> block(n, -1);
     for (std::size_t b = 0; b < options.Partition.size(); ++b) {
       if (options.Partition[b].empty()) throw Error("the partition has an empty block");
       for (int i : options.Partition[b]) {
         if (i < 1 || i > n)
-          throw GameError(prefix + "the partition names player " + std::to_string(i) + ", and the game has " +
-                          std::to_string(n) + " players");
-        if (block[i - 1] >= 0) throw Error("the partition names player " + std::to_string(i) + " twice");
+          throw GameError(prefix + "the partition names player " + std::to_string(i) +
+                          ", and the game has " + std::to_string(n) + " players");
+        if (block[i - 1] >= 0)
+          throw Error("the partition names player " + std::to_string(i) + " twice");
         block[i - 1] = static_cast<int>(b);
       }
     }
     for (int i = 0; i < n; ++i)
-      if (block[i] < 0) throw GameError(prefix + "the partition leaves out player " + std::to_string(i + 1));
+      if (block[i] < 0)
+        throw GameError(prefix + "the partition leaves out player " + std::to_string(i + 1));
   }
   if (which == Concept::Myerson) {
     if (options.Edges.empty()) throw Error("the Myerson value needs a graph (its edges)");
     for (const auto& [a, b] : options.Edges) {
-      if (a == b) throw Error("the edge " + std::to_string(a) + "-" + std::to_string(b) + " is a loop");
+      if (a == b)
+        throw Error("the edge " + std::to_string(a) + "-" + std::to_string(b) + " is a loop");
       for (int i : {a, b})
         if (i < 1 || i > n)
           throw GameError(prefix + "the edge " + std::to_string(a) + "-" + std::to_string(b) +
-                          " names player " + std::to_string(i) + ", and the game has " + std::to_string(n) +
-                          " players");
+                          " names player " + std::to_string(i) + ", and the game has " +
+                          std::to_string(n) + " players");
     }
   }
   if (!options.Point.empty() && static_cast<int>(options.Point.size()) != n)
@@ -99,11 +104,16 @@ Solution ExactSolution(Concept which, const ConceptPoint& point, double seconds)
 ConceptPoint ExactPointOf(const Game::Data& data, const Options& options, Concept which) {
   const nucleolus::Game& game = data.Internal;
   switch (which) {
-    case Concept::Tau: return TauValue(game);
-    case Concept::Gately: return GatelyPoint(game);
-    case Concept::EqualDivision: return EqualDivision(game);
-    case Concept::Cis: return CisValue(game);
-    case Concept::Ensc: return EnscValue(game);
+    case Concept::Tau:
+      return TauValue(game);
+    case Concept::Gately:
+      return GatelyPoint(game);
+    case Concept::EqualDivision:
+      return EqualDivision(game);
+    case Concept::Cis:
+      return CisValue(game);
+    case Concept::Ensc:
+      return EnscValue(game);
     case Concept::Owen: {
       std::vector<std::vector<int>> blocks;
       for (const std::vector<int>& block : options.Partition) {
@@ -117,16 +127,23 @@ ConceptPoint ExactPointOf(const Game::Data& data, const Options& options, Concep
       for (const auto& [a, b] : options.Edges) edges.emplace_back(a - 1, b - 1);
       return MyersonValue(game, edges);
     }
-    case Concept::DeeganPackel: return VotingPowerIndex(game, VotingIndex::DeeganPackel);
-    case Concept::PublicGood: return VotingPowerIndex(game, VotingIndex::PublicGood);
-    case Concept::Johnston: return VotingPowerIndex(game, VotingIndex::Johnston);
-    case Concept::ColemanPrevent: return VotingPowerIndex(game, VotingIndex::ColemanPrevent);
-    case Concept::ColemanInitiate: return VotingPowerIndex(game, VotingIndex::ColemanInitiate);
-    default: throw std::logic_error("not an exact value: " + PublicName(which));
+    case Concept::DeeganPackel:
+      return VotingPowerIndex(game, VotingIndex::DeeganPackel);
+    case Concept::PublicGood:
+      return VotingPowerIndex(game, VotingIndex::PublicGood);
+    case Concept::Johnston:
+      return VotingPowerIndex(game, VotingIndex::Johnston);
+    case Concept::ColemanPrevent:
+      return VotingPowerIndex(game, VotingIndex::ColemanPrevent);
+    case Concept::ColemanInitiate:
+      return VotingPowerIndex(game, VotingIndex::ColemanInitiate);
+    default:
+      throw std::logic_error("not an exact value: " + PublicName(which));
   }
 }
 
-void SetSurplusCheck(Solution& s, const Game::Data& data, const std::vector<mpq_class>& x, bool kernel) {
+void SetSurplusCheck(Solution& s, const Game::Data& data, const std::vector<mpq_class>& x,
+                     bool kernel) {
   const SurplusCheck check = GameErrors(data, [&] { return CheckSurpluses(data.Internal, x); });
   s.SurplusChecked = true;
   const mpq_class& difference = kernel ? check.KernelViolation : check.MaxDifference;
@@ -134,7 +151,9 @@ void SetSurplusCheck(Solution& s, const Game::Data& data, const std::vector<mpq_
   s.SurplusI = (kernel ? check.KernelI : check.I) + 1;
   s.SurplusJ = (kernel ? check.KernelJ : check.J) + 1;
   s.InSet = kernel ? check.InKernel : check.InPrekernel;
-  s.NotInSetBecause = !check.Efficient ? "not efficient" : kernel && !check.Imputation ? "not an imputation" : "";
+  s.NotInSetBecause = !check.Efficient              ? "not efficient"
+                      : kernel && !check.Imputation ? "not an imputation"
+                                                    : "";
 }
 
 // The given point checked, no LP.
@@ -143,7 +162,8 @@ Solution CheckedPoint(const Game::Data& data, const Options& options, Concept wh
   std::vector<mpq_class> x(options.Point.size());
   for (std::size_t i = 0; i < x.size(); ++i)
     if (ParseExact(options.Point[i], x[i]) != TextFault::None)
-      throw Error("the point's number " + std::to_string(i + 1) + " (\"" + options.Point[i] + "\") is no number");
+      throw Error("the point's number " + std::to_string(i + 1) + " (\"" + options.Point[i] +
+                  "\") is no number");
   ConceptPoint point;
   point.Values = x;
   point.Method = "surplus check";
@@ -159,7 +179,8 @@ Solution KernelPoint(const Game& game, const Options& options, Concept which) {
   inner.Computed = which == Concept::Kernel ? api::Concept::Nucleolus : api::Concept::Prenucleolus;
   Solution s = Solve(game, inner);
   s.Computed = static_cast<api::Concept>(static_cast<int>(which));
-  if (s.Certified && game.Players() <= (game.IsVoting() ? kSurplusVotingPlayers : kSurplusPlayers)) {
+  if (s.Certified &&
+      game.Players() <= (game.IsVoting() ? kSurplusVotingPlayers : kSurplusPlayers)) {
     std::vector<mpq_class> x;
     for (const std::string& f : s.Fractions) x.emplace_back(f);
     SetSurplusCheck(s, game.Internal(), x, which == Concept::Kernel);
@@ -171,8 +192,10 @@ Solution KernelPoint(const Game& game, const Options& options, Concept which) {
 Solution Modiclus(const Game& game, const Options& options) {
   const Game::Data& data = game.Internal();
   const int n = game.Players();
-  const std::vector<mpq_class> cover = GameErrors(data, [&] { return DualCoverValues(data.Internal); });
-  const std::vector<std::string> texts = Texts(std::vector<mpq_class>(cover.begin() + 1, cover.end()));
+  const std::vector<mpq_class> cover =
+      GameErrors(data, [&] { return DualCoverValues(data.Internal); });
+  const std::vector<std::string> texts =
+      Texts(std::vector<mpq_class>(cover.begin() + 1, cover.end()));
   const Game coverGame = Game::FromValues(std::span<const std::string>(texts), Order::Binary);
   Options inner = options;
   inner.Computed = api::Concept::Prenucleolus;

@@ -23,8 +23,8 @@ std::optional<int> Player(const std::string& text, std::string& error) {
   int value = 0;
   const char* end = text.data() + text.size();
   const auto r = std::from_chars(text.data(), end, value);
-  if (text.empty() || text[0] == '+' || text[0] == '-' || r.ec != std::errc() || r.ptr != end || value < 1 ||
-      value > kMaxPlayerNumber) {
+  if (text.empty() || text[0] == '+' || text[0] == '-' || r.ec != std::errc() || r.ptr != end ||
+      value < 1 || value > kMaxPlayerNumber) {
     error = "\"" + text + "\" is no player (1, 2, ...)";
     return std::nullopt;
   }
@@ -32,24 +32,31 @@ std::optional<int> Player(const std::string& text, std::string& error) {
 }
 
 bool IsVotingIndex(api::Concept c) {
-  return c == api::Concept::DeeganPackel || c == api::Concept::PublicGood || c == api::Concept::Johnston ||
-         c == api::Concept::ColemanPrevent || c == api::Concept::ColemanInitiate;
+  return c == api::Concept::DeeganPackel || c == api::Concept::PublicGood ||
+         c == api::Concept::Johnston || c == api::Concept::ColemanPrevent ||
+         c == api::Concept::ColemanInitiate;
 }
 
 // The counts' labels: per player, then the total.
 std::pair<const char*, const char*> CountLabels(api::Concept c) {
   switch (c) {
-    case api::Concept::DeeganPackel: return {"minimal winning coalitions with each player", "minimal winning coalitions"};
-    case api::Concept::PublicGood: return {"minimal winning coalitions with each player", "their sum"};
-    case api::Concept::Johnston: return {"vulnerable coalitions where each player is critical", "vulnerable coalitions"};
-    case api::Concept::ColemanPrevent: return {"swings", "winning coalitions"};
-    default: return {"swings", "losing coalitions"};
+    case api::Concept::DeeganPackel:
+      return {"minimal winning coalitions with each player", "minimal winning coalitions"};
+    case api::Concept::PublicGood:
+      return {"minimal winning coalitions with each player", "their sum"};
+    case api::Concept::Johnston:
+      return {"vulnerable coalitions where each player is critical", "vulnerable coalitions"};
+    case api::Concept::ColemanPrevent:
+      return {"swings", "winning coalitions"};
+    default:
+      return {"swings", "losing coalitions"};
   }
 }
 
 }  // namespace
 
-std::optional<std::vector<std::vector<int>>> ParsePartition(const std::string& text, std::string& error) {
+std::optional<std::vector<std::vector<int>>> ParsePartition(const std::string& text,
+                                                            std::string& error) {
   std::vector<std::vector<int>> blocks;
   for (const std::string& block : Split(text, '/')) {
     blocks.emplace_back();
@@ -62,7 +69,8 @@ std::optional<std::vector<std::vector<int>>> ParsePartition(const std::string& t
   return blocks;
 }
 
-std::optional<std::vector<std::pair<int, int>>> ParseEdges(const std::string& text, std::string& error) {
+std::optional<std::vector<std::pair<int, int>>> ParseEdges(const std::string& text,
+                                                           std::string& error) {
   std::vector<std::pair<int, int>> edges;
   for (const std::string& edge : Split(text, ',')) {
     const std::vector<std::string> ends = Split(edge, '-');
@@ -83,7 +91,9 @@ std::optional<std::vector<std::string>> ParsePoint(const std::string& text, std:
   std::vector<std::string> numbers = Split(text, ',');
   for (const std::string& x : numbers) {
     bool ok = !x.empty() && x.size() <= 4096;
-    for (char c : x) ok = ok && ((c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.' || c == '/' || c == 'e' || c == 'E');
+    for (char c : x)
+      ok = ok && ((c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.' || c == '/' ||
+                  c == 'e' || c == 'E');
     if (!ok) {
       error = "\"" + x + "\" is no number";
       return std::nullopt;
@@ -100,8 +110,10 @@ bool IsMoreExactValue(const api::Solution& s) {
     case api::Concept::Cis:
     case api::Concept::Ensc:
     case api::Concept::Owen:
-    case api::Concept::Myerson: return true;
-    default: return IsVotingIndex(s.Computed) || (s.Method == "surplus check");
+    case api::Concept::Myerson:
+      return true;
+    default:
+      return IsVotingIndex(s.Computed) || (s.Method == "surplus check");
   }
 }
 
@@ -121,7 +133,8 @@ void WriteSurplusText(std::ostream& out, const api::Solution& s) {
   const bool kernel = s.Computed == api::Concept::Kernel;
   out << "largest surplus difference: " << s.SurplusDifference;
   if (s.SurplusI > 0 && s.SurplusDifference != "0")
-    out << " (s_" << s.SurplusI << ',' << s.SurplusJ << " - s_" << s.SurplusJ << ',' << s.SurplusI << ')';
+    out << " (s_" << s.SurplusI << ',' << s.SurplusJ << " - s_" << s.SurplusJ << ',' << s.SurplusI
+        << ')';
   out << '\n' << (kernel ? "in the kernel: " : "in the prekernel: ") << (s.InSet ? "yes" : "no");
   if (!s.NotInSetBecause.empty()) out << " (" << s.NotInSetBecause << ')';
   out << '\n';
@@ -134,7 +147,7 @@ void AddMoreJson(nlohmann::ordered_json& j, const api::Solution& s) {
       long value = 0;
       const auto r = std::from_chars(k.data(), k.data() + k.size(), value);
       return r.ec == std::errc() && r.ptr == k.data() + k.size() ? nlohmann::ordered_json(value)
-                                                               : nlohmann::ordered_json(k);
+                                                                 : nlohmann::ordered_json(k);
     };
     nlohmann::ordered_json counts = nlohmann::ordered_json::array();
     for (const std::string& k : s.Counts) counts.push_back(number(k));

@@ -15,9 +15,11 @@
 namespace nucleolus {
 
 // "1,2/3,4": blocks separated by '/', players by ','; nullopt with the fault in `error`.
-std::optional<std::vector<std::vector<int>>> ParsePartition(const std::string& text, std::string& error);
+std::optional<std::vector<std::vector<int>>> ParsePartition(const std::string& text,
+                                                            std::string& error);
 // "1-2,2-3": edges separated by ','.
-std::optional<std::vector<std::pair<int, int>>> ParseEdges(const std::string& text, std::string& error);
+std::optional<std::vector<std::pair<int, int>>> ParseEdges(const std::string& text,
+                                                           std::string& error);
 // "1/2,1/4,1/4": exact numbers separated by ','.
 std::optional<std::vector<std::string>> ParsePoint(const std::string& text, std::string& error);
 

@@ -46,15 +46,18 @@ IntegerTable IntegerValueTable(const Game& game) {
   for (const mpq_class& v : values)
     mpz_lcm(table.Denominator.get_mpz_t(), table.Denominator.get_mpz_t(), v.get_den_mpz_t());
   table.Numerators.reserve(values.size());
-  for (const mpq_class& v : values) table.Numerators.push_back(v.get_num() * (table.Denominator / v.get_den()));
+  for (const mpq_class& v : values)
+    table.Numerators.push_back(v.get_num() * (table.Denominator / v.get_den()));
   return table;
 }
 
-bool ScaledIntegerWeights(const Game& game, std::vector<std::int64_t>& weights, std::int64_t& quota) {
+bool ScaledIntegerWeights(const Game& game, std::vector<std::int64_t>& weights,
+                          std::int64_t& quota) {
   if (game.Rule) return false;
   const ExactVotingData exact = ExactVotingNumbers(game);
   mpz_class den = exact.Quota.get_den();
-  for (const mpq_class& w : exact.Weights) mpz_lcm(den.get_mpz_t(), den.get_mpz_t(), w.get_den_mpz_t());
+  for (const mpq_class& w : exact.Weights)
+    mpz_lcm(den.get_mpz_t(), den.get_mpz_t(), w.get_den_mpz_t());
   std::vector<mpz_class> w;
   for (const mpq_class& x : exact.Weights) w.push_back(x.get_num() * (den / x.get_den()));
   mpz_class q = exact.Quota.get_num() * (den / exact.Quota.get_den());
@@ -81,7 +84,8 @@ std::vector<std::uint8_t> WinningTable(const Game& game) {
   if (game.Rule) {
     const FlatRule rule(*game.Rule);
     const std::size_t block = std::min<std::size_t>(size, std::size_t{1} << 11);
-    for (std::size_t first = 0; first < size; first += block) rule.PassBlock(first, block, wins.data() + first);
+    for (std::size_t first = 0; first < size; first += block)
+      rule.PassBlock(first, block, wins.data() + first);
   } else {
     std::vector<std::int64_t> w;
     std::int64_t q = 0;
@@ -89,7 +93,8 @@ std::vector<std::uint8_t> WinningTable(const Game& game) {
       RefuseConcept(game, "the weights need more than 62 bits as integers");
     // A mask's weight is its low part's plus its high part's, each from a small table.
     const int low = std::min(n, kLowBits);
-    std::vector<std::int64_t> lowSum(std::size_t{1} << low, 0), highSum(std::size_t{1} << (n - low), 0);
+    std::vector<std::int64_t> lowSum(std::size_t{1} << low, 0),
+        highSum(std::size_t{1} << (n - low), 0);
     for (std::size_t m = 1; m < lowSum.size(); ++m)
       lowSum[m] = lowSum[m & (m - 1)] + w[std::countr_zero(m)];
     for (std::size_t m = 1; m < highSum.size(); ++m)

@@ -28,6 +28,7 @@ std::vector<std::uint8_t> WinningTable(const Game& game);
 
 // A weighted voting game's weights and quota as integers with the same winning coalitions
 // (the common denominator, then the common divisor). False for several rules or past 62 bits.
-bool ScaledIntegerWeights(const Game& game, std::vector<std::int64_t>& weights, std::int64_t& quota);
+bool ScaledIntegerWeights(const Game& game, std::vector<std::int64_t>& weights,
+                          std::int64_t& quota);
 
 }  // namespace nucleolus

@@ -11,14 +11,16 @@ namespace nucleolus {
 
 std::vector<mpq_class> DualCoverValues(const Game& game) {
   const int n = game.Players;
-  NeedPlayers(game, kModiclusPlayers, "the modiclus (the prenucleolus of a dual cover of 2n players)");
+  NeedPlayers(game, kModiclusPlayers,
+              "the modiclus (the prenucleolus of a dual cover of 2n players)");
   const std::vector<mpq_class> v = ExactValueTable(game, "the modiclus", kModiclusPlayers);
   const std::uint64_t size = std::uint64_t{1} << n, grand = size - 1;
   std::vector<mpq_class> dual(size);  // v*(T) = v(N) - v(N \ T)
   for (std::uint64_t t = 0; t < size; ++t) dual[t] = v[grand] - v[grand & ~t];
   std::vector<mpq_class> cover(size * size);
   for (std::uint64_t t = 0; t < size; ++t)
-    for (std::uint64_t s = 0; s < size; ++s) cover[s | (t << n)] = std::max(v[s] + dual[t], dual[s] + v[t]);
+    for (std::uint64_t s = 0; s < size; ++s)
+      cover[s | (t << n)] = std::max(v[s] + dual[t], dual[s] + v[t]);
   return cover;
 }
 

@@ -89,11 +89,13 @@ ConceptPoint GatelyPoint(const Game& game) {
   if (f.Grand == alone)
     RefuseConcept(game, "the Gately point needs v(N) != the sum of v({i}) (an essential game)");
   if (gain == 0)
-    RefuseConcept(game, "the Gately point needs the sum of v(N) - v(N \\ {i}) - v({i}) to be nonzero");
+    RefuseConcept(game,
+                  "the Gately point needs the sum of v(N) - v(N \\ {i}) - v({i}) to be nonzero");
   ConceptPoint p;
   p.Method = "formula";
   const mpq_class factor = (f.Grand - alone) / gain;
-  for (int i = 0; i < game.Players; ++i) p.Values.push_back(f.Alone[i] + (f.Utopia[i] - f.Alone[i]) * factor);
+  for (int i = 0; i < game.Players; ++i)
+    p.Values.push_back(f.Alone[i] + (f.Utopia[i] - f.Alone[i]) * factor);
   return p;
 }
 
@@ -106,7 +108,8 @@ ConceptPoint TauValue(const Game& game) {
     const IntegerTable table = IntegerValueTable(game);
     const std::size_t size = table.Numerators.size();
     mpz_class den = table.Denominator;
-    for (const mpq_class& m : f.Utopia) mpz_lcm(den.get_mpz_t(), den.get_mpz_t(), m.get_den_mpz_t());
+    for (const mpq_class& m : f.Utopia)
+      mpz_lcm(den.get_mpz_t(), den.get_mpz_t(), m.get_den_mpz_t());
     const mpz_class scale = den / table.Denominator;
     std::vector<mpz_class> utopia;  // M_i * den
     for (const mpq_class& m : f.Utopia) utopia.push_back(m.get_num() * (den / m.get_den()));
@@ -145,17 +148,18 @@ ConceptPoint TauValue(const Game& game) {
   const mpq_class sumM = Sum(f.Utopia), summ = Sum(minimal);
   for (int i = 0; i < n; ++i) {
     if (minimal[i] > f.Utopia[i]) {
-      RefuseConcept(game, "the tau value needs a quasi-balanced game, and player " + std::to_string(i + 1) +
-                              "'s minimal right " + minimal[i].get_str() + " exceeds its utopia payoff " +
-                              f.Utopia[i].get_str());
+      RefuseConcept(game, "the tau value needs a quasi-balanced game, and player " +
+                              std::to_string(i + 1) + "'s minimal right " + minimal[i].get_str() +
+                              " exceeds its utopia payoff " + f.Utopia[i].get_str());
     }
   }
   if (summ > f.Grand || f.Grand > sumM) {
-    RefuseConcept(game, "the tau value needs a quasi-balanced game, and v(N) = " + f.Grand.get_str() +
-                            " is not between the minimal rights' sum " + summ.get_str() +
-                            " and the utopia payoffs' sum " + sumM.get_str());
+    RefuseConcept(game, "the tau value needs a quasi-balanced game, and v(N) = " +
+                            f.Grand.get_str() + " is not between the minimal rights' sum " +
+                            summ.get_str() + " and the utopia payoffs' sum " + sumM.get_str());
   }
-  const mpq_class lambda = sumM == summ ? mpq_class(0) : mpq_class((f.Grand - summ) / (sumM - summ));
+  const mpq_class lambda =
+      sumM == summ ? mpq_class(0) : mpq_class((f.Grand - summ) / (sumM - summ));
   for (int i = 0; i < n; ++i) p.Values.push_back(minimal[i] + lambda * (f.Utopia[i] - minimal[i]));
   return p;
 }

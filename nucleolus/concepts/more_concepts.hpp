@@ -51,15 +51,15 @@ ConceptPoint VotingPowerIndex(const Game& game, VotingIndex which);
 
 // Surpluses s_ij(x) = max over S with i, without j of e(S, x), and what they say of x.
 struct SurplusCheck {
-  bool Efficient = false;             // x(N) = v(N)
-  bool Imputation = false;            // and x_i >= v({i})
-  mpq_class MaxDifference = 0;        // max over i != j of s_ij - s_ji (0 for one player)
-  int I = -1, J = -1;                 // a pair attaining it, 0-based
+  bool Efficient = false;       // x(N) = v(N)
+  bool Imputation = false;      // and x_i >= v({i})
+  mpq_class MaxDifference = 0;  // max over i != j of s_ij - s_ji (0 for one player)
+  int I = -1, J = -1;           // a pair attaining it, 0-based
   // The kernel's: max of s_ij - s_ji over i != j with x_j > v({j}), 0 when none exceeds 0.
   mpq_class KernelViolation = 0;
   int KernelI = -1, KernelJ = -1;
-  bool InPrekernel = false;           // efficient and MaxDifference = 0
-  bool InKernel = false;              // an imputation and KernelViolation = 0
+  bool InPrekernel = false;  // efficient and MaxDifference = 0
+  bool InKernel = false;     // an imputation and KernelViolation = 0
 };
 SurplusCheck CheckSurpluses(const Game& game, const std::vector<mpq_class>& x);
 
@@ -70,7 +70,8 @@ std::vector<mpq_class> DualCoverValues(const Game& game);
 
 // Every coalition's exact value by bit mask (v(N) = 1 in a voting game), up to
 // kExactTablePlayers; what the new concepts' references share.
-std::vector<mpq_class> ExactValueTable(const Game& game, const char* what, int limit = kExactTablePlayers);
+std::vector<mpq_class> ExactValueTable(const Game& game, const char* what,
+                                       int limit = kExactTablePlayers);
 
 }  // namespace nucleolus
 

@@ -21,7 +21,8 @@ mpz_class Factorial(int k) {
 }
 
 // The Owen value of the integer table over the blocks (bit masks partitioning N).
-std::vector<mpq_class> OwenOfTable(const IntegerTable& table, int n, const std::vector<Mask>& blocks) {
+std::vector<mpq_class> OwenOfTable(const IntegerTable& table, int n,
+                                   const std::vector<Mask>& blocks) {
   const int m = static_cast<int>(blocks.size());
   std::vector<mpq_class> values(n);
   mpz_class marginal;
@@ -32,7 +33,8 @@ std::vector<mpq_class> OwenOfTable(const IntegerTable& table, int n, const std::
       if (l != k) others.push_back(blocks[l]);
     // Unions of the other blocks by subset, built from the subset without its lowest bit.
     std::vector<Mask> unions(std::size_t{1} << (m - 1), 0);
-    for (std::size_t r = 1; r < unions.size(); ++r) unions[r] = unions[r & (r - 1)] | others[std::countr_zero(r)];
+    for (std::size_t r = 1; r < unions.size(); ++r)
+      unions[r] = unions[r & (r - 1)] | others[std::countr_zero(r)];
     for (Mask bits = blocks[k]; bits; bits &= bits - 1) {
       const int i = std::countr_zero(bits);
       const Mask player = Mask{1} << i;
@@ -43,7 +45,8 @@ std::vector<mpq_class> OwenOfTable(const IntegerTable& table, int n, const std::
         const Mask q = unions[r];
         for (Mask t = 0;; t = (t - rest) & rest) {
           const Mask s = q | t;
-          mpz_sub(marginal.get_mpz_t(), table.Numerators[s | player].get_mpz_t(), table.Numerators[s].get_mpz_t());
+          mpz_sub(marginal.get_mpz_t(), table.Numerators[s | player].get_mpz_t(),
+                  table.Numerators[s].get_mpz_t());
           sums[static_cast<std::size_t>(rs) * b + std::popcount(t)] += marginal;
           if (t == rest) break;
         }
@@ -52,8 +55,8 @@ std::vector<mpq_class> OwenOfTable(const IntegerTable& table, int n, const std::
       for (int r = 0; r < m; ++r)
         for (int t = 0; t < b; ++t)
           if (sgn(sums[static_cast<std::size_t>(r) * b + t]) != 0)
-            total += sums[static_cast<std::size_t>(r) * b + t] * Factorial(r) * Factorial(m - 1 - r) *
-                     Factorial(t) * Factorial(b - 1 - t);
+            total += sums[static_cast<std::size_t>(r) * b + t] * Factorial(r) *
+                     Factorial(m - 1 - r) * Factorial(t) * Factorial(b - 1 - t);
       values[i] = mpq_class(total, Factorial(m) * Factorial(b) * table.Denominator);
       values[i].canonicalize();
     }
@@ -101,7 +104,8 @@ ConceptPoint MyersonValue(const Game& game, const std::vector<std::pair<int, int
       Mask component = left & (~left + 1), frontier = component;
       while (frontier) {
         Mask reached = 0;
-        for (Mask bits = frontier; bits; bits &= bits - 1) reached |= neighbours[std::countr_zero(bits)];
+        for (Mask bits = frontier; bits; bits &= bits - 1)
+          reached |= neighbours[std::countr_zero(bits)];
         frontier = reached & s & ~component;
         component |= frontier;
       }

@@ -57,11 +57,13 @@ SurplusCheck CheckSurpluses(const Game& game, const std::vector<mpq_class>& x) {
   const mpz_class scale = den / table.Denominator;
   const std::size_t size = std::size_t{1} << n;
   const auto valueAt = [&](std::size_t c) {
-    return wins.empty() ? mpz_class(table.Numerators[c] * scale) : mpz_class(wins[c] ? den : mpz_class(0));
+    return wins.empty() ? mpz_class(table.Numerators[c] * scale)
+                        : mpz_class(wins[c] ? den : mpz_class(0));
   };
   std::vector<mpz_class> point;
   mpz_class largest = wins.empty() ? mpz_class(0) : den, pointSum = 0;
-  for (const mpz_class& v : table.Numerators) largest = std::max(largest, mpz_class(abs(v) * scale));
+  for (const mpz_class& v : table.Numerators)
+    largest = std::max(largest, mpz_class(abs(v) * scale));
   for (const mpq_class& xi : x) {
     point.push_back(xi.get_num() * (den / xi.get_den()));
     pointSum += abs(point.back());
@@ -70,7 +72,8 @@ SurplusCheck CheckSurpluses(const Game& game, const std::vector<mpq_class>& x) {
   if (largest + pointSum < mpz_class(1) << 61) {
     std::vector<std::int64_t> v64(size), x64;
     for (std::size_t c = 0; c < size; ++c)
-      v64[c] = wins.empty() ? mpz_class(table.Numerators[c] * scale).get_si() : (wins[c] ? den.get_si() : 0);
+      v64[c] = wins.empty() ? mpz_class(table.Numerators[c] * scale).get_si()
+                            : (wins[c] ? den.get_si() : 0);
     for (const mpz_class& xi : point) x64.push_back(xi.get_si());
     for (std::int64_t k : Surpluses(n, v64, x64)) s.push_back(AsMpz(k));
   } else if (wins.empty()) {
@@ -78,8 +81,10 @@ SurplusCheck CheckSurpluses(const Game& game, const std::vector<mpq_class>& x) {
     for (std::size_t c = 0; c < size; ++c) values.push_back(valueAt(c));
     s = Surpluses(n, values, point);
   } else {
-    RefuseConcept(game, "the point's numbers need more than 61 bits at one denominator for the "
-                        "surplus check of more than " + std::to_string(kSurplusPlayers) + " players");
+    RefuseConcept(game,
+                  "the point's numbers need more than 61 bits at one denominator for the "
+                  "surplus check of more than " +
+                      std::to_string(kSurplusPlayers) + " players");
   }
   const mpz_class grandValue = valueAt(size - 1);
   std::vector<mpz_class> alone;
@@ -95,7 +100,8 @@ SurplusCheck CheckSurpluses(const Game& game, const std::vector<mpq_class>& x) {
   for (int i = 0; i < n; ++i) {
     for (int j = 0; j < n; ++j) {
       if (i == j) continue;
-      const mpz_class d = s[static_cast<std::size_t>(i) * n + j] - s[static_cast<std::size_t>(j) * n + i];
+      const mpz_class d =
+          s[static_cast<std::size_t>(i) * n + j] - s[static_cast<std::size_t>(j) * n + i];
       if (check.I < 0 || d > best) {
         best = d;
         check.I = i;

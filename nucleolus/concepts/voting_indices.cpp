@@ -33,10 +33,11 @@ constexpr std::int64_t kMaxIndexTableCells = 40'000'000;
 
 struct Counts {
   std::vector<std::vector<mpz_class>> Minimal;  // [i][s]: minimal winning S with i, |S| = s
-  std::vector<std::vector<mpz_class>> Critical; // [i][c]: winning S, i critical, c critical members
-  std::vector<mpz_class> Swings;                // [i]
+  std::vector<std::vector<mpz_class>>
+      Critical;                   // [i][c]: winning S, i critical, c critical members
+  std::vector<mpz_class> Swings;  // [i]
   mpz_class Winning = 0;
-  mpz_class Coalitions = 0;                     // 2^n
+  mpz_class Coalitions = 0;  // 2^n
   std::string Method;
 };
 
@@ -76,7 +77,8 @@ Counts Listed(const Game& game, bool johnston) {
     }
 #pragma omp critical(nucleolus_voting_indices)
     {
-      for (std::size_t k = 0; k < cells; ++k) minimal[k] += myMinimal[k], critical[k] += myCritical[k];
+      for (std::size_t k = 0; k < cells; ++k)
+        minimal[k] += myMinimal[k], critical[k] += myCritical[k];
       for (int i = 0; i < n; ++i) swings[i] += mySwings[i];
       winning += myWinning;
     }
@@ -87,8 +89,10 @@ Counts Listed(const Game& game, bool johnston) {
   k.Critical.assign(n, std::vector<mpz_class>(n + 1));
   for (int i = 0; i < n; ++i) {
     for (int s = 0; s <= n; ++s) {
-      k.Minimal[i][s] = mpz_class(std::to_string(minimal[static_cast<std::size_t>(i) * (n + 1) + s]));
-      k.Critical[i][s] = mpz_class(std::to_string(critical[static_cast<std::size_t>(i) * (n + 1) + s]));
+      k.Minimal[i][s] =
+          mpz_class(std::to_string(minimal[static_cast<std::size_t>(i) * (n + 1) + s]));
+      k.Critical[i][s] =
+          mpz_class(std::to_string(critical[static_cast<std::size_t>(i) * (n + 1) + s]));
     }
     k.Swings.push_back(mpz_class(std::to_string(swings[i])));
   }
@@ -98,7 +102,8 @@ Counts Listed(const Game& game, bool johnston) {
 }
 
 // Whether the tables can count the game: integer weights reaching the quota, in bounds.
-bool TablesFit(const Game& game, std::vector<std::int64_t>& weights, std::int64_t& quota, VotingIndex which) {
+bool TablesFit(const Game& game, std::vector<std::int64_t>& weights, std::int64_t& quota,
+               VotingIndex which) {
   if (!ScaledIntegerWeights(game, weights, quota)) return false;
   const std::int64_t total = std::accumulate(weights.begin(), weights.end(), std::int64_t{0});
   if (quota > total) return true;  // only N wins
@@ -107,7 +112,8 @@ bool TablesFit(const Game& game, std::vector<std::int64_t>& weights, std::int64_
     const std::int64_t work = CriticalTableWork(weights, quota);
     const std::int64_t top = *std::max_element(weights.begin(), weights.end());
     return work >= 0 && work <= kMaxIndexTableWork &&
-           static_cast<double>(quota + top) * (static_cast<double>(weights.size()) + 1) <= kMaxIndexTableCells;
+           static_cast<double>(quota + top) * (static_cast<double>(weights.size()) + 1) <=
+               kMaxIndexTableCells;
   }
   if (!minimal) {
     const std::int64_t work = WinningTableWork(weights, quota);
@@ -115,10 +121,12 @@ bool TablesFit(const Game& game, std::vector<std::int64_t>& weights, std::int64_
   }
   const std::int64_t work = MinimalWinningTableWork(weights, quota);
   return work >= 0 && work <= kMaxIndexTableWork &&
-         static_cast<double>(quota) * (static_cast<double>(weights.size()) + 1) <= kMaxIndexTableCells;
+         static_cast<double>(quota) * (static_cast<double>(weights.size()) + 1) <=
+             kMaxIndexTableCells;
 }
 
-Counts Tabled(const Game& game, const std::vector<std::int64_t>& weights, std::int64_t quota, VotingIndex which) {
+Counts Tabled(const Game& game, const std::vector<std::int64_t>& weights, std::int64_t quota,
+              VotingIndex which) {
   const int n = game.Players;
   Counts k;
   k.Method = "weight table";
@@ -155,13 +163,14 @@ Counts CountsOf(const Game& game, VotingIndex which) {
   if (game.Players <= kListAlwaysPlayers) return Listed(game, johnston);
   if (TablesFit(game, weights, quota, which)) return Tabled(game, weights, quota, which);
   if (game.Players <= kIndexListPlayers) return Listed(game, johnston);
-  RefuseConcept(game, std::string(game.Rule ? "a game of several rules has no weight table"
-                                            : "its weights make a table past the limits (" +
-                                                  std::to_string(kMaxIndexTableWork) + " additions, " +
-                                                  std::to_string(kMaxIndexTableCells) + " cells)") +
-                          ", and " + std::to_string(game.Players) +
-                          " players are too many to list every coalition (at most " +
-                          std::to_string(kIndexListPlayers) + ")");
+  RefuseConcept(game,
+                std::string(game.Rule ? "a game of several rules has no weight table"
+                                      : "its weights make a table past the limits (" +
+                                            std::to_string(kMaxIndexTableWork) + " additions, " +
+                                            std::to_string(kMaxIndexTableCells) + " cells)") +
+                    ", and " + std::to_string(game.Players) +
+                    " players are too many to list every coalition (at most " +
+                    std::to_string(kIndexListPlayers) + ")");
 }
 
 mpq_class Ratio(const mpz_class& a, const mpz_class& b) {
@@ -209,7 +218,8 @@ std::vector<std::vector<mpz_class>> MinimalWinningByTable(const std::vector<std:
   std::vector<int> order;
   for (int i = 0; i < n; ++i)
     if (weights[i] > 0) order.push_back(i);
-  std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return weights[a] > weights[b]; });
+  std::stable_sort(order.begin(), order.end(),
+                   [&](int a, int b) { return weights[a] > weights[b]; });
   const int m = static_cast<int>(order.size());
   const std::size_t q = static_cast<std::size_t>(quota);
   std::vector<mpz_class> table(static_cast<std::size_t>(m + 1) * q, 0);  // N[s][w]
@@ -223,7 +233,8 @@ std::vector<std::vector<mpz_class>> MinimalWinningByTable(const std::vector<std:
       mpz_class* p = &prefix[static_cast<std::size_t>(s) * q];
       const mpz_class* t = &table[static_cast<std::size_t>(s) * q];
       p[0] = t[0];
-      for (std::size_t w = 1; w < q; ++w) mpz_add(p[w].get_mpz_t(), p[w - 1].get_mpz_t(), t[w].get_mpz_t());
+      for (std::size_t w = 1; w < q; ++w)
+        mpz_add(p[w].get_mpz_t(), p[w - 1].get_mpz_t(), t[w].get_mpz_t());
     }
     // Sum of N_j[s][w] over a <= w <= b (rows 0..j).
     const auto window = [&](int s, std::int64_t a, std::int64_t b, mpz_class& out, bool add) {
@@ -302,7 +313,8 @@ std::vector<std::vector<mpz_class>> CriticalByTable(const std::vector<std::int64
   std::vector<std::vector<mpz_class>> result(n, std::vector<mpz_class>(n + 1, 0));
   std::vector<int> order(n);
   std::iota(order.begin(), order.end(), 0);
-  std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return weights[a] > weights[b]; });
+  std::stable_sort(order.begin(), order.end(),
+                   [&](int a, int b) { return weights[a] > weights[b]; });
   const std::int64_t top = weights[order[0]];
   const std::size_t width = static_cast<std::size_t>(quota + top);  // weights 0 .. q + max w - 1
   std::vector<mpz_class> heavy(static_cast<std::size_t>(n + 1) * width, 0);  // [c][x]
@@ -315,7 +327,8 @@ std::vector<std::vector<mpz_class>> CriticalByTable(const std::vector<std::int64
       for (mpz_class& c : light) c *= 2;
       continue;
     }
-    for (std::int64_t x = static_cast<std::int64_t>(width) - 1; x >= w; --x) light[x] += light[x - w];
+    for (std::int64_t x = static_cast<std::int64_t>(width) - 1; x >= w; --x)
+      light[x] += light[x - w];
   }
   mpz_class sum;
   for (int h = 1; h <= n && weights[order[h - 1]] > 0; ++h) {
@@ -332,14 +345,16 @@ std::vector<std::vector<mpz_class>> CriticalByTable(const std::vector<std::int64
     const std::int64_t lo = h < n ? weights[order[h]] : 0, hi = wj - 1;
     if (lo > hi) continue;  // an equal weight follows: this prefix is never the heavy set
     prefix[0] = light[0];
-    for (std::size_t y = 1; y < width; ++y) mpz_add(prefix[y].get_mpz_t(), prefix[y - 1].get_mpz_t(), light[y].get_mpz_t());
+    for (std::size_t y = 1; y < width; ++y)
+      mpz_add(prefix[y].get_mpz_t(), prefix[y - 1].get_mpz_t(), light[y].get_mpz_t());
     // window[x]: the light parts B with w(B) in [q + lo - x, q + hi - x].
     for (std::int64_t x = 0; x < static_cast<std::int64_t>(width); ++x) {
       const std::int64_t b = quota + hi - x, a = quota + lo - x;
       window[x] = 0;
       if (b < 0) continue;
       window[x] = prefix[std::min<std::int64_t>(b, static_cast<std::int64_t>(width) - 1)];
-      if (a > 0) window[x] -= prefix[std::min<std::int64_t>(a - 1, static_cast<std::int64_t>(width) - 1)];
+      if (a > 0)
+        window[x] -= prefix[std::min<std::int64_t>(a - 1, static_cast<std::int64_t>(width) - 1)];
     }
     for (int g = 0; g < h;) {
       const std::int64_t wi = weights[order[g]];
@@ -351,7 +366,8 @@ std::vector<std::vector<mpz_class>> CriticalByTable(const std::vector<std::int64
         const mpz_class* t = &heavy[static_cast<std::size_t>(c) * width];
         for (std::size_t x = 0; x < width; ++x) {
           d[x] = t[x];
-          if (c > 0 && x >= static_cast<std::size_t>(wi)) d[x] -= without[static_cast<std::size_t>(c - 1) * width + x - wi];
+          if (c > 0 && x >= static_cast<std::size_t>(wi))
+            d[x] -= without[static_cast<std::size_t>(c - 1) * width + x - wi];
         }
       }
       // i in A: A \ i has c - 1 heavy players and weight x - wi.
@@ -393,7 +409,8 @@ ConceptPoint VotingPowerIndex(const Game& game, VotingIndex which) {
           if (sgn(k.Minimal[i][s]) != 0) share += Ratio(k.Minimal[i][s], s);
         }
         p.Counts.push_back(count);
-        p.Values.push_back(which == VotingIndex::PublicGood ? Ratio(count, memberships) : mpq_class(share / coalitions));
+        p.Values.push_back(which == VotingIndex::PublicGood ? Ratio(count, memberships)
+                                                            : mpq_class(share / coalitions));
       }
       p.Total = which == VotingIndex::PublicGood ? memberships : coalitions;
       break;
@@ -421,7 +438,8 @@ ConceptPoint VotingPowerIndex(const Game& game, VotingIndex which) {
     }
     case VotingIndex::ColemanPrevent:
     case VotingIndex::ColemanInitiate: {
-      p.Total = which == VotingIndex::ColemanPrevent ? k.Winning : mpz_class(k.Coalitions - k.Winning);
+      p.Total =
+          which == VotingIndex::ColemanPrevent ? k.Winning : mpz_class(k.Coalitions - k.Winning);
       for (int i = 0; i < n; ++i) {
         p.Counts.push_back(k.Swings[i]);
         p.Values.push_back(Ratio(k.Swings[i], p.Total));

@@ -6,17 +6,18 @@
 // every excess difference e(S) - e(T). Then the closed forms (symmetric games, a veto
 // player, apex games, the glove game), the weight tables of large voting games against the
 // listing, and the refusals.
+#include "concepts/more_concepts.hpp"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <bit>
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
 #include <numeric>
 #include <random>
+#include <sstream>
 
-#include "concepts/more_concepts.hpp"
 #include "exact_simplex.hpp"
 #include "nucleolus/nucleolus.hpp"
 #include "run_program.hpp"
@@ -82,7 +83,8 @@ Table IntegerTable(int n, unsigned seed) {
   Table t;
   t.n = n;
   t.v.assign(std::size_t{1} << n, 0);
-  for (Mask s = 1; s < t.v.size(); ++s) t.v[s] = static_cast<long>(random() % 7) * std::popcount(s) - 3;
+  for (Mask s = 1; s < t.v.size(); ++s)
+    t.v[s] = static_cast<long>(random() % 7) * std::popcount(s) - 3;
   return t;
 }
 
@@ -296,7 +298,8 @@ std::vector<mpq_class> LexCentreOfRows(int n, const std::vector<std::vector<int>
     if (lp::Maximise(simplex) != lp::Outcome::Optimal) return out;
     out.ok = true;
     out.value = simplex.Value();
-    for (int i = 0; i < n; ++i) out.x.push_back(simplex.ColumnValue(i) - simplex.ColumnValue(n + i));
+    for (int i = 0; i < n; ++i)
+      out.x.push_back(simplex.ColumnValue(i) - simplex.ColumnValue(n + i));
     out.t = simplex.ColumnValue(tPlus) - simplex.ColumnValue(tMinus);
     return out;
   };
@@ -308,8 +311,10 @@ std::vector<mpq_class> LexCentreOfRows(int n, const std::vector<std::vector<int>
     for (std::size_t k = 0; k < open.size(); ++k) {
       const Out most = solve(&first.t, static_cast<int>(k), false);
       EXPECT_TRUE(most.ok);
-      if (sgn(most.value) == 0) fixed.emplace_back(open[k], first.t);
-      else still.push_back(open[k]);
+      if (sgn(most.value) == 0)
+        fixed.emplace_back(open[k], first.t);
+      else
+        still.push_back(open[k]);
     }
     if (still.size() == open.size()) return {};
     open = still;
@@ -325,7 +330,8 @@ std::vector<mpq_class> ModiclusReference(const Table& t) {
     for (Mask u = 0; u < t.v.size(); ++u) {
       if (s == u) continue;
       std::vector<int> row(t.n);
-      for (int i = 0; i < t.n; ++i) row[i] = static_cast<int>(s >> i & 1) - static_cast<int>(u >> i & 1);
+      for (int i = 0; i < t.n; ++i)
+        row[i] = static_cast<int>(s >> i & 1) - static_cast<int>(u >> i & 1);
       a.push_back(row);
       c.push_back(t.v[s] - t.v[u]);
     }
@@ -390,8 +396,8 @@ TEST(MoreConcepts, KernelHoldsTheNucleolusAndTheSurplusesAgreePairByPair) {
       ASSERT_TRUE(s.Certified) << s.Reason;
       EXPECT_TRUE(s.SurplusChecked && s.InSet);
       EXPECT_EQ(s.SurplusDifference, "0");
-      const std::vector<mpq_class> lp =
-          Solved(game, c == api::Concept::Kernel ? api::Concept::Nucleolus : api::Concept::Prenucleolus);
+      const std::vector<mpq_class> lp = Solved(
+          game, c == api::Concept::Kernel ? api::Concept::Nucleolus : api::Concept::Prenucleolus);
       EXPECT_EQ(Exact(s), lp);
     }
     // Equal division is rarely in the prekernel: the reported difference is the largest pair's.
@@ -408,8 +414,8 @@ TEST(MoreConcepts, KernelHoldsTheNucleolusAndTheSurplusesAgreePairByPair) {
         if (i != j) best = std::max(best, mpq_class(Surplus(t, x, i, j) - Surplus(t, x, j, i)));
     EXPECT_EQ(mpq_class(s.SurplusDifference), best);
     EXPECT_EQ(s.InSet, best == 0);
-    EXPECT_EQ(mpq_class(s.SurplusDifference),
-              Surplus(t, x, s.SurplusI - 1, s.SurplusJ - 1) - Surplus(t, x, s.SurplusJ - 1, s.SurplusI - 1));
+    EXPECT_EQ(mpq_class(s.SurplusDifference), Surplus(t, x, s.SurplusI - 1, s.SurplusJ - 1) -
+                                                  Surplus(t, x, s.SurplusJ - 1, s.SurplusI - 1));
   }
   // Past the value table, a voting game's check runs on its winning table: majority of 21,
   // x = 1/21 each but player 1 up and player 2 down by d; s_21 - s_12 = 2d is the largest.
@@ -469,19 +475,23 @@ TEST(MoreConcepts, VotingIndicesAgainstTheListingOfTheirDefinition) {
     const mpq_class quota = total * Q(static_cast<long>(random() % 5 + 3), 10) + Q(1, 8);
     const Table t = VotingTable(quota, exact);
     SCOPED_TRACE(k);
-    for (api::Concept c : {api::Concept::DeeganPackel, api::Concept::PublicGood, api::Concept::Johnston,
-                           api::Concept::ColemanPrevent, api::Concept::ColemanInitiate})
-      EXPECT_EQ(Solved(Voting(quota.get_str(), weights), c), IndexReference(t, c)) << static_cast<int>(c);
+    for (api::Concept c :
+         {api::Concept::DeeganPackel, api::Concept::PublicGood, api::Concept::Johnston,
+          api::Concept::ColemanPrevent, api::Concept::ColemanInitiate})
+      EXPECT_EQ(Solved(Voting(quota.get_str(), weights), c), IndexReference(t, c))
+          << static_cast<int>(c);
   }
 }
 
 TEST(MoreConcepts, ClosedForms) {
   // Symmetric: majority of 5. Every concept gives each player 1/5.
   const api::Game majority = Voting("3", {"1", "1", "1", "1", "1"});
-  for (api::Concept c : {api::Concept::Modiclus, api::Concept::Prekernel, api::Concept::EqualDivision,
-                         api::Concept::Cis, api::Concept::Ensc, api::Concept::DeeganPackel,
-                         api::Concept::PublicGood, api::Concept::Johnston})
-    EXPECT_EQ(Solved(majority, c), std::vector<mpq_class>(5, mpq_class(1, 5))) << static_cast<int>(c);
+  for (api::Concept c :
+       {api::Concept::Modiclus, api::Concept::Prekernel, api::Concept::EqualDivision,
+        api::Concept::Cis, api::Concept::Ensc, api::Concept::DeeganPackel, api::Concept::PublicGood,
+        api::Concept::Johnston})
+    EXPECT_EQ(Solved(majority, c), std::vector<mpq_class>(5, mpq_class(1, 5)))
+        << static_cast<int>(c);
   // Veto players 1 and 2 (both needed): tau splits between them, Gately too.
   const api::Game veto = Voting("7", {"3", "3", "1", "1", "1"});
   const std::vector<mpq_class> half = {mpq_class(1, 2), mpq_class(1, 2), 0, 0, 0};
@@ -545,7 +555,8 @@ TEST(MoreConcepts, WeightTablesAgreeWithTheListing) {
     if (total == 0) continue;
     const std::int64_t quota = 1 + static_cast<std::int64_t>(random() % total);
     const Table t = VotingTable(quota, exact);
-    std::vector<std::vector<mpz_class>> byList(n, std::vector<mpz_class>(n + 1, 0)), critical = byList;
+    std::vector<std::vector<mpz_class>> byList(n, std::vector<mpz_class>(n + 1, 0)),
+        critical = byList;
     mpz_class winning = 0;
     for (Mask s = 1; s < t.v.size(); ++s) {
       if (t.v[s] != 1 || s == t.Grand()) continue;
@@ -625,20 +636,25 @@ TEST(MoreConcepts, CommandLine) {
   };
   testsupport::ProgramRun r = run({"--concept", "owen", "--partition", "1,2/3,4"});
   EXPECT_EQ(r.exitStatus, 0);
-  EXPECT_EQ(r.output, "concept: owen\nx_1 = 1/2\nx_2 = 1/2\nx_3 = 0\nx_4 = 0\nexact, by the value table\n");
+  EXPECT_EQ(r.output,
+            "concept: owen\nx_1 = 1/2\nx_2 = 1/2\nx_3 = 0\nx_4 = 0\nexact, by the value table\n");
   r = run({"--concept", "public-good"});
   EXPECT_EQ(r.output,
             "concept: public-good\nx_1 = 1/3\nx_2 = 2/9\nx_3 = 2/9\nx_4 = 2/9\n"
-            "minimal winning coalitions with each player: 3 2 2 2\ntheir sum: 9\nexact, by the coalition listing\n");
+            "minimal winning coalitions with each player: 3 2 2 2\ntheir sum: 9\nexact, by the "
+            "coalition listing\n");
   r = run({"--concept", "kernel", "--point", "1/4,1/4,1/4,1/4"});
   EXPECT_EQ(r.output,
             "concept: kernel\nx_1 = 1/4\nx_2 = 1/4\nx_3 = 1/4\nx_4 = 1/4\n"
             "largest surplus difference: 1/4 (s_1,2 - s_2,1)\nin the kernel: no\n");
-  for (const std::vector<std::string>& bad :
-       {std::vector<std::string>{"--concept", "owen"}, {"--concept", "owen", "--partition", "1,2//3"},
-        {"--concept", "owen", "--partition", "1,+2/3,4"}, {"--concept", "myerson", "--edges", "1-2-3"},
-        {"--concept", "myerson", "--edges", "1-x"}, {"--concept", "tau", "--edges", "1-2"},
-        {"--concept", "kernel", "--point", "1/4,,1/4"}, {"--concept", "shapley", "--point", "1"}})
+  for (const std::vector<std::string>& bad : {std::vector<std::string>{"--concept", "owen"},
+                                              {"--concept", "owen", "--partition", "1,2//3"},
+                                              {"--concept", "owen", "--partition", "1,+2/3,4"},
+                                              {"--concept", "myerson", "--edges", "1-2-3"},
+                                              {"--concept", "myerson", "--edges", "1-x"},
+                                              {"--concept", "tau", "--edges", "1-2"},
+                                              {"--concept", "kernel", "--point", "1/4,,1/4"},
+                                              {"--concept", "shapley", "--point", "1"}})
     EXPECT_EQ(run(bad).exitStatus, 2) << bad[1] << ' ' << bad.back();
   EXPECT_EQ(run({"--concept", "myerson", "--edges", "1-5"}).exitStatus, 1);
   EXPECT_EQ(run({"--concept", "kernel", "--point", "1,0"}).exitStatus, 1);
@@ -659,9 +675,9 @@ TEST(MoreConcepts, GuideExamples) {
     if (block.empty()) return;
     const std::string command = block.substr(0, block.find('\n'));
     const std::string expected = block.substr(command.size() + 1);
-    testsupport::ShellRun r = testsupport::RunShell("cd " + testsupport::ShellQuote(root) + " && " +
-                                                    testsupport::ShellQuote(NUCLEOLUS_BINARY) +
-                                                    command.substr(std::string("$ nucleolus").size()));
+    testsupport::ShellRun r = testsupport::RunShell(
+        "cd " + testsupport::ShellQuote(root) + " && " + testsupport::ShellQuote(NUCLEOLUS_BINARY) +
+        command.substr(std::string("$ nucleolus").size()));
     EXPECT_EQ(r.Status, 0) << command;
     EXPECT_EQ(r.Out, expected) << command;
     // The page shows the same lines, indented.
@@ -673,8 +689,10 @@ TEST(MoreConcepts, GuideExamples) {
     block.clear();
   };
   for (std::string line; std::getline(text, line);) {
-    if (line.empty()) check();
-    else block += line + "\n";
+    if (line.empty())
+      check();
+    else
+      block += line + "\n";
   }
   check();
   EXPECT_GT(run, 0);
