@@ -181,5 +181,6 @@ PYBIND11_MODULE(_nucleolus, m) {
   m.def("concepts", [] { return api::ConceptNames(); });
   m.def("solve", &SolveReleased, py::arg("game"), py::arg("concept"), py::arg("certify"),
         py::arg("partition") = std::vector<std::vector<int>>{},
-        py::arg("edges") = std::vector<std::pair<int, int>>{}, py::arg("point") = std::vector<std::string>{});
+        py::arg("edges") = std::vector<std::pair<int, int>>{},
+        py::arg("point") = std::vector<std::string>{});
 }

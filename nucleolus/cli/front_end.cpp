@@ -137,16 +137,17 @@ int ParseCommandLine(int argc, const char* const* argv, ProgramOptions& options,
                      "what to compute: nucleolus (the default), prenucleolus (as --prenucleolus), "
                      "per-capita (the per-capita nucleolus; voting games up to 28 players), "
                      "least-core (its value and the prenucleolus as its point), shapley, banzhaf "
-                     "(exact values; voting games: the swings and the normalised Banzhaf index too), "
-                     "prekernel, kernel (the (pre)nucleolus, or the check of --point), tau, gately, "
-                     "modiclus (up to 10 players), equal-division, cis, ensc, owen (with --partition), "
-                     "myerson (with --edges); voting games: deegan-packel, public-good, johnston, "
-                     "coleman-prevent, coleman-initiate")
+                     "(exact values; voting games: the swings and the normalised Banzhaf index "
+                     "too), prekernel, kernel (the (pre)nucleolus, or the check of --point), tau, "
+                     "gately, modiclus (up to 10 players), equal-division, cis, ensc, owen (with "
+                     "--partition), myerson (with --edges); voting games: deegan-packel, "
+                     "public-good, johnston, coleman-prevent, coleman-initiate")
           ->check(CLI::IsMember(api::ConceptNames()));
   std::string partition, edges, point;
   CLI::Option* partitionOption =
       app.add_option("--partition", partition, "owen: the coalition structure, e.g. 1,2/3,4");
-  CLI::Option* edgesOption = app.add_option("--edges", edges, "myerson: the graph's edges, e.g. 1-2,2-3");
+  CLI::Option* edgesOption =
+      app.add_option("--edges", edges, "myerson: the graph's edges, e.g. 1-2,2-3");
   CLI::Option* pointOption =
       app.add_option("--point", point, "prekernel, kernel: check this point, e.g. 1/2,1/4,1/4");
   // For measurements, so not in --help.
@@ -184,7 +185,8 @@ int ParseCommandLine(int argc, const char* const* argv, ProgramOptions& options,
   };
   std::string fault;
   if (partitionOption->count() > 0) {
-    if (options.Computed != api::Concept::Owen) return misused("--partition", "is for --concept owen");
+    if (options.Computed != api::Concept::Owen)
+      return misused("--partition", "is for --concept owen");
     const auto blocks = ParsePartition(partition, fault);
     if (!blocks) return misused("--partition", fault);
     options.Partition = *blocks;
@@ -192,7 +194,8 @@ int ParseCommandLine(int argc, const char* const* argv, ProgramOptions& options,
     return misused("--concept owen", "needs --partition");
   }
   if (edgesOption->count() > 0) {
-    if (options.Computed != api::Concept::Myerson) return misused("--edges", "is for --concept myerson");
+    if (options.Computed != api::Concept::Myerson)
+      return misused("--edges", "is for --concept myerson");
     const auto parsed = ParseEdges(edges, fault);
     if (!parsed) return misused("--edges", fault);
     options.Edges = *parsed;

@@ -36,6 +36,8 @@ inline bool NeedsImputations(Concept c) {
 }
 
 // The concepts after the first six, computed in api/more_solve.cpp.
-inline bool IsMoreConcept(Concept c) { return static_cast<int>(c) >= static_cast<int>(Concept::Prekernel); }
+inline bool IsMoreConcept(Concept c) {
+  return static_cast<int>(c) >= static_cast<int>(Concept::Prekernel);
+}
 
 }  // namespace nucleolus
