@@ -44,10 +44,16 @@ api::Concept ParseConcept(const std::string& name) {
   throw py::value_error("unknown concept \"" + name + "\"");
 }
 
-api::Solution SolveReleased(const api::Game& game, const std::string& conceptName, bool certify) {
+api::Solution SolveReleased(const api::Game& game, const std::string& conceptName, bool certify,
+                            const std::vector<std::vector<int>>& partition,
+                            const std::vector<std::pair<int, int>>& edges,
+                            const std::vector<std::string>& point) {
   api::Options options;
   options.Computed = ParseConcept(conceptName);
   options.Certify = certify;
+  options.Partition = partition;
+  options.Edges = edges;
+  options.Point = point;
   PendingError pending;
   auto last = std::chrono::steady_clock::now();
   // Signal handlers run in the main thread only; elsewhere PyErr_CheckSignals is a no-op.
@@ -237,14 +243,20 @@ PYBIND11_MODULE(_nucleolus, m) {
       .def_readonly("swings", &api::Solution::Swings)
       .def_readonly("normalised_banzhaf", &api::Solution::NormalisedBanzhaf)
       .def_readonly("normalised_banzhaf_fractions", &api::Solution::NormalisedBanzhafFractions)
-      .def_readonly("method", &api::Solution::Method);
+      .def_readonly("method", &api::Solution::Method)
+      .def_readonly("counts", &api::Solution::Counts)
+      .def_readonly("count_total", &api::Solution::CountTotal)
+      .def_readonly("surplus_checked", &api::Solution::SurplusChecked)
+      .def_readonly("in_set", &api::Solution::InSet)
+      .def_readonly("surplus_difference", &api::Solution::SurplusDifference)
+      .def_readonly("surplus_i", &api::Solution::SurplusI)
+      .def_readonly("surplus_j", &api::Solution::SurplusJ)
+      .def_readonly("not_in_set_because", &api::Solution::NotInSetBecause);
 
-  m.def("concepts", [] {
-    std::vector<std::string> names;
-    for (int k = 0; k <= static_cast<int>(api::Concept::Banzhaf); ++k)
-      names.push_back(api::ConceptName(static_cast<api::Concept>(k)));
-    return names;
-  });
-  m.def("solve", &SolveReleased, py::arg("game"), py::arg("concept"), py::arg("certify"));
+  m.def("concepts", [] { return api::ConceptNames(); });
+  m.def("solve", &SolveReleased, py::arg("game"), py::arg("concept"), py::arg("certify"),
+        py::arg("partition") = std::vector<std::vector<int>>{},
+        py::arg("edges") = std::vector<std::pair<int, int>>{},
+        py::arg("point") = std::vector<std::string>{});
   BindToolbox(m);
 }

@@ -14,6 +14,6 @@ v = nucleolus.solve_voting(6, [4, 3, 2, 2])
 print(v.fractions, v.payoffs, v.levels)
 assert v.fractions == [Fraction(2, 5), Fraction(1, 5), Fraction(1, 5), Fraction(1, 5)]
 
-# Other solution concepts, by name.
-for concept in nucleolus.CONCEPTS:
+# Other solution concepts, by name (nucleolus.CONCEPTS lists them all).
+for concept in ("prenucleolus", "per-capita", "least-core", "shapley", "banzhaf", "johnston"):
     print(concept, nucleolus.solve_voting(6, [4, 3, 2, 2], concept=concept).fractions)

@@ -4,6 +4,7 @@
 #include "api/exact_text.hpp"
 #include "api/game_data.hpp"
 #include "certify/additive.hpp"
+#include "api/more_solve.hpp"
 #include "certify/cancellation.hpp"
 #include "certify/certify.hpp"
 #include "certify/uncertified_point.hpp"
@@ -66,7 +67,8 @@ std::vector<double> Nearest(const std::vector<mpq_class>& numbers) {
 
 // The public names are the library's own, in the same order.
 nucleolus::Concept Internal(Concept which) {
-  static_assert(static_cast<int>(Concept::Banzhaf) == static_cast<int>(nucleolus::Concept::Banzhaf));
+  static_assert(static_cast<int>(Concept::ColemanInitiate) ==
+                static_cast<int>(nucleolus::Concept::ColemanInitiate));
   return static_cast<nucleolus::Concept>(static_cast<int>(which));
 }
 Concept Public(nucleolus::Concept which) { return static_cast<Concept>(static_cast<int>(which)); }
@@ -166,6 +168,7 @@ Solution Solve(const Game& game, const Options& options) {
   if (NeedsImputations(which)) CheckImputations(data);
   if (IsPowerConcept(which)) return PowerSolution(data, which);
   if (std::optional<Solution> additive = AdditiveSolution(data, which, options.Certify)) return *additive;
+  if (IsMoreConcept(which)) return MoreSolution(game, options, which);
   const std::optional<nucleolus::Game> table =
       AsGameErrors(data, [&] { return SequenceTable(which, data.Internal); });
   const nucleolus::Game& asRead = table ? *table : data.Internal;

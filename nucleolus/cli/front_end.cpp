@@ -15,6 +15,7 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "concept_options.hpp"
 #include "game_file.hpp"
 #include "toolbox_output.hpp"
 
@@ -153,8 +154,12 @@ int ParseCommandLine(int argc, const char* const* argv, ProgramOptions& options,
                      "what to compute: nucleolus (the default), prenucleolus (as --prenucleolus), "
                      "per-capita (the per-capita nucleolus; voting games up to 28 players), "
                      "least-core (its value and the prenucleolus as its point), shapley, banzhaf "
-                     "(exact values; voting games: the swings and the normalised Banzhaf index too), "
-                     "core-vertices (the core's vertices, exact; up to 10 players)")
+                     "(exact values; voting games: the swings and the normalised Banzhaf index "
+                     "too), prekernel, kernel (the (pre)nucleolus, or the check of --point), tau, "
+                     "gately, modiclus (up to 10 players), equal-division, cis, ensc, owen (with "
+                     "--partition), myerson (with --edges); voting games: deegan-packel, "
+                     "public-good, johnston, coleman-prevent, coleman-initiate; core-vertices (the "
+                     "core's vertices, exact; up to 10 players)")
           ->check(CLI::IsMember(ConceptNamesAndToolbox()));
   app.add_flag("--properties", options.Properties,
                "print the game's properties (superadditive, convex, balanced, ...) with witnesses");
@@ -166,6 +171,13 @@ int ParseCommandLine(int argc, const char* const* argv, ProgramOptions& options,
         return ends(".png") || ends(".svg") ? std::string() : std::string("--plot writes a .png or .svg file");
       });
   app.add_option("--plot-size", plotSize, "the picture's size in pixels, WxH (default 640x640)");
+  std::string partition, edges, point;
+  CLI::Option* partitionOption =
+      app.add_option("--partition", partition, "owen: the coalition structure, e.g. 1,2/3,4");
+  CLI::Option* edgesOption =
+      app.add_option("--edges", edges, "myerson: the graph's edges, e.g. 1-2,2-3");
+  CLI::Option* pointOption =
+      app.add_option("--point", point, "prekernel, kernel: check this point, e.g. 1/2,1/4,1/4");
   // For measurements, so not in --help.
   bool cold = false;
   const std::vector<std::string> libraries =
@@ -204,6 +216,37 @@ int ParseCommandLine(int argc, const char* const* argv, ProgramOptions& options,
     }
   } else if (prenucleolus) {
     options.Computed = api::Concept::Prenucleolus;
+  }
+  // Each of these belongs to one concept, and is parsed strictly.
+  const auto misused = [&](const char* option, const std::string& message) {
+    err << option << ": " << message << "\nRun with --help for more information.\n";
+    return kExitUsage;
+  };
+  std::string fault;
+  if (partitionOption->count() > 0) {
+    if (options.Computed != api::Concept::Owen)
+      return misused("--partition", "is for --concept owen");
+    const auto blocks = ParsePartition(partition, fault);
+    if (!blocks) return misused("--partition", fault);
+    options.Partition = *blocks;
+  } else if (options.Computed == api::Concept::Owen) {
+    return misused("--concept owen", "needs --partition");
+  }
+  if (edgesOption->count() > 0) {
+    if (options.Computed != api::Concept::Myerson)
+      return misused("--edges", "is for --concept myerson");
+    const auto parsed = ParseEdges(edges, fault);
+    if (!parsed) return misused("--edges", fault);
+    options.Edges = *parsed;
+  } else if (options.Computed == api::Concept::Myerson) {
+    return misused("--concept myerson", "needs --edges");
+  }
+  if (pointOption->count() > 0) {
+    if (options.Computed != api::Concept::Prekernel && options.Computed != api::Concept::Kernel)
+      return misused("--point", "is for --concept prekernel or kernel");
+    const auto parsed = ParsePoint(point, fault);
+    if (!parsed) return misused("--point", fault);
+    options.Point = *parsed;
   }
   // Only the concepts on the imputations refuse a game without imputations.
   options.Read.NeedsImputations = api::NeedsImputations(options.Computed) && !WantsToolbox(options);
@@ -260,6 +303,13 @@ void WriteText(std::ostream& out, const GameReport& report, bool exact) {
     WritePowerText(out, s, exact);
     return;
   }
+  if (IsMoreExactValue(s)) {
+    for (std::size_t i = 0; i < s.Payoffs.size(); ++i)
+      out << "x_" << i + 1 << " = " << (exact ? s.Fractions[i] : Significant(s.Payoffs[i])) << '\n';
+    WriteMoreExactText(out, s);
+    WriteSurplusText(out, s);
+    return;
+  }
   if (s.Computed == api::Concept::LeastCore) WriteLeastCoreText(out, s, exact && s.Checked);
   // Payoffs and Levels are the certified point's, rounded, when it is certified.
   const bool fractions = exact && s.Checked && !s.Fractions.empty();
@@ -279,6 +329,7 @@ void WriteText(std::ostream& out, const GameReport& report, bool exact) {
   } else {
     out << "NOT certified: " << s.Reason << '\n';
   }
+  WriteSurplusText(out, s);
 }
 
 std::string JsonLine(const GameReport& report, const std::string& file) {
@@ -289,7 +340,7 @@ std::string JsonLine(const GameReport& report, const std::string& file) {
   j["players"] = report.Solved->Players();
   j["game"] = report.Solved->Description();
   j["concept"] = api::ConceptName(s.Computed);
-  if (IsPower(s.Computed)) {
+  if (IsPower(s.Computed) || IsMoreExactValue(s)) {
     j["payoffs"] = s.Payoffs;
     j["fractions"] = ExactArray(s.Fractions);
     if (!s.Swings.empty()) {
@@ -298,6 +349,7 @@ std::string JsonLine(const GameReport& report, const std::string& file) {
       j["normalised_banzhaf_fractions"] = ExactArray(s.NormalisedBanzhafFractions);
     }
     j["method"] = s.Method;
+    AddMoreJson(j, s);
     j["seconds"] = s.Seconds;
     return Dump(j);
   }
@@ -330,6 +382,7 @@ std::string JsonLine(const GameReport& report, const std::string& file) {
     if (s.ExactPath) j["exact_path"] = true;  // the float structure was refused
     j["certify_seconds"] = s.CertifySeconds;
   }
+  AddMoreJson(j, s);
   return Dump(j);
 }
 
@@ -381,6 +434,9 @@ int RunFile(const ProgramOptions& options, const std::string& file, std::ostream
     solve.Computed = options.Computed;
     solve.Certify = options.Certify;
     solve.Measurement = options.Measurement;
+    solve.Partition = options.Partition;
+    solve.Edges = options.Edges;
+    solve.Point = options.Point;
     const Clock::time_point start = Clock::now();
     Clock::time_point lastProgress = start;
     if (progress) {

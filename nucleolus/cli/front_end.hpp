@@ -5,6 +5,7 @@
 
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "nucleolus/nucleolus.hpp"
@@ -35,6 +36,9 @@ struct ProgramOptions {
   bool CoreVertices = false;
   std::string Plot;
   int PlotWidth = 640, PlotHeight = 640;
+  std::vector<std::vector<int>> Partition;  // --partition (owen)
+  std::vector<std::pair<int, int>> Edges;   // --edges (myerson)
+  std::vector<std::string> Point;           // --point ((pre)kernel check)
 };
 
 // Parses argv. Returns -1 to go on, otherwise the exit status (0 after --help or

@@ -6,13 +6,28 @@
 namespace nucleolus {
 namespace {
 
-constexpr std::array<std::pair<Concept, std::string_view>, 6> kNames{{
+constexpr std::array<std::pair<Concept, std::string_view>, 21> kNames{{
     {Concept::Nucleolus, "nucleolus"},
     {Concept::Prenucleolus, "prenucleolus"},
     {Concept::PerCapita, "per-capita"},
     {Concept::LeastCore, "least-core"},
     {Concept::Shapley, "shapley"},
     {Concept::Banzhaf, "banzhaf"},
+    {Concept::Prekernel, "prekernel"},
+    {Concept::Kernel, "kernel"},
+    {Concept::Tau, "tau"},
+    {Concept::Gately, "gately"},
+    {Concept::Modiclus, "modiclus"},
+    {Concept::EqualDivision, "equal-division"},
+    {Concept::Cis, "cis"},
+    {Concept::Ensc, "ensc"},
+    {Concept::Owen, "owen"},
+    {Concept::Myerson, "myerson"},
+    {Concept::DeeganPackel, "deegan-packel"},
+    {Concept::PublicGood, "public-good"},
+    {Concept::Johnston, "johnston"},
+    {Concept::ColemanPrevent, "coleman-prevent"},
+    {Concept::ColemanInitiate, "coleman-initiate"},
 }};
 
 }  // namespace

@@ -8,7 +8,12 @@
 
 namespace nucleolus {
 
-enum class Concept { Nucleolus, Prenucleolus, PerCapita, LeastCore, Shapley, Banzhaf };
+enum class Concept {
+  Nucleolus, Prenucleolus, PerCapita, LeastCore, Shapley, Banzhaf,
+  // more_concepts.hpp, dispatched by api/more_solve.cpp
+  Prekernel, Kernel, Tau, Gately, Modiclus, EqualDivision, Cis, Ensc, Owen, Myerson,
+  DeeganPackel, PublicGood, Johnston, ColemanPrevent, ColemanInitiate,
+};
 
 std::string_view ConceptName(Concept which);
 std::optional<Concept> ConceptByName(std::string_view name);
@@ -26,6 +31,13 @@ inline bool IsPowerConcept(Concept c) { return c == Concept::Shapley || c == Con
 
 // Whether the concept lives on the imputations (x_i >= v({i})), so that a game without
 // imputations is refused.
-inline bool NeedsImputations(Concept c) { return c == Concept::Nucleolus || c == Concept::PerCapita; }
+inline bool NeedsImputations(Concept c) {
+  return c == Concept::Nucleolus || c == Concept::PerCapita || c == Concept::Kernel;
+}
+
+// The concepts after the first six, computed in api/more_solve.cpp.
+inline bool IsMoreConcept(Concept c) {
+  return static_cast<int>(c) >= static_cast<int>(Concept::Prekernel);
+}
 
 }  // namespace nucleolus

@@ -17,7 +17,10 @@ Kohlberg's criterion.
 excesses (v(S) - x(S)) / |S| over the imputations, certified alike), "least-core" (its
 value ``epsilon``, ``core_empty``, and the prenucleolus as its point), "shapley" and
 "banzhaf" (exact fractions by construction; a voting game adds ``swings`` and the
-normalised Banzhaf index).
+normalised Banzhaf index); and "prekernel", "kernel", "tau", "gately", "modiclus",
+"equal-division", "cis", "ensc", "owen" (with ``partition=``), "myerson" (with ``edges=``)
+and the voting indices "deegan-packel", "public-good", "johnston", "coleman-prevent",
+"coleman-initiate" (docs/concepts-more.md).
 
     >>> nucleolus.solve([0, 0, 1, 0, 1, 0, 1], concept="shapley").fractions
     [Fraction(2, 3), Fraction(1, 6), Fraction(1, 6)]
@@ -73,14 +76,15 @@ def _concept(concept: object, prenucleolus: object) -> str:
     return which
 
 
-def _solved(game: Game, which: str, certify: object) -> Result:
-    solution = _nucleolus.solve(game._core, which, _convert.flag(certify, "certify"))
+def _solved(game: Game, which: str, certify: object, extras: _convert.ConceptOptions) -> Result:
+    solution = _nucleolus.solve(game._core, which, _convert.flag(certify, "certify"), **extras)
     return Result(solution, game.description, game.players)
 
 
 def solve(values: _convert.Values, order: str = "binary", prenucleolus: bool = False,
           certify: bool = True, concept: str | None = None,
-          players: _convert.PlayersArg = None) -> Result:
+          players: _convert.PlayersArg = None, partition: _convert.Blocks = None,
+          edges: _convert.Blocks = None, point: _convert.PointArg = None) -> Result:
     """The nucleolus of a general game, or another concept's point.
 
     Parameters
@@ -107,9 +111,18 @@ def solve(values: _convert.Values, order: str = "binary", prenucleolus: bool = F
         and fractions None. (Shapley and Banzhaf are exact whatever it says.)
     concept : str, optional
         One of CONCEPTS, as the program's --concept: "nucleolus" (the default),
-        "prenucleolus", "per-capita", "least-core", "shapley", "banzhaf".
+        "prenucleolus", "per-capita", "least-core", "shapley", "banzhaf", "prekernel",
+        "kernel", "tau", "gately", "modiclus", "equal-division", "cis", "ensc", "owen",
+        "myerson", and for voting games "deegan-packel", "public-good", "johnston",
+        "coleman-prevent", "coleman-initiate".
     players : sequence or int, optional
         The players' names (a mapping's coalitions then name them too).
+    partition : sequence of sequences of int, optional
+        owen: the coalition structure, blocks of 1-based players: [[1, 2], [3, 4]].
+    edges : sequence of pairs of int, optional
+        myerson: the graph, pairs of 1-based players: [(1, 2), (2, 3)].
+    point : sequence of numbers, optional
+        prekernel and kernel: a point to check instead of computing one.
 
     Returns
     -------
@@ -144,12 +157,13 @@ def solve(values: _convert.Values, order: str = "binary", prenucleolus: bool = F
         game = values
     else:
         game = Game(values, players=players, order=order)
-    return _solved(game, which, certify)
+    return _solved(game, which, certify, _convert.concept_options(partition, edges, point))
 
 
 def solve_voting(quota: _convert.Number, weights: _convert.Weights, prenucleolus: bool = False,
                  certify: bool = True, concept: str | None = None,
-                 players: _convert.Names | None = None) -> Result:
+                 players: _convert.Names | None = None, partition: _convert.Blocks = None,
+                 edges: _convert.Blocks = None, point: _convert.PointArg = None) -> Result:
     """The nucleolus of a weighted voting game, or another concept's point.
 
     A coalition wins (value 1) when its weight reaches the quota, else loses (0), and
@@ -168,6 +182,8 @@ def solve_voting(quota: _convert.Number, weights: _convert.Weights, prenucleolus
         to 28 players (it runs on the table of values).
     players : sequence, optional
         The players' names, in the order of the weights.
+    partition, edges, point
+        As in solve.
 
     Returns
     -------
@@ -182,7 +198,8 @@ def solve_voting(quota: _convert.Number, weights: _convert.Weights, prenucleolus
     {'A': 0.6666666666666666, 'B': 0.16666666666666666, 'C': 0.16666666666666666}
     """
     which = _concept(concept, prenucleolus)
-    return _solved(Game.voting(quota, weights, players=players), which, certify)
+    return _solved(Game.voting(quota, weights, players=players), which, certify,
+                   _convert.concept_options(partition, edges, point))
 
 
 def _read_message(message: str) -> str:
@@ -239,13 +256,15 @@ def read(path: _convert.Path, voting: bool = False, order: str | None = None,
 
 def solve_file(path: _convert.Path, voting: bool = False, order: str | None = None,
                prenucleolus: bool = False, certify: bool = True,
-               concept: str | None = None, format: str = "auto") -> Result:
+               concept: str | None = None, format: str = "auto", partition: _convert.Blocks = None,
+               edges: _convert.Blocks = None, point: _convert.PointArg = None) -> Result:
     """The nucleolus (or another concept's point) of a game file: solve(read(path, ...)).
 
     voting, order and format as in read; the rest as in solve.
     """
     which = _concept(concept, prenucleolus)
-    return _solved(read(path, voting, order, format), which, certify)
+    return _solved(read(path, voting, order, format), which, certify,
+                   _convert.concept_options(partition, edges, point))
 
 
 # The toolbox: game families, properties, the core, pictures (imported after the above,

@@ -11,7 +11,7 @@ import numbers
 import os
 from decimal import Decimal
 from fractions import Fraction
-from typing import TYPE_CHECKING, Any, Hashable, Iterable, Mapping, Sequence, Union
+from typing import TYPE_CHECKING, Any, Hashable, Iterable, Mapping, Optional, Sequence, Union
 
 import numpy as np
 import numpy.typing as npt
@@ -312,3 +312,38 @@ def pandas_values(values: Any) -> object:
 
 def is_pandas(values: object) -> bool:
     return type(values).__module__.split(".")[0] == "pandas" and hasattr(values, "index")
+
+
+# The options of owen (partition), myerson (edges) and the (pre)kernel check (point).
+Blocks = Optional[Sequence[Sequence[int]]]
+PointArg = Optional[Sequence[Number]]
+ConceptOptions = dict[str, Any]  # the keyword arguments they become for _nucleolus.solve
+
+
+def _player(i: object, name: str) -> int:
+    if not isinstance(i, numbers.Integral) or isinstance(i, bool) or int(i) < 1:
+        raise ValueError(f"{name}: player {i!r}; players are numbered 1, 2, ...")
+    return int(i)
+
+
+def concept_options(partition: object, edges: object, point: object) -> ConceptOptions:
+    extras: ConceptOptions = {}
+    if partition is not None:
+        if isinstance(partition, (str, bytes)) or not isinstance(partition, Iterable):
+            raise TypeError(f"partition must be blocks of players, not {type(partition).__name__}")
+        extras["partition"] = [[_player(i, "partition") for i in block] for block in partition]
+    if edges is not None:
+        if isinstance(edges, (str, bytes)) or not isinstance(edges, Iterable):
+            raise TypeError(f"edges must be pairs of players, not {type(edges).__name__}")
+        pairs = []
+        for edge in edges:
+            ends = list(edge)
+            if len(ends) != 2:
+                raise ValueError(f"edges: {edge!r} is not a pair of players")
+            pairs.append((_player(ends[0], "edges"), _player(ends[1], "edges")))
+        extras["edges"] = pairs
+    if point is not None:
+        if isinstance(point, (str, bytes)) or not isinstance(point, Iterable):
+            raise TypeError(f"point must be numbers, not {type(point).__name__}")
+        extras["point"] = [number_text(x, f"point[{k}]") for k, x in enumerate(point)]
+    return extras

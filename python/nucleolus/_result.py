@@ -12,10 +12,15 @@ import numpy.typing as npt
 from . import _nucleolus
 
 _POWER = ("shapley", "banzhaf")
+# Exact by construction, no linear programme.
+_EXACT = _POWER + ("tau", "gately", "equal-division", "cis", "ensc", "owen", "myerson",
+                   "deegan-packel", "public-good", "johnston", "coleman-prevent",
+                   "coleman-initiate")
 _SHOWN = 12  # players a repr lists before "..."
 # What == and hash compare: the answer, not how long it took or how many LP rounds.
 _CONTENT = ("concept", "game", "players", "certified", "reason", "fractions",
-            "level_fractions", "epsilon", "core_empty", "swings", "normalised_banzhaf_fractions")
+            "level_fractions", "epsilon", "core_empty", "swings", "normalised_banzhaf_fractions",
+            "counts", "count_total", "in_set", "surplus_difference", "surplus_pair")
 
 
 def _short(x: float) -> str:
@@ -75,8 +80,16 @@ class Result:
     normalised_banzhaf, normalised_banzhaf_fractions : numpy.ndarray, list of Fraction
         With swings: swings_i / sum as float64 and as Fractions.
     method : str or None
-        shapley and banzhaf: how they were counted ("value table", "weight table" or
-        "coalition listing").
+        shapley, banzhaf and the other exact concepts: how they were computed ("value
+        table", "weight table", "coalition listing", "formula", ...).
+    counts, count_total : list of int, int, or None
+        The voting indices (deegan-packel, public-good, johnston, coleman-prevent,
+        coleman-initiate): per player the coalitions counted, and what they are divided by.
+    in_set, surplus_difference, surplus_pair : bool, Fraction, tuple, or None
+        prekernel and kernel: whether the point lies in the set (exactly), the largest
+        surplus difference s_ij - s_ji (for the kernel over j with x_j > v({j})) and the
+        1-based pair (i, j) attaining it; None when the check did not run (more than 20
+        players, 24 in a voting game, or not certified).
 
     Examples
     --------
@@ -100,7 +113,8 @@ class Result:
                  "simplex_iterations", "oracle_cut_short", "seconds", "lp_seconds",
                  "oracle_seconds", "certify_seconds", "epsilon", "epsilon_float",
                  "core_empty", "swings", "normalised_banzhaf", "normalised_banzhaf_fractions",
-                 "method")
+                 "method", "counts", "count_total", "in_set", "surplus_difference",
+                 "surplus_pair")
 
     concept: str
     game: str
@@ -127,6 +141,11 @@ class Result:
     normalised_banzhaf: Optional[npt.NDArray[np.float64]]
     normalised_banzhaf_fractions: Optional[list[Fraction]]
     method: Optional[str]
+    counts: Optional[list[int]]
+    count_total: Optional[int]
+    in_set: Optional[bool]
+    surplus_difference: Optional[Fraction]
+    surplus_pair: Optional[tuple[int, int]]
 
     def __init__(self, solution: _nucleolus.Solution, game: str,
                  players: tuple[Hashable, ...]) -> None:
@@ -162,7 +181,14 @@ class Result:
                               if least_core and solution.epsilon_known else None)
         self.core_empty = bool(solution.core_empty) if least_core else None
         power = self.concept in _POWER
-        self.method = solution.method if power else None
+        self.method = solution.method if self.concept in _EXACT or solution.method else None
+        self.counts = [int(k) for k in solution.counts] if solution.counts else None
+        self.count_total = int(solution.count_total) if solution.counts else None
+        checked = bool(solution.surplus_checked)
+        self.in_set = bool(solution.in_set) if checked else None
+        self.surplus_difference = Fraction(solution.surplus_difference) if checked else None
+        self.surplus_pair = ((int(solution.surplus_i), int(solution.surplus_j))
+                             if checked and solution.surplus_i > 0 else None)
         if power and solution.swings:
             self.swings = [int(k) for k in solution.swings]
             self.normalised_banzhaf = np.array(solution.normalised_banzhaf, dtype=np.float64)
@@ -196,7 +222,7 @@ class Result:
 
     def _status(self) -> str:
         if self.certified:
-            return "exact" if self.concept in _POWER else "certified"
+            return "exact" if self.concept in _EXACT else "certified"
         return f"NOT certified: {self.reason}"
 
     def __repr__(self) -> str:
@@ -206,6 +232,8 @@ class Result:
         parts = [f"{self.concept} of {self.game}: {{{', '.join(pairs)}}}"]
         if self.epsilon_float is not None:
             parts.append(f"epsilon={_short(self.epsilon_float)}")
+        if self.in_set is not None:
+            parts.append(f"in_set={self.in_set}")
         parts.append(self._status())
         return f"nucleolus.Result({', '.join(parts)})"
 
@@ -219,7 +247,10 @@ class Result:
             lines.append(f"epsilon: {_exact(self.epsilon)}")
         if self.swings is not None:
             lines.append("swings: " + " ".join(map(str, self.swings)))
-        if self.concept not in _POWER:
+        if self.in_set is not None:
+            lines.append(f"in the set: {self.in_set}, largest surplus difference "
+                         f"{_exact(self.surplus_difference or Fraction(0))}")
+        if self.concept not in _EXACT and self.method != "surplus check":
             levels = ([_exact(t) for t in self.level_fractions]
                       if self.level_fractions is not None
                       else [repr(t) for t in self.levels.tolist()])

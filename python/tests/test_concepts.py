@@ -142,7 +142,7 @@ def test_prenucleolus_flag_and_concept():
 
 
 @pytest.mark.parametrize("call, message", [
-    (lambda: nucleolus.solve(GLOVES, concept="kernel"), "concept must be one of"),
+    (lambda: nucleolus.solve(GLOVES, concept="bargaining-set"), "concept must be one of"),
     (lambda: nucleolus.solve(GLOVES, prenucleolus=True, concept="shapley"),
      "prenucleolus=True is the concept 'prenucleolus', not 'shapley'"),
     (lambda: nucleolus.solve(GLOVES, prenucleolus=True, concept="nucleolus"), "not 'nucleolus'"),
@@ -173,7 +173,8 @@ PROGRAM = os.environ.get("NUCLEOLUS_BINARY")
 
 
 @pytest.mark.skipif(not PROGRAM, reason="NUCLEOLUS_BINARY names the program (CTest sets it)")
-@pytest.mark.parametrize("concept", nucleolus.CONCEPTS)
+# The first six; those of docs/concepts-more.md are in test_more_concepts.py.
+@pytest.mark.parametrize("concept", nucleolus.CONCEPTS[:6])
 @pytest.mark.parametrize("text, voting", [
     ("0.1 0.2 0.7000000000000001 0.3 0.5 0.6 1.0000000000000003", False),
     ("1 0 0.5 0 3 2 4 0 1 2 3 1 4 2 7", False),

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "nucleolus/game.hpp"
@@ -20,6 +21,24 @@ enum class Concept {
   LeastCore,     // "least-core": its value epsilon, with the prenucleolus as its point
   Shapley,       // "shapley"
   Banzhaf,       // "banzhaf": beta_i = sum_S (v(S u i) - v(S)) / 2^(n-1)
+  // A point of the prekernel (the prenucleolus) or the kernel (the nucleolus), or with
+  // Options::Point the check of that point by the surpluses s_ij = max over S with i,
+  // without j of v(S) - x(S).
+  Prekernel,        // "prekernel"
+  Kernel,           // "kernel": over the imputations
+  Tau,              // "tau": the tau value, of quasi-balanced games
+  Gately,           // "gately": the Gately point
+  Modiclus,         // "modiclus": the prenucleolus of the dual cover, certified (small n)
+  EqualDivision,    // "equal-division": v(N) / n
+  Cis,              // "cis": v({i}) + (v(N) - sum_j v({j})) / n
+  Ensc,             // "ensc": M_i + (v(N) - sum_j M_j) / n, M_i = v(N) - v(N \ {i})
+  Owen,             // "owen": with the coalition structure Options::Partition
+  Myerson,          // "myerson": on the graph Options::Edges
+  DeeganPackel,     // "deegan-packel": voting games, by minimal winning coalitions
+  PublicGood,       // "public-good": Holler's public good index
+  Johnston,         // "johnston"
+  ColemanPrevent,   // "coleman-prevent": swings_i / winning coalitions
+  ColemanInitiate,  // "coleman-initiate": swings_i / losing coalitions
 };
 NUCLEOLUS_API std::string ConceptName(Concept which);
 NUCLEOLUS_API std::optional<Concept> ConceptByName(std::string_view name);
@@ -61,6 +80,13 @@ struct Options {
   // the certification starts.
   std::function<void(const Progress&)> OnProgress;
   Tuning Measurement;
+  // Owen: the coalition structure, blocks of 1-based players, each player in one block.
+  std::vector<std::vector<int>> Partition;
+  // Myerson: the graph's edges, pairs of 1-based players.
+  std::vector<std::pair<int, int>> Edges;
+  // Prekernel and kernel: the point to check (exact numbers as text, one per player);
+  // empty: compute a point and check it.
+  std::vector<std::string> Point;
 };
 
 struct Solution {
@@ -105,11 +131,30 @@ struct Solution {
 
   // Shapley and Banzhaf of a voting game: per player the coalitions S without i that lose
   // while S u {i} wins (exact integers as text), and the normalised Banzhaf index
-  // swings_i / sum; empty otherwise. Method: how the values were counted.
+  // swings_i / sum; empty otherwise. Method: how the values were counted (also for the
+  // exact concepts after Banzhaf: "formula", "value table", "veto players", "weight table",
+  // "coalition listing", "surplus check"; "dual cover" for the modiclus).
   std::vector<std::string> Swings;
   std::vector<double> NormalisedBanzhaf;
   std::vector<std::string> NormalisedBanzhafFractions;
   std::string Method;
+
+  // The voting indices: per player the coalitions counted (minimal winning ones with it,
+  // the vulnerable ones where it is critical, or its swings), and what they are divided by
+  // (for the public good index the sum of the counts).
+  std::vector<std::string> Counts;
+  std::string CountTotal;
+
+  // Prekernel and kernel: the surplus check of the point (up to 20 players, voting games
+  // 24), when SurplusChecked. SurplusDifference: the largest s_ij - s_ji over i != j (for the
+  // kernel over j with x_j > v({j}), and 0 when none is positive), attained by the
+  // 1-based players SurplusI, SurplusJ (0 for one player); InSet: the point lies in the
+  // prekernel (kernel) exactly; NotInSetBecause: "not efficient", "not an imputation" or "".
+  bool SurplusChecked = false;
+  bool InSet = false;
+  std::string SurplusDifference;
+  int SurplusI = 0, SurplusJ = 0;
+  std::string NotInSetBecause;
 };
 
 // Throws GameError for a game it cannot use (with these options: no imputation for the
