@@ -41,7 +41,8 @@ import numpy as np
 
 from . import _nucleolus
 
-__all__ = ["CONCEPTS", "Game", "Result", "read", "solve", "solve_voting", "solve_file"]
+__all__ = ["CONCEPTS", "Failure", "Game", "Result", "read", "solve", "solve_voting", "solve_file",
+           "solve_many"]
 
 Number = Union[int, float, Fraction, str]
 
@@ -340,3 +341,6 @@ def solve_file(path: str, voting: bool = False, order: str | None = None,
     """
     return solve(read(path, voting, order, format), prenucleolus=prenucleolus,
                  certify=certify, concept=concept)
+
+
+from .batch import Failure, solve_many  # noqa: E402  (batch uses the names above)
