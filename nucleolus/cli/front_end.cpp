@@ -16,6 +16,7 @@
 #include <system_error>
 
 #include "game_file.hpp"
+#include "jobs.hpp"
 
 namespace nucleolus {
 namespace {
@@ -56,6 +57,8 @@ std::string Dump(const nlohmann::ordered_json& j) {
   return j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
+}  // namespace
+
 std::string JsonErrorLine(const std::string& file, const std::string& message, int status) {
   nlohmann::ordered_json j;
   j["file"] = file;
@@ -63,6 +66,8 @@ std::string JsonErrorLine(const std::string& file, const std::string& message, i
   j["status"] = status;
   return Dump(j);
 }
+
+namespace {
 
 // The run in progress, for a failure that cannot unwind to RunFiles.
 struct RunInProgress {
@@ -112,7 +117,8 @@ int ParseCommandLine(int argc, const char* const* argv, ProgramOptions& options,
       "\n"
       "Example:\n"
       "  nucleolus --voting examples/karvos-4-3-2-2.txt\n"
-      "  nucleolus --json --order binary game1.txt game2.txt\n");
+      "  nucleolus --json --order binary game1.txt game2.txt\n"
+      "  find games -name '*.json' | nucleolus --json --jobs 8 --files-from -\n");
   bool voting = false, general = false, noCertify = false, prenucleolus = false;
   std::string order, format = "auto", library = "clp";
   CLI::Option* votingFlag = app.add_flag("--voting", voting, "voting games: quota and weights");
@@ -147,13 +153,29 @@ int ParseCommandLine(int argc, const char* const* argv, ProgramOptions& options,
   app.add_option("--batch", options.Measurement.OracleBatch, "coalitions per oracle round")
       ->check(CLI::Range(0, 100000))
       ->group("");
+  app.add_option("--jobs,-j", options.Jobs, "solve the files in N processes (output in input order)")
+      ->type_name("N")
+      ->check(CLI::Range(1, 4096));
+  app.add_option("--files-from", options.FilesFrom,
+                 "also the files named in FILE_LIST, one a line; - reads standard input")
+      ->type_name("FILE_LIST");
+  app.add_flag("--quiet,-q", options.Quiet, "no progress line on a terminal");
   app.set_version_flag("--version", kVersion);
-  app.add_option("FILE", options.Files, "game files; - reads standard input")->required();
+  app.add_option("FILE", options.Files, "game files; - reads standard input");
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
     const int code = app.exit(e, out, err);
     return code == 0 ? kExitSolved : kExitUsage;
+  }
+  if (options.Files.empty() && options.FilesFrom.empty()) {
+    err << "FILE is required\nRun with --help for more information.\n";
+    return kExitUsage;
+  }
+  if (options.FilesFrom == "-" && std::find(options.Files.begin(), options.Files.end(), "-") != options.Files.end()) {
+    err << "--files-from - reads standard input, so no file can be -\n"
+        << "Run with --help for more information.\n";
+    return kExitUsage;
   }
   if (conceptOption->count() > 0) {
     options.Computed = *api::ConceptByName(conceptName);
@@ -299,12 +321,13 @@ std::string WithoutSource(const std::string& message, const std::string& shown) 
   return message.compare(0, prefix.size(), prefix) == 0 ? message.substr(prefix.size()) : message;
 }
 
+}  // namespace
+
 std::string WriteFailure(int error) {
   return std::string("nucleolus: cannot write the output") +
          (error != 0 ? std::string(": ") + std::strerror(error) : std::string()) + '\n';
 }
 
-// One game from reading to its printed answer; returns its exit status.
 int RunFile(const ProgramOptions& options, const std::string& file, std::ostream& out,
             std::ostream& err, bool progress) {
   // No byte of a path reaches the terminal raw.
@@ -337,7 +360,7 @@ int RunFile(const ProgramOptions& options, const std::string& file, std::ostream
           return;
         lastProgress = now;
         progressShown = true;
-        err << "\r\x1b[K" << shown << ": LP " << p.Lp + 1 << ", rank " << p.Rank << "/"
+        err << "\r\x1b[K" << shown << ": LP " << p.Lp + 1 << ", round " << p.Rounds << ", rank " << p.Rank << "/"
             << game.Players() << ", " << p.Rows << " rows, level " << Significant(p.Level)
             << std::flush;
       };
@@ -371,8 +394,6 @@ int RunFile(const ProgramOptions& options, const std::string& file, std::ostream
     return failed(std::string("out of resources (") + e.what() + ")", kExitOutOfMemory);
   }
 }
-
-}  // namespace
 
 int RunFiles(const ProgramOptions& options, std::ostream& out, std::ostream& err, bool progress) {
   RunInProgress run;
@@ -441,7 +462,17 @@ int RunProgram(int argc, const char* const* argv, std::ostream& out, std::ostrea
     }
     return parsed;
   }
-  return RunFiles(options, out, err, isatty(STDERR_FILENO) == 1);
+  if (!options.FilesFrom.empty()) {
+    if (!ReadFileList(options.FilesFrom, options.Files, err)) return kExitBadFile;
+    if (options.FilesFrom == "-" && std::find(options.Files.begin(), options.Files.end(), "-") != options.Files.end()) {
+      err << "nucleolus: the file list on standard input names -, which it has read\n";
+      return kExitUsage;
+    }
+  }
+  const bool progress = isatty(STDERR_FILENO) == 1 && !options.Quiet;
+  if (options.Jobs > 1 && options.Files.size() > 1) return RunFilesInProcesses(options, out, err, progress);
+  if (progress && options.Files.size() > 1) return RunFilesWithProgress(options, out, err);
+  return RunFiles(options, out, err, progress);
 }
 
 }  // namespace nucleolus
