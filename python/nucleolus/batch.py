@@ -18,6 +18,7 @@ import multiprocessing
 import os
 import sys
 import tempfile
+import warnings
 from collections.abc import Iterable, Iterator, Mapping
 from fractions import Fraction
 from typing import Any, Union
@@ -196,7 +197,13 @@ class _LocalPool:
             self.pool = concurrent.futures.ProcessPoolExecutor(
                 self.workers, mp_context=self.context, initializer=_start_worker,
                 initargs=(self.threads,))
-        return self.pool.submit(_solve_chunk, chunk, options)
+        try:
+            return self.pool.submit(_solve_chunk, chunk, options)
+        except concurrent.futures.process.BrokenProcessPool as e:
+            # A worker died since the last chunk: this one meets that where the others do.
+            lost: concurrent.futures.Future[Any] = concurrent.futures.Future()
+            lost.set_exception(e)
+            return lost
 
     def result(self, future: Any) -> list[Union[Result, Failure]] | None:
         """The chunk's results; None when its worker died (the pool is then started anew)."""
@@ -222,10 +229,19 @@ class _DaskPool:
     def __init__(self, client: Any, threads: int | None) -> None:
         self.client, self.threads = client, threads
         self.local_threads = threads
+        # The threads of all workers on each host, which share its cores.
+        self.host_threads: dict[str, int] = collections.Counter()
+        for worker in client.scheduler_info().get("workers", {}).values():
+            self.host_threads[worker.get("host", "")] += int(worker.get("nthreads", 1))
 
     def submit(self, chunk: list[tuple[int, str, Any]], options: dict[str, Any]) -> Any:
-        # pure=False: two equal chunks are two tasks, each with its own results.
-        return self.client.submit(_solve_chunk_on_dask, chunk, options, self.threads, pure=False)
+        # pure=False: two equal chunks are two tasks, each with its own results. A chunk's
+        # games are used once, so sending them with the task (which Dask warns of when
+        # large) costs no more than scattering them first.
+        with warnings.catch_warnings():
+            warnings.filterwarnings("ignore", message="Large object")
+            return self.client.submit(_solve_chunk_on_dask, chunk, options,
+                                      self.threads, dict(self.host_threads), pure=False)
 
     def result(self, future: Any) -> list[Union[Result, Failure]] | None:
         from distributed import KilledWorker
@@ -239,12 +255,14 @@ class _DaskPool:
 
 
 def _solve_chunk_on_dask(chunk: list[tuple[int, str, Any]], options: dict[str, Any],
-                         threads: int | None) -> list[Union[Result, Failure]]:
+                         threads: int | None, host_threads: dict[str, int]) -> list[Union[Result, Failure]]:
     if threads is None:
-        # The worker's threads share its host's cores; other workers on the same host are
-        # not known here, so a worker per host with its threads is the layout that fits.
+        # This host's cores shared among the threads of its workers as the batch began.
         from distributed import get_worker
-        threads = max(1, _cores() // max(1, get_worker().state.nthreads))
+        worker = get_worker()
+        sharing = host_threads.get(worker.address.split("://")[-1].rsplit(":", 1)[0],
+                                   worker.state.nthreads)
+        threads = max(1, _cores() // max(1, sharing))
     return _solve_chunk(chunk, options, threads)
 
 
@@ -303,7 +321,8 @@ def solve_many(games: Iterable[object], concept: str | None = None, *, certify: 
                "voting": bool(voting), "order": order, "format": str(format)}
     if order is not None and order not in ("binary", "lex", "size"):
         raise ValueError(f"order must be one of 'binary', 'lex', 'size', not {order!r}")
-    bar = _progress_bar(games) if progress else None
+    total = len(games) if hasattr(games, "__len__") else None  # type: ignore[arg-type]
+    bar = _progress_bar(total) if progress else None
     if client is not None:
         pool: _LocalPool | _DaskPool = _DaskPool(client, threads_per_game)
         slots = _dask_slots(client)
@@ -315,15 +334,17 @@ def solve_many(games: Iterable[object], concept: str | None = None, *, certify: 
         pool = _LocalPool(count, threads)
         slots = count
         size = chunk_size or _LOCAL_CHUNK
+    if chunk_size is None and total is not None:
+        # A short batch in chunks small enough that every worker has a share.
+        size = min(size, -(-total // (_AHEAD * slots)))
     return _run(pool, _chunks(games, max(1, int(size))), options, _AHEAD * slots, bar)
 
 
-def _progress_bar(games: Iterable[object]) -> Any:
+def _progress_bar(total: int | None) -> Any:
     try:
         from tqdm import tqdm
     except ImportError:
         raise ImportError("progress=True needs tqdm (Debian: apt install python3-tqdm)") from None
-    total = len(games) if hasattr(games, "__len__") else None  # type: ignore[arg-type]
     return tqdm(total=total, unit="game", file=sys.stderr)
 
 

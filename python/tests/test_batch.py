@@ -3,8 +3,11 @@ with failures in their places, and no game lost when a worker dies."""
 import doctest
 import json
 import os
+import pathlib
 import pickle
 import signal
+import subprocess
+import sys
 from fractions import Fraction
 
 import numpy as np
@@ -153,7 +156,7 @@ def test_the_module_s_examples_run():
 def cluster():
     distributed = pytest.importorskip("distributed")
     with distributed.LocalCluster(n_workers=2, threads_per_worker=1, processes=True,
-                                  dashboard_address=None, silence_logs=50) as c:
+                                  dashboard_address=":0", silence_logs=50) as c:
         with distributed.Client(c) as client:
             yield client
 
@@ -175,3 +178,32 @@ def test_a_dask_worker_killed_mid_batch_loses_no_game(tmp_path, cluster):
     os.kill(next(iter(pids.values())), signal.SIGKILL)
     got += [answer(r) for r in results]
     assert got == expected
+
+
+EXAMPLES = pathlib.Path(__file__).resolve().parents[2] / "examples"
+PROGRAM = os.environ.get("NUCLEOLUS_BINARY")
+
+
+def test_the_guide_s_study_runs():
+    run = subprocess.run([sys.executable, str(EXAMPLES / "batch_study.py")], capture_output=True,
+                         text=True, check=True, timeout=120)
+    lines = run.stdout.splitlines()
+    assert len(lines) == 6
+    assert lines[0] == "seats [30, 28, 20, 13, 10]: 2/7 2/7 1/7 1/7 1/7"
+
+
+@pytest.mark.skipif(not PROGRAM, reason="NUCLEOLUS_BINARY names the program (CTest sets it)")
+def test_the_slurm_array_job_shares_the_list_out(tmp_path):
+    files = []
+    for k in range(5):
+        files.append(tmp_path / f"g{k}.json")
+        files[-1].write_text(f'{{"quota": {2 + k % 2}, "weights": [1, 1, 1]}}\n')
+    (tmp_path / "list.txt").write_text("".join(f"{f}\n" for f in files))
+    for task in (3, 4):  # an array --array=3-4: two tasks
+        env = dict(os.environ, NUCLEOLUS=PROGRAM, OUT_DIR=str(tmp_path), SLURM_ARRAY_TASK_ID=str(task),
+                   SLURM_ARRAY_TASK_MIN="3", SLURM_ARRAY_TASK_COUNT="2", SLURM_CPUS_PER_TASK="2")
+        subprocess.run(["bash", str(EXAMPLES / "slurm-array.sh"), str(tmp_path / "list.txt")],
+                       env=env, check=True, timeout=60)
+    shares = [[json.loads(line)["file"] for line in (tmp_path / f"nucleolus-{t}.jsonl").read_text().splitlines()]
+              for t in (0, 1)]
+    assert shares == [[str(f) for f in files[0::2]], [str(f) for f in files[1::2]]]

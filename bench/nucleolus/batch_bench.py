@@ -1,0 +1,108 @@
+"""nucleolus.solve_many against a sequential loop, and a Dask LocalCluster against the pool.
+
+Families: general games of 12-16 players (random values) and voting games of 200 players
+(random integer weights, quota half the total). For each: the loop over nucleolus.solve /
+solve_voting with the default OpenMP team, solve_many on the local pool (one process per
+core, one thread each), and solve_many on a LocalCluster of as many one-thread workers.
+The answers are checked equal; the speed-up per core and Dask's cost per game are printed.
+
+    PYTHONPATH=build/python /usr/bin/python3 bench/nucleolus/batch_bench.py [--general 2000]
+        [--voting 200] [--workers N] [--no-dask]
+"""
+import argparse
+import os
+import time
+
+import numpy as np
+
+import nucleolus
+import nucleolus.batch
+
+
+def general_games(count, seed=29):
+    rng = np.random.default_rng(seed)
+    sizes = {n: np.array([bin(m).count("1") for m in range(1, 2**n)]) for n in range(12, 17)}
+    games = []
+    for k in range(count):
+        n = 12 + k % 5
+        # int32 values, converted by the process that solves them: half the bytes to send.
+        v = (rng.random(2**n - 1) * 100 * sizes[n]).astype(np.int32)
+        v[sizes[n] == 1] = 0
+        v[-1] = 100 * n
+        games.append(v)
+    return games
+
+
+def voting_games(count, players=200, seed=31):
+    rng = np.random.default_rng(seed)
+    games = []
+    for _ in range(count):
+        w = [int(x) for x in rng.integers(1, 1000, players)]
+        games.append({"quota": sum(w) // 2 + 1, "weights": w})
+    return games
+
+
+def loop(games):
+    out = []
+    for g in games:
+        if isinstance(g, dict):
+            out.append(nucleolus.solve_voting(g["quota"], g["weights"]))
+        else:
+            out.append(nucleolus.solve(g))
+    return out
+
+
+def answers(results):
+    return [(r.certified, r.fractions) for r in results]
+
+
+def timed(run):
+    start = time.perf_counter()
+    results = run()
+    return time.perf_counter() - start, results
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--general", type=int, default=2000)
+    parser.add_argument("--voting", type=int, default=200)
+    parser.add_argument("--workers", type=int, default=None)
+    parser.add_argument("--no-dask", action="store_true")
+    args = parser.parse_args()
+    cores = nucleolus.batch._cores()
+    workers = args.workers or cores
+    print(f"cores {cores}, pool workers {workers}, load average {os.getloadavg()[0]:.1f} at start")
+    client = cluster = None
+    if not args.no_dask:
+        import distributed
+        cluster = distributed.LocalCluster(n_workers=workers, threads_per_worker=1,
+                                           processes=True, dashboard_address=":0",
+                                           silence_logs=50)
+        client = distributed.Client(cluster)
+    tiny = [{"quota": 2, "weights": [1, 1, 1]}] * workers
+    t_start, _ = timed(lambda: list(nucleolus.solve_many(tiny, workers=workers)))
+    print(f"starting the pool and a game per worker: {t_start:.2f} s (in every pool time below)")
+    print(f"{'family':<24}{'games':>6}{'loop s':>9}{'pool s':>9}{'speed-up':>9}"
+          f"{'per core':>9}{'dask s':>9}{'dask ms/game':>13}")
+    for name, games in (("general, 12-16 players", general_games(args.general)),
+                        ("voting, 200 players", voting_games(args.voting))):
+        if not games:
+            continue
+        t_loop, sequential = timed(lambda: loop(games))
+        t_pool, pooled = timed(lambda: list(nucleolus.solve_many(games, workers=workers)))
+        assert answers(pooled) == answers(sequential), name
+        speed = t_loop / t_pool
+        row = f"{name:<24}{len(games):>6}{t_loop:>9.2f}{t_pool:>9.2f}{speed:>9.2f}{speed / workers:>9.2f}"
+        if client is not None:
+            t_dask, dasked = timed(lambda: list(nucleolus.solve_many(games, client=client)))
+            assert answers(dasked) == answers(sequential), name
+            row += f"{t_dask:>9.2f}{1000 * (t_dask - t_pool) / len(games):>13.2f}"
+        print(row, flush=True)
+    print(f"load average {os.getloadavg()[0]:.1f} at the end")
+    if client is not None:
+        client.close()
+        cluster.close()
+
+
+if __name__ == "__main__":
+    main()
