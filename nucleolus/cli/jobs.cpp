@@ -19,6 +19,7 @@
 #include <sstream>
 #include <thread>
 
+#include "file_list.hpp"
 #include "game_file.hpp"
 #include "progress.hpp"
 
@@ -229,11 +230,7 @@ bool ReadFileList(const std::string& from, std::vector<std::string>& files, std:
       return false;
     }
   }
-  std::istream& in = from == "-" ? std::cin : opened;
-  for (std::string line; std::getline(in, line);) {
-    if (!line.empty()) files.push_back(line);
-  }
-  if (in.bad()) {
+  if (!ReadFileNames(from == "-" ? std::cin : opened, files)) {
     err << "nucleolus: cannot read the file list " << common::EscapeForMessage(from) << '\n';
     return false;
   }

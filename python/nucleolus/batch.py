@@ -31,7 +31,7 @@ __all__ = ["Failure", "solve_many"]
 
 # Games a chunk holds when none is asked for: small enough that a pool's workers share
 # the last games evenly, large enough that a message carries more work than overhead.
-_LOCAL_CHUNK = 4
+_LOCAL_CHUNK = 8
 _DASK_CHUNK = 16
 # Chunks in flight per worker process (or Dask thread): the pool never idles between them,
 # and a long iterable is held only that far ahead.
@@ -178,6 +178,10 @@ def _chunks(games: Iterable[object], size: int) -> Iterator[list[tuple[int, str,
         yield chunk
 
 
+class _CannotStart(RuntimeError):
+    """The local pool's processes die before any game: the batch cannot run."""
+
+
 class _LocalPool:
     """Chunks to a pool of processes; a pool a dead worker broke is started anew."""
 
@@ -208,12 +212,32 @@ class _LocalPool:
     def result(self, future: Any) -> list[Union[Result, Failure]] | None:
         """The chunk's results; None when its worker died (the pool is then started anew)."""
         try:
-            return future.result()
+            results = future.result()
         except concurrent.futures.process.BrokenProcessPool:
-            if self.pool is not None:
-                self.pool.shutdown(wait=False, cancel_futures=True)
-                self.pool = None
+            self.restart()
+            if not self.answered:
+                self.check_start()
             return None
+        self.answered = True
+        return results
+
+    answered = False  # a chunk came back: the workers start
+
+    def restart(self) -> None:
+        if self.pool is not None:
+            self.pool.shutdown(wait=False, cancel_futures=True)
+            self.pool = None
+
+    def check_start(self) -> None:
+        """Raises when the workers die before any game: then every chunk would."""
+        try:
+            self.submit([], {}).result()
+        except concurrent.futures.process.BrokenProcessPool:
+            self.restart()
+            raise _CannotStart(
+                "the pool's processes end as they start: a script that calls solve_many must "
+                "do so under 'if __name__ == \"__main__\":', as the processes import it") from None
+        self.answered = True
 
     def close(self) -> None:
         if self.pool is not None:
@@ -316,6 +340,9 @@ def solve_many(games: Iterable[object], concept: str | None = None, *, certify: 
         For an unknown concept or order, before any game is solved.
     ImportError
         progress=True without tqdm.
+    RuntimeError
+        When the local pool's processes end as they start (a script without the
+        ``if __name__ == "__main__":`` guard).
     """
     options = {"concept": _concept(concept, False), "certify": bool(certify),
                "voting": bool(voting), "order": order, "format": str(format)}
@@ -419,6 +446,8 @@ def _outcome(pool: _LocalPool | _DaskPool, entry: list[Any]) -> list[Union[Resul
     that does not pickle) fails game by game with that error."""
     try:
         return pool.result(entry[1])
+    except _CannotStart:
+        raise
     except Exception as e:  # noqa: BLE001 - the batch goes on without this chunk
         return [Failure(i, e) for i, _, _ in entry[0]]
 

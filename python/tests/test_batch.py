@@ -207,3 +207,13 @@ def test_the_slurm_array_job_shares_the_list_out(tmp_path):
     shares = [[json.loads(line)["file"] for line in (tmp_path / f"nucleolus-{t}.jsonl").read_text().splitlines()]
               for t in (0, 1)]
     assert shares == [[str(f) for f in files[0::2]], [str(f) for f in files[1::2]]]
+
+
+def test_a_script_without_the_main_guard_is_told_so(tmp_path):
+    script = tmp_path / "unguarded.py"
+    script.write_text("import nucleolus\nlist(nucleolus.solve_many([[0, 0, 1]] * 4, workers=2))\n")
+    run = subprocess.run([sys.executable, str(script)], capture_output=True, text=True, timeout=120)
+    assert run.returncode != 0
+    assert run.stderr.rstrip().splitlines()[-1].endswith(
+        "as they start: a script that calls solve_many must do so under "
+        "'if __name__ == \"__main__\":', as the processes import it")
