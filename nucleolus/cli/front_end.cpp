@@ -17,6 +17,7 @@
 
 #include "game_file.hpp"
 #include "jobs.hpp"
+#include "progress.hpp"
 
 namespace nucleolus {
 namespace {
@@ -401,8 +402,10 @@ int RunFiles(const ProgramOptions& options, std::ostream& out, std::ostream& err
   run.Out = &out;
   run.Err = &err;
   running = &run;
+  BatchProgress line(err, options.Files.size(), progress && options.Files.size() > 1);
   for (run.File = 0; run.File < options.Files.size(); ++run.File) {
     errno = 0;
+    line.Clear();  // the file's output, if any, takes its place
     run.Status = std::max(run.Status, RunFile(options, options.Files[run.File], out, err, progress));
     out << std::flush;
     if (!out) {
@@ -411,6 +414,7 @@ int RunFiles(const ProgramOptions& options, std::ostream& out, std::ostream& err
       run.Status = std::max(run.Status, kExitWriteFailed);
       break;
     }
+    line.Done(run.File + 1);
   }
   running = nullptr;
   return run.Status;
@@ -471,7 +475,6 @@ int RunProgram(int argc, const char* const* argv, std::ostream& out, std::ostrea
   }
   const bool progress = isatty(STDERR_FILENO) == 1 && !options.Quiet;
   if (options.Jobs > 1 && options.Files.size() > 1) return RunFilesInProcesses(options, out, err, progress);
-  if (progress && options.Files.size() > 1) return RunFilesWithProgress(options, out, err);
   return RunFiles(options, out, err, progress);
 }
 

@@ -327,17 +327,4 @@ int RunFilesInProcesses(const ProgramOptions& options, std::ostream& out, std::o
   return printer.Status();
 }
 
-int RunFilesWithProgress(const ProgramOptions& options, std::ostream& out, std::ostream& err) {
-  OrderedPrinter printer(options, out, err, true);
-  for (std::size_t k = 0; k < options.Files.size(); ++k) {
-    std::ostringstream o, e;
-    FileOutput output;
-    output.Status = RunFile(options, options.Files[k], o, e, false);
-    output.Out = o.str();
-    output.Err = e.str();
-    if (!printer.Add(k, std::move(output))) break;
-  }
-  return printer.Status();
-}
-
 }  // namespace nucleolus

@@ -25,8 +25,4 @@ int UsableCores();
 int RunFilesInProcesses(const ProgramOptions& options, std::ostream& out, std::ostream& err,
                         bool progress);
 
-// The same in this process, each file's output held until it is done so that the
-// progress line can make way for it (RunFiles without progress streams it instead).
-int RunFilesWithProgress(const ProgramOptions& options, std::ostream& out, std::ostream& err);
-
 }  // namespace nucleolus
