@@ -7,10 +7,14 @@ core, one thread each), and solve_many on a LocalCluster of as many one-thread w
 The answers are checked equal; the speed-up per core and Dask's cost per game are printed.
 
     PYTHONPATH=build/python /usr/bin/python3 bench/nucleolus/batch_bench.py [--general 2000]
-        [--voting 200] [--workers N] [--no-dask]
+        [--voting 200] [--workers N] [--no-dask] [--program build/nucleolus]
+
+With --program, also the program on the voting games as files: one process against --jobs.
 """
 import argparse
 import os
+import subprocess
+import tempfile
 import time
 
 import numpy as np
@@ -62,12 +66,32 @@ def timed(run):
     return time.perf_counter() - start, results
 
 
+def program_jobs(program, games, jobs):
+    with tempfile.TemporaryDirectory() as d:
+        files = []
+        for k, g in enumerate(games):
+            files.append(os.path.join(d, f"{k}.json"))
+            with open(files[-1], "w") as f:
+                f.write(f'{{"quota": {g["quota"]}, "weights": {g["weights"]}}}')
+        lines = {}
+        for label, extra in (("one process", []), (f"--jobs {jobs}", ["--jobs", str(jobs)])):
+            start = time.perf_counter()
+            run = subprocess.run([program, "--json", *extra, *files], capture_output=True,
+                                 text=True, check=True)
+            lines[label] = time.perf_counter() - start, len(run.stdout.splitlines())
+        (t1, n1), (tj, nj) = lines.values()
+        assert n1 == nj == len(games)
+        print(f"program, {len(games)} voting files: one process {t1:.2f} s, --jobs {jobs} "
+              f"{tj:.2f} s, speed-up {t1 / tj:.2f}, per core {t1 / tj / jobs:.2f}")
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--general", type=int, default=2000)
     parser.add_argument("--voting", type=int, default=200)
     parser.add_argument("--workers", type=int, default=None)
     parser.add_argument("--no-dask", action="store_true")
+    parser.add_argument("--program", help="the nucleolus program, for its --jobs")
     args = parser.parse_args()
     cores = nucleolus.batch._cores()
     workers = args.workers or cores
@@ -98,6 +122,8 @@ def main():
             assert answers(dasked) == answers(sequential), name
             row += f"{t_dask:>9.2f}{1000 * (t_dask - t_pool) / len(games):>13.2f}"
         print(row, flush=True)
+    if args.program and args.voting:
+        program_jobs(args.program, voting_games(args.voting), workers)
     print(f"load average {os.getloadavg()[0]:.1f} at the end")
     if client is not None:
         client.close()
