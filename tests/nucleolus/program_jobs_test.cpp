@@ -107,8 +107,11 @@ TEST(ProgramJobs, AWorkerKilledMidRunLosesOnlyItsFile) {
   const std::string output = fifo + ".out";
   const std::string script =
       "timeout -s KILL 60 " + Binary() + " --voting --json -j 2" + Joined(files) + " > " +
-      ShellQuote(output) + " & run=$!; sleep 0.5; main=$(ps -o pid= --ppid $run); " +
-      "first=$(ps -o pid= --ppid $main | sort -n | head -n 1); kill -KILL $first; " +
+      ShellQuote(output) + " & run=$!; first=; " +
+      // The first worker forked, once there is one (a loaded machine may take a while).
+      "for i in $(seq 400); do main=$(ps -o pid= --ppid $run); " +
+      "[ -n \"$main\" ] && first=$(ps -o pid= --ppid $main | sort -n | head -n 1); " +
+      "[ -n \"$first\" ] && break; sleep 0.05; done; kill -KILL $first; " +
       "wait $run; status=$?; cat " + ShellQuote(output) + "; exit $status";
   const auto run = testsupport::RunShell("sh -c " + ShellQuote(script));
   // Had the wrong process been killed, the one waiting on the pipe is let go.
