@@ -36,6 +36,8 @@ _DASK_CHUNK = 16
 # Chunks in flight per worker process (or Dask thread): the pool never idles between them,
 # and a long iterable is held only that far ahead.
 _AHEAD = 3
+# Finished chunks held behind a slow one, as a multiple of those in flight.
+_HELD = 4
 # A chunk whose worker process died this often is given up, its games reported failed:
 # one of them ends every process that takes it.
 _ATTEMPTS = 3
@@ -239,6 +241,10 @@ class _LocalPool:
                 "do so under 'if __name__ == \"__main__\":', as the processes import it") from None
         self.answered = True
 
+    @staticmethod
+    def wait_any(futures: list[Any]) -> None:
+        concurrent.futures.wait(futures, return_when=concurrent.futures.FIRST_COMPLETED)
+
     def close(self) -> None:
         if self.pool is not None:
             self.pool.shutdown(wait=True, cancel_futures=True)
@@ -273,6 +279,11 @@ class _DaskPool:
             return future.result()
         except KilledWorker:
             return None
+
+    @staticmethod
+    def wait_any(futures: list[Any]) -> None:
+        from distributed import wait
+        wait(futures, return_when="FIRST_COMPLETED")
 
     def close(self) -> None:
         pass
@@ -387,7 +398,9 @@ def _run(pool: _LocalPool | _DaskPool, chunks: Iterator[list[tuple[int, str, Any
         entry[1] = pool.submit(chunk, options)
 
     def top_up() -> None:
-        while len(flight) < ahead:
+        # `ahead` chunks queued or running; finished ones wait for their turn to be yielded,
+        # up to _HELD times as many, so that one slow chunk does not leave the pool idle.
+        while len(flight) < _HELD * ahead and sum(not e[1].done() for e in flight) < ahead:
             chunk = next(chunks, None)
             if chunk is None:
                 return
@@ -413,6 +426,10 @@ def _run(pool: _LocalPool | _DaskPool, chunks: Iterator[list[tuple[int, str, Any
         top_up()
         while flight:
             entry = flight[0]
+            if entry[2] is None and not entry[1].done():
+                pool.wait_any([e[1] for e in flight if not e[1].done()])
+                top_up()
+                continue
             results = entry[2] if entry[2] is not None else _outcome(pool, entry)
             if results is None and pool.attempts == 1:
                 results = alone(entry)

@@ -114,7 +114,7 @@ def test_a_generator_is_read_only_as_far_as_the_chunks_in_flight():
     results = nucleolus.solve_many(games(), workers=2, chunk_size=4)
     first = next(results)
     assert first.fractions == [Fraction(1, 3)] * 3
-    assert len(taken) < 100
+    assert len(taken) < 200  # the chunks in flight and those held behind the first
     results.close()
 
 
