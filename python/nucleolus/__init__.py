@@ -6,7 +6,8 @@
     [Fraction(2, 5), Fraction(1, 5), Fraction(1, 5), Fraction(1, 5)]
 
 ``solve`` takes a general game (a value for every coalition), ``solve_voting`` a weighted
-voting game, ``solve_file`` a game file of the ``nucleolus`` program. Each computes the
+voting game, ``solve_file`` a game file of the ``nucleolus`` program; ``solve_many`` many
+games at once, on a pool of processes or a Dask cluster (``nucleolus.batch``). Each computes the
 nucleolus over the imputation set (x(N) = v(N), x_i >= v({i})), or the prenucleolus, by a
 sequence of linear programmes in floating point, and then certifies the point in exact
 arithmetic: the exact point of the coalitions the programmes fixed is checked against

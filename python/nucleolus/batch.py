@@ -337,7 +337,8 @@ def solve_many(games: Iterable[object], concept: str | None = None, *, certify: 
     progress : bool
         Show a tqdm bar (Debian's python3-tqdm).
     chunk_size : int, optional
-        Games sent to a worker at once.
+        Games sent to a worker at once; default 8 on the local pool, 16 on Dask, fewer
+        for a short batch of known length so that every worker has a share.
 
     Yields
     ------
