@@ -29,8 +29,8 @@ def general_games(count, seed=29):
     games = []
     for k in range(count):
         n = 12 + k % 5
-        # int32 values, converted by the process that solves them: half the bytes to send.
-        v = (rng.random(2**n - 1) * 100 * sizes[n]).astype(np.int32)
+        # float64, which the module reads in place, as a study's arrays usually are.
+        v = np.floor(rng.random(2**n - 1) * 100 * sizes[n])
         v[sizes[n] == 1] = 0
         v[-1] = 100 * n
         games.append(v)
