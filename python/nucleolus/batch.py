@@ -81,8 +81,9 @@ class Failure:
 
 
 def _exact(x: object) -> object:
-    """A number of a JSON game: a JSON number stays, anything else its exact text."""
-    if isinstance(x, bool) or isinstance(x, int) or (isinstance(x, float) and x.is_integer()):
+    """A number of a JSON game: an int stays, a float is its double's exact text (JSON's
+    1e+300 would be read as 10^300, which that double is not), a Fraction is p/q."""
+    if isinstance(x, int):
         return x
     if isinstance(x, Mapping):
         return {k: _exact(v) for k, v in x.items()}
