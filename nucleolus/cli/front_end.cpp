@@ -173,7 +173,10 @@ int ParseCommandLine(int argc, const char* const* argv, ProgramOptions& options,
     err << "FILE is required\nRun with --help for more information.\n";
     return kExitUsage;
   }
-  if (options.FilesFrom == "-" && std::find(options.Files.begin(), options.Files.end(), "-") != options.Files.end()) {
+  const auto namesInput = [&] {
+    return std::find(options.Files.begin(), options.Files.end(), "-") != options.Files.end();
+  };
+  if (options.FilesFrom == "-" && namesInput()) {
     err << "--files-from - reads standard input, so no file can be -\n"
         << "Run with --help for more information.\n";
     return kExitUsage;
@@ -361,7 +364,8 @@ int RunFile(const ProgramOptions& options, const std::string& file, std::ostream
           return;
         lastProgress = now;
         progressShown = true;
-        err << "\r\x1b[K" << shown << ": LP " << p.Lp + 1 << ", round " << p.Rounds << ", rank " << p.Rank << "/"
+        err << "\r\x1b[K" << shown << ": LP " << p.Lp + 1 << ", round " << p.Rounds << ", rank "
+            << p.Rank << "/"
             << game.Players() << ", " << p.Rows << " rows, level " << Significant(p.Level)
             << std::flush;
       };
@@ -468,13 +472,15 @@ int RunProgram(int argc, const char* const* argv, std::ostream& out, std::ostrea
   }
   if (!options.FilesFrom.empty()) {
     if (!ReadFileList(options.FilesFrom, options.Files, err)) return kExitBadFile;
-    if (options.FilesFrom == "-" && std::find(options.Files.begin(), options.Files.end(), "-") != options.Files.end()) {
+    if (options.FilesFrom == "-" &&
+        std::find(options.Files.begin(), options.Files.end(), "-") != options.Files.end()) {
       err << "nucleolus: the file list on standard input names -, which it has read\n";
       return kExitUsage;
     }
   }
   const bool progress = isatty(STDERR_FILENO) == 1 && !options.Quiet;
-  if (options.Jobs > 1 && options.Files.size() > 1) return RunFilesInProcesses(options, out, err, progress);
+  if (options.Jobs > 1 && options.Files.size() > 1)
+    return RunFilesInProcesses(options, out, err, progress);
   return RunFiles(options, out, err, progress);
 }
 

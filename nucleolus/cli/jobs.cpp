@@ -86,8 +86,8 @@ bool ReadAll(int fd, void* data, std::size_t size) {
 
 struct Worker {
   pid_t Pid = -1;
-  int Tasks = -1;    // the parent's end of the pipe of file indices
-  int Results = -1;  // the parent's end of the pipe of outputs
+  int Tasks = -1;                   // the parent's end of the pipe of file indices
+  int Results = -1;                 // the parent's end of the pipe of outputs
   std::deque<std::uint64_t> Given;  // files handed to it, not yet back, in order
 };
 
@@ -145,7 +145,8 @@ class Workers {
     while (waitpid(w.Pid, &status, 0) < 0 && errno == EINTR) {
     }
     w.Pid = -1;
-    if (WIFSIGNALED(status)) return std::string("killed by signal ") + std::to_string(WTERMSIG(status));
+    if (WIFSIGNALED(status))
+      return std::string("killed by signal ") + std::to_string(WTERMSIG(status));
     return "exit status " + std::to_string(WEXITSTATUS(status));
   }
 
@@ -170,7 +171,8 @@ bool Receive(Worker& w, std::uint64_t& file, FileOutput& output) {
 }
 
 // What a file whose worker died prints.
-FileOutput DiedOutput(const ProgramOptions& options, const std::string& file, const std::string& how) {
+FileOutput DiedOutput(const ProgramOptions& options, const std::string& file,
+                      const std::string& how) {
   const std::string message = "its worker process ended (" + how + ")";
   FileOutput output;
   output.Status = kExitOutOfMemory;
@@ -183,13 +185,16 @@ FileOutput DiedOutput(const ProgramOptions& options, const std::string& file, co
 class OrderedPrinter {
  public:
   OrderedPrinter(const ProgramOptions& options, std::ostream& out, std::ostream& err, bool progress)
-      : out_(out), err_(err), line_(err, options.Files.size(), progress),
+      : out_(out),
+        err_(err),
+        line_(err, options.Files.size(), progress),
         outIsTerminal_(isatty(STDOUT_FILENO) == 1) {}
 
   bool Add(std::uint64_t file, FileOutput output) {
     status_ = std::max(status_, output.Status);
     waiting_.emplace(file, std::move(output));
-    for (auto next = waiting_.find(printed_); next != waiting_.end(); next = waiting_.find(printed_)) {
+    for (auto next = waiting_.find(printed_); next != waiting_.end();
+         next = waiting_.find(printed_)) {
       const FileOutput& o = next->second;
       if (!o.Err.empty() || (outIsTerminal_ && !o.Out.empty())) line_.Clear();
       err_ << o.Err << std::flush;
@@ -248,12 +253,13 @@ int RunFilesInProcesses(const ProgramOptions& options, std::ostream& out, std::o
   const std::size_t count = options.Files.size();
   const int jobs = static_cast<int>(std::min<std::size_t>(options.Jobs, count));
   // The user's OMP_NUM_THREADS stands; else the cores are shared out.
-  const int threads = std::getenv("OMP_NUM_THREADS") ? 0 : std::max(1, UsableCores() / std::max(1, jobs));
+  const int threads =
+      std::getenv("OMP_NUM_THREADS") ? 0 : std::max(1, UsableCores() / std::max(1, jobs));
   // A worker that died makes its pipe's writes fail, not the program end.
   signal(SIGPIPE, SIG_IGN);
   Workers workers(options, threads);
   OrderedPrinter printer(options, out, err, progress);
-  std::uint64_t next = 0;        // the next file not yet handed out
+  std::uint64_t next = 0;           // the next file not yet handed out
   std::deque<std::uint64_t> again;  // handed to a worker that died before it began them
   const auto handOut = [&](Worker& w) {
     while (static_cast<int>(w.Given.size()) < kFilesAhead && (!again.empty() || next < count)) {
@@ -309,7 +315,8 @@ int RunFilesInProcesses(const ProgramOptions& options, std::ostream& out, std::o
       w.Given.pop_front();
       again.insert(again.begin(), w.Given.begin(), w.Given.end());
       w.Given.clear();
-      if (!printer.Add(lost, DiedOutput(options, options.Files[lost], how))) return printer.Status();
+      if (!printer.Add(lost, DiedOutput(options, options.Files[lost], how)))
+        return printer.Status();
       if (workers.Start()) {
         handOut(workers.All().back());
       } else if (std::none_of(workers.All().begin(), workers.All().end(),

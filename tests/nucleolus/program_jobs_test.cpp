@@ -1,8 +1,8 @@
 // Many files at once: --jobs prints what one process prints, in the same order; the file
 // list from --files-from; a worker killed mid-run costs only its file; the progress line
 // only on a terminal.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,7 +21,8 @@ std::string Binary() { return ShellQuote(NUCLEOLUS_BINARY); }
 
 // The output without its clock times, which differ from run to run.
 std::string WithoutClocks(const std::string& out) {
-  static const std::regex clock(R"re("(seconds|lp_seconds|oracle_seconds|certify_seconds)":[^,}]*)re");
+  static const std::regex clock(
+      R"re("(seconds|lp_seconds|oracle_seconds|certify_seconds)":[^,}]*)re");
   return std::regex_replace(out, clock, "\"$1\":0");
 }
 
@@ -63,7 +64,8 @@ TEST(ProgramJobs, SameOutputInInputOrderAsOneProcess) {
   const auto one = testsupport::RunShell(Binary() + " --voting --json" + list);
   const auto piped = testsupport::RunShell("printf %s " + ShellQuote(names) + " | " + Binary() +
                                            " --voting --json -j 3 --files-from -");
-  const auto listed = testsupport::RunShell(Binary() + " --voting --json --files-from " + ShellQuote(listFile));
+  const auto listed =
+      testsupport::RunShell(Binary() + " --voting --json --files-from " + ShellQuote(listFile));
   EXPECT_EQ(WithoutClocks(piped.Out), WithoutClocks(one.Out));
   EXPECT_EQ(WithoutClocks(listed.Out), WithoutClocks(one.Out));
   EXPECT_EQ(piped.Status, 1);
@@ -125,8 +127,9 @@ TEST(ProgramJobs, AWorkerKilledMidRunLosesOnlyItsFile) {
   EXPECT_EQ(run.Status, 5) << run.Err;
   const std::vector<std::string> rest(files.begin() + 1, files.end());
   const auto alone = testsupport::RunShell(Binary() + " --voting --json" + Joined(rest));
-  const std::string died = "{\"file\":\"" + fifo +
-                           "\",\"error\":\"its worker process ended (killed by signal 9)\",\"status\":5}\n";
+  const std::string died =
+      "{\"file\":\"" + fifo +
+      "\",\"error\":\"its worker process ended (killed by signal 9)\",\"status\":5}\n";
   EXPECT_EQ(WithoutClocks(run.Out), died + WithoutClocks(alone.Out));
 }
 
@@ -136,11 +139,13 @@ TEST(ProgramJobs, ProgressLineOnATerminalOnly) {
   for (int k = 0; k < 5; ++k)
     files.push_back(testsupport::WriteTempFile("jobs-p" + std::to_string(k) + ".txt", "2 1 1 1\n"));
   for (const std::string jobs : {"", " -j 2"}) {
-    const std::string command = Binary() + " --voting --json" + jobs + Joined(files) + " > /dev/null";
+    const std::string command =
+        Binary() + " --voting --json" + jobs + Joined(files) + " > /dev/null";
     // script(1) gives the program a terminal; what reaches it is script's output.
     const auto shown = testsupport::RunShell("script -qec " + ShellQuote(command) + " /dev/null");
     EXPECT_NE(shown.Out.find("5/5 games"), std::string::npos) << jobs << ": " << shown.Out;
-    const auto quiet = testsupport::RunShell("script -qec " + ShellQuote(command + " --quiet") + " /dev/null");
+    const auto quiet =
+        testsupport::RunShell("script -qec " + ShellQuote(command + " --quiet") + " /dev/null");
     EXPECT_EQ(quiet.Out.find("games"), std::string::npos) << jobs << ": " << quiet.Out;
   }
 }
