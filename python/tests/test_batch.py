@@ -140,9 +140,11 @@ def test_a_local_worker_killed_mid_batch_loses_no_game(tmp_path):
     expected = sequential(cases)
     results = nucleolus.solve_many((g for g, _ in cases), workers=3, chunk_size=2)
     got = [answer(next(results))]
-    # The pool's workers are the grandchildren (forked by the fork server, or spawned).
+    # The pool's workers are the children of multiprocessing's fork server.
     tree = descendants()
-    workers = [p for p, q in tree.items() if q != os.getpid()] or list(tree)
+    servers = {p for p in tree if b"forkserver" in pathlib.Path(f"/proc/{p}/cmdline").read_bytes()}
+    workers = [p for p, q in tree.items() if q in servers]
+    assert workers
     os.kill(workers[0], signal.SIGKILL)
     got += [answer(r) for r in results]
     assert got == expected
