@@ -41,6 +41,8 @@ _HELD = 4
 # A chunk whose worker process died this often is given up, its games reported failed:
 # one of them ends every process that takes it.
 _ATTEMPTS = 3
+# Arrays of values this large go to the local pool's workers through shared memory.
+_SHARED_BYTES = 1 << 16
 # Keys of a game written as the JSON game files write it.
 _JSON_KEYS = frozenset({"players", "values", "quota", "weights", "all", "any"})
 
@@ -133,7 +135,32 @@ def _solve_task(kind: str, payload: Any, options: dict[str, Any]) -> Result:
         return solve(game, certify=certify, concept=concept)
     if kind == "game":
         return solve(payload, certify=certify, concept=concept)
+    if kind == "shared":
+        return _solve_shared(payload, options)
     return solve(payload, order=options["order"] or "binary", certify=certify, concept=concept)
+
+
+def _solve_shared(payload: tuple[str, tuple[int, ...], str], options: dict[str, Any]) -> Result:
+    """Values the parent put in shared memory, read there in place."""
+    from multiprocessing import shared_memory
+    name, shape, dtype = payload
+    block = shared_memory.SharedMemory(name=name)
+    error: BaseException | None = None
+    try:
+        values = np.ndarray(shape, dtype=np.dtype(dtype), buffer=block.buf)
+        result = solve(values, order=options["order"] or "binary", certify=options["certify"],
+                       concept=options["concept"])
+    except (ValueError, RuntimeError, MemoryError, OverflowError) as e:
+        # Without its traceback, whose frames hold views of the block.
+        error = type(e)(*e.args)
+    values = None
+    try:
+        block.close()
+    except BufferError:  # a view still alive: freed with the process
+        pass
+    if error is not None:
+        raise error
+    return result
 
 
 def _solve_chunk(chunk: list[tuple[int, str, Any]], options: dict[str, Any],
@@ -156,6 +183,23 @@ def _solve_chunk(chunk: list[tuple[int, str, Any]], options: dict[str, Any],
 def _start_worker(threads: int) -> None:
     os.environ["OMP_NUM_THREADS"] = str(threads)
     _nucleolus.set_threads(threads)
+
+
+def _shm_room(size: int) -> bool:
+    """Whether /dev/shm has room for `size` bytes and to spare: a full one would end
+    this process with SIGBUS as the copy touches its pages."""
+    try:
+        free = os.statvfs("/dev/shm")
+    except OSError:
+        return False
+    return free.f_bavail * free.f_frsize > 4 * size + (64 << 20)
+
+
+def _release(blocks: list[Any]) -> None:
+    for block in blocks:
+        block.close()
+        block.unlink()
+    blocks.clear()
 
 
 def _cores() -> int:
@@ -206,6 +250,27 @@ class _LocalPool:
             if __name__ not in preload:
                 self.context.set_forkserver_preload(preload + [__name__])
         self.pool: concurrent.futures.ProcessPoolExecutor | None = None
+
+    @staticmethod
+    def share(chunk: list[tuple[int, str, Any]]) -> tuple[list[tuple[int, str, Any]], list[Any]]:
+        """The chunk with its large arrays in shared memory, and those blocks: one pipe
+        to all the workers carries 200 KB a game no faster than a few workers solve them."""
+        from multiprocessing import shared_memory
+        sent: list[tuple[int, str, Any]] = []
+        blocks: list[Any] = []
+        for index, kind, payload in chunk:
+            if (kind == "values" and isinstance(payload, np.ndarray) and payload.ndim == 1
+                    and payload.dtype.kind in "fiu" and payload.nbytes >= _SHARED_BYTES
+                    and _shm_room(payload.nbytes)):
+                block = shared_memory.SharedMemory(create=True, size=payload.nbytes)
+                view = np.ndarray(payload.shape, dtype=payload.dtype, buffer=block.buf)
+                view[...] = payload
+                del view
+                blocks.append(block)
+                sent.append((index, "shared", (block.name, payload.shape, payload.dtype.str)))
+            else:
+                sent.append((index, kind, payload))
+        return sent, blocks
 
     def submit(self, chunk: list[tuple[int, str, Any]], options: dict[str, Any]) -> Any:
         if self.pool is None:
@@ -264,6 +329,10 @@ class _DaskPool:
 
     # The cluster retried the chunk on other workers before it gave up.
     attempts = 1
+
+    @staticmethod
+    def share(chunk: list[tuple[int, str, Any]]) -> tuple[list[tuple[int, str, Any]], list[Any]]:
+        return chunk, []  # the workers are elsewhere
 
     def __init__(self, client: Any, threads: int | None) -> None:
         self.client, self.threads = client, threads
@@ -398,14 +467,17 @@ def _progress_bar(total: int | None) -> Any:
 
 def _run(pool: _LocalPool | _DaskPool, chunks: Iterator[list[tuple[int, str, Any]]],
          options: dict[str, Any], ahead: int, bar: Any) -> Iterator[Union[Result, Failure]]:
-    # In flight, in input order: [chunk, future, results once known].
+    # In flight, in input order: [chunk, future, results once known, the chunk as sent,
+    # its shared memory blocks].
     flight: collections.deque[list[Any]] = collections.deque()
     local: dict[int, Game] = {}
 
     def send(entry: list[Any]) -> None:
-        # A Game stays here: the worker passes over it and it is solved as it is yielded.
-        chunk = [(i, "failed", None) if kind == "game" else (i, kind, p) for i, kind, p in entry[0]]
-        entry[1] = pool.submit(chunk, options)
+        if entry[3] is None:
+            # A Game stays here: the worker passes over it and it is solved as it is yielded.
+            entry[3], entry[4] = pool.share([(i, "failed", None) if kind == "game" else (i, kind, p)
+                                             for i, kind, p in entry[0]])
+        entry[1] = pool.submit(entry[3], options)
 
     def top_up() -> None:
         # `ahead` chunks queued or running; finished ones wait for their turn to be yielded,
@@ -417,7 +489,7 @@ def _run(pool: _LocalPool | _DaskPool, chunks: Iterator[list[tuple[int, str, Any
             for i, kind, p in chunk:
                 if kind == "game":
                     local[i] = p
-            entry = [chunk, None, None]
+            entry = [chunk, None, None, None, []]
             send(entry)
             flight.append(entry)
 
@@ -451,6 +523,7 @@ def _run(pool: _LocalPool | _DaskPool, chunks: Iterator[list[tuple[int, str, Any
                         done = other is not entry and other[1].done() and not other[1].exception()
                         other[2] = other[1].result() if done else alone(other)
                 results = entry[2]
+            _release(entry[4])
             flight.popleft()
             top_up()
             for (index, kind, game), result in zip(entry[0], results):
@@ -464,6 +537,8 @@ def _run(pool: _LocalPool | _DaskPool, chunks: Iterator[list[tuple[int, str, Any
             if entry[1] is not None and hasattr(entry[1], "cancel"):
                 entry[1].cancel()
         pool.close()
+        for entry in flight:
+            _release(entry[4])
         if bar is not None:
             bar.close()
 

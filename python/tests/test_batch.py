@@ -90,6 +90,29 @@ def test_the_local_pool_gives_the_loop_s_answers_in_order(tmp_path):
     assert 25 <= sum(a[0] == "failed" for a in got) < 100
 
 
+def test_large_arrays_through_shared_memory_give_the_loop_s_answers():
+    rng = np.random.default_rng(14)
+    sizes = np.array([bin(m).count("1") for m in range(1, 2**14)])
+    games = []
+    for k in range(6):
+        v = np.floor(rng.random(2**14 - 1) * 100 * sizes) + 1e-9 * k  # near-integers
+        v[sizes == 1] = 0
+        v[-1] = 1400
+        if k == 3:
+            v[0] = 5000  # no imputation: a Failure from a shared block
+        games.append(v.astype(np.float32) if k == 4 else v)
+    expected = []
+    for v in games:
+        try:
+            expected.append(answer(nucleolus.solve(v)))
+        except ValueError:
+            expected.append(("failed", 3, "ValueError"))
+    blocks = {f for f in os.listdir("/dev/shm") if f.startswith("psm_")}
+    assert [answer(r) for r in nucleolus.solve_many(games, workers=3, chunk_size=2)] == expected
+    # Every block freed (others' processes may hold blocks of their own).
+    assert not {f for f in os.listdir("/dev/shm") if f.startswith("psm_")} - blocks
+
+
 def test_concept_certify_threads_and_results_that_pickle(tmp_path):
     games = [[0, 0, 1, 0, 1, 0, 1], {"quota": 6, "weights": [4, 3, 2, 2]}]
     shapley = list(nucleolus.solve_many(games, "shapley", workers=2, threads_per_game=1))
@@ -216,6 +239,7 @@ def test_a_script_without_the_main_guard_is_told_so(tmp_path):
     script.write_text("import nucleolus\nlist(nucleolus.solve_many([[0, 0, 1]] * 4, workers=2))\n")
     run = subprocess.run([sys.executable, str(script)], capture_output=True, text=True, timeout=120)
     assert run.returncode != 0
-    assert run.stderr.rstrip().splitlines()[-1].endswith(
+    # (The resource tracker may add its own lines about the processes that ended.)
+    assert ("RuntimeError" in run.stderr or "_CannotStart" in run.stderr) and (
         "as they start: a script that calls solve_many must do so under "
-        "'if __name__ == \"__main__\":', as the processes import it")
+        "'if __name__ == \"__main__\":', as the processes import it") in run.stderr
