@@ -13,6 +13,7 @@ from __future__ import annotations
 
 import collections
 import concurrent.futures
+import bisect
 import json
 import multiprocessing
 import os
@@ -41,8 +42,10 @@ _HELD = 4
 # A chunk whose worker process died this often is given up, its games reported failed:
 # one of them ends every process that takes it.
 _ATTEMPTS = 3
-# Arrays of values this large go to the local pool's workers through shared memory.
+# Arrays of values this large go to the local pool's workers through shared memory, an
+# arena of this size.
 _SHARED_BYTES = 1 << 16
+_ARENA_BYTES = 128 << 20
 # Keys of a game written as the JSON game files write it.
 _JSON_KEYS = frozenset({"players", "values", "quota", "weights", "all", "any"})
 
@@ -140,27 +143,20 @@ def _solve_task(kind: str, payload: Any, options: dict[str, Any]) -> Result:
     return solve(payload, order=options["order"] or "binary", certify=certify, concept=concept)
 
 
-def _solve_shared(payload: tuple[str, tuple[int, ...], str], options: dict[str, Any]) -> Result:
+# The arenas a worker has opened, by name: one a batch.
+_ATTACHED: dict[str, Any] = {}
+
+
+def _solve_shared(payload: tuple[str, int, tuple[int, ...], str], options: dict[str, Any]) -> Result:
     """Values the parent put in shared memory, read there in place."""
-    from multiprocessing import shared_memory
-    name, shape, dtype = payload
-    block = shared_memory.SharedMemory(name=name)
-    error: BaseException | None = None
-    try:
-        values = np.ndarray(shape, dtype=np.dtype(dtype), buffer=block.buf)
-        result = solve(values, order=options["order"] or "binary", certify=options["certify"],
-                       concept=options["concept"])
-    except (ValueError, RuntimeError, MemoryError, OverflowError) as e:
-        # Without its traceback, whose frames hold views of the block.
-        error = type(e)(*e.args)
-    values = None
-    try:
-        block.close()
-    except BufferError:  # a view still alive: freed with the process
-        pass
-    if error is not None:
-        raise error
-    return result
+    name, start, shape, dtype = payload
+    block = _ATTACHED.get(name)
+    if block is None:
+        from multiprocessing import shared_memory
+        block = _ATTACHED[name] = shared_memory.SharedMemory(name=name)
+    values = np.ndarray(shape, dtype=np.dtype(dtype), buffer=block.buf, offset=start)
+    return solve(values, order=options["order"] or "binary", certify=options["certify"],
+                 concept=options["concept"])
 
 
 def _solve_chunk(chunk: list[tuple[int, str, Any]], options: dict[str, Any],
@@ -185,21 +181,55 @@ def _start_worker(threads: int) -> None:
     _nucleolus.set_threads(threads)
 
 
-def _shm_room(size: int) -> bool:
-    """Whether /dev/shm has room for `size` bytes and to spare: a full one would end
-    this process with SIGBUS as the copy touches its pages."""
-    try:
-        free = os.statvfs("/dev/shm")
-    except OSError:
-        return False
-    return free.f_bavail * free.f_frsize > 4 * size + (64 << 20)
+class _Arena:
+    """One block of shared memory for the local pool's arrays, handed out as a ring: a
+    region is used again once its chunk is back, so that after the first round no page
+    faults in anew (which costs more than the copy) and no block is opened per game."""
 
+    def __init__(self) -> None:
+        self.block: Any = None
+        self.starts: list[int] = []  # of the regions in use, sorted
+        self.ends: dict[int, int] = {}
+        self.head = 0
 
-def _release(blocks: list[Any]) -> None:
-    for block in blocks:
-        block.close()
-        block.unlink()
-    blocks.clear()
+    def take(self, size: int) -> int | None:
+        """The offset of a free region of `size` bytes; None when there is none now."""
+        if self.block is None:
+            try:
+                free = os.statvfs("/dev/shm")
+            except OSError:
+                return None
+            # A full /dev/shm would end this process with SIGBUS as the copy touched it.
+            room = free.f_bavail * free.f_frsize // 4
+            if room < _ARENA_BYTES // 4:
+                return None
+            from multiprocessing import shared_memory
+            self.block = shared_memory.SharedMemory(create=True, size=min(_ARENA_BYTES, room))
+        size = -(-size // 4096) * 4096
+        for start in (self.head, 0):
+            end = start + size
+            if end > self.block.size:
+                continue
+            k = bisect.bisect_left(self.starts, start)
+            if k < len(self.starts) and self.starts[k] < end:
+                continue
+            if k > 0 and self.ends[self.starts[k - 1]] > start:
+                continue
+            self.starts.insert(k, start)
+            self.ends[start] = end
+            self.head = end
+            return start
+        return None
+
+    def give(self, start: int) -> None:
+        self.starts.pop(bisect.bisect_left(self.starts, start))
+        del self.ends[start]
+
+    def close(self) -> None:
+        if self.block is not None:
+            self.block.close()
+            self.block.unlink()
+            self.block = None
 
 
 def _cores() -> int:
@@ -250,27 +280,34 @@ class _LocalPool:
             if __name__ not in preload:
                 self.context.set_forkserver_preload(preload + [__name__])
         self.pool: concurrent.futures.ProcessPoolExecutor | None = None
+        self.arena = _Arena()
 
-    @staticmethod
-    def share(chunk: list[tuple[int, str, Any]]) -> tuple[list[tuple[int, str, Any]], list[Any]]:
-        """The chunk with its large arrays in shared memory, and those blocks: one pipe
-        to all the workers carries 200 KB a game no faster than a few workers solve them."""
-        from multiprocessing import shared_memory
+    def share(self, chunk: list[tuple[int, str, Any]]) -> tuple[list[tuple[int, str, Any]], list[Any]]:
+        """The chunk with its large arrays in shared memory, and their regions there: one
+        pipe to all the workers carries 200 KB a game no faster than a few workers solve."""
         sent: list[tuple[int, str, Any]] = []
-        blocks: list[Any] = []
+        regions: list[Any] = []
         for index, kind, payload in chunk:
+            start = None
             if (kind == "values" and isinstance(payload, np.ndarray) and payload.ndim == 1
-                    and payload.dtype.kind in "fiu" and payload.nbytes >= _SHARED_BYTES
-                    and _shm_room(payload.nbytes)):
-                block = shared_memory.SharedMemory(create=True, size=payload.nbytes)
-                view = np.ndarray(payload.shape, dtype=payload.dtype, buffer=block.buf)
-                view[...] = payload
-                del view
-                blocks.append(block)
-                sent.append((index, "shared", (block.name, payload.shape, payload.dtype.str)))
-            else:
+                    and payload.dtype.kind in "fiu" and payload.nbytes >= _SHARED_BYTES):
+                start = self.arena.take(payload.nbytes)
+            if start is None:
                 sent.append((index, kind, payload))
-        return sent, blocks
+                continue
+            view = np.ndarray(payload.shape, dtype=payload.dtype, buffer=self.arena.block.buf,
+                              offset=start)
+            view[...] = payload
+            del view
+            regions.append(start)
+            sent.append((index, "shared", (self.arena.block.name, start, payload.shape,
+                                           payload.dtype.str)))
+        return sent, regions
+
+    def release(self, regions: list[Any]) -> None:
+        for start in regions:
+            self.arena.give(start)
+        regions.clear()
 
     def submit(self, chunk: list[tuple[int, str, Any]], options: dict[str, Any]) -> Any:
         if self.pool is None:
@@ -322,6 +359,7 @@ class _LocalPool:
     def close(self) -> None:
         if self.pool is not None:
             self.pool.shutdown(wait=True, cancel_futures=True)
+        self.arena.close()
 
 
 class _DaskPool:
@@ -333,6 +371,10 @@ class _DaskPool:
     @staticmethod
     def share(chunk: list[tuple[int, str, Any]]) -> tuple[list[tuple[int, str, Any]], list[Any]]:
         return chunk, []  # the workers are elsewhere
+
+    @staticmethod
+    def release(regions: list[Any]) -> None:
+        pass
 
     def __init__(self, client: Any, threads: int | None) -> None:
         self.client, self.threads = client, threads
@@ -468,7 +510,7 @@ def _progress_bar(total: int | None) -> Any:
 def _run(pool: _LocalPool | _DaskPool, chunks: Iterator[list[tuple[int, str, Any]]],
          options: dict[str, Any], ahead: int, bar: Any) -> Iterator[Union[Result, Failure]]:
     # In flight, in input order: [chunk, future, results once known, the chunk as sent,
-    # its shared memory blocks].
+    # its regions of the shared arena].
     flight: collections.deque[list[Any]] = collections.deque()
     local: dict[int, Game] = {}
 
@@ -510,6 +552,11 @@ def _run(pool: _LocalPool | _DaskPool, chunks: Iterator[list[tuple[int, str, Any
             entry = flight[0]
             if entry[2] is None and not entry[1].done():
                 pool.wait_any([e[1] for e in flight if not e[1].done()])
+                for other in flight:
+                    # A chunk that came back needs its regions no more (one whose worker
+                    # died keeps them to run again).
+                    if other[4] and other[1].done() and other[1].exception() is None:
+                        pool.release(other[4])
                 top_up()
                 continue
             results = entry[2] if entry[2] is not None else _outcome(pool, entry)
@@ -523,7 +570,7 @@ def _run(pool: _LocalPool | _DaskPool, chunks: Iterator[list[tuple[int, str, Any
                         done = other is not entry and other[1].done() and not other[1].exception()
                         other[2] = other[1].result() if done else alone(other)
                 results = entry[2]
-            _release(entry[4])
+            pool.release(entry[4])
             flight.popleft()
             top_up()
             for (index, kind, game), result in zip(entry[0], results):
@@ -537,8 +584,6 @@ def _run(pool: _LocalPool | _DaskPool, chunks: Iterator[list[tuple[int, str, Any
             if entry[1] is not None and hasattr(entry[1], "cancel"):
                 entry[1].cancel()
         pool.close()
-        for entry in flight:
-            _release(entry[4])
         if bar is not None:
             bar.close()
 
