@@ -105,15 +105,24 @@ def main():
         client = distributed.Client(cluster)
     tiny = [{"quota": 2, "weights": [1, 1, 1]}] * workers
     t_start, _ = timed(lambda: list(nucleolus.solve_many(tiny, workers=workers)))
-    print(f"starting the pool and a game per worker: {t_start:.2f} s (in every pool time below)")
+    print(f"starting the pool and a game per worker: {t_start:.2f} s (twice in every pool time below)")
     print(f"{'family':<24}{'games':>6}{'loop s':>9}{'pool s':>9}{'speed-up':>9}"
           f"{'per core':>9}{'dask s':>9}{'dask ms/game':>13}")
     for name, games in (("general, 12-16 players", general_games(args.general)),
                         ("voting, 200 players", voting_games(args.voting))):
         if not games:
             continue
-        t_loop, sequential = timed(lambda: loop(games))
-        t_pool, pooled = timed(lambda: list(nucleolus.solve_many(games, workers=workers)))
+        # Loop and pool take turns over halves of the games, so that a machine whose load
+        # changes meanwhile weighs on both alike.
+        t_loop = t_pool = 0.0
+        sequential, pooled = [], []
+        for part in (games[:len(games) // 2], games[len(games) // 2:]):
+            t, r = timed(lambda: loop(part))
+            t_loop += t
+            sequential += r
+            t, r = timed(lambda: list(nucleolus.solve_many(part, workers=workers)))
+            t_pool += t
+            pooled += r
         assert answers(pooled) == answers(sequential), name
         speed = t_loop / t_pool
         row = f"{name:<24}{len(games):>6}{t_loop:>9.2f}{t_pool:>9.2f}{speed:>9.2f}{speed / workers:>9.2f}"
