@@ -131,6 +131,18 @@ def main():
             assert answers(dasked) == answers(sequential), name
             row += f"{t_dask:>9.2f}{1000 * (t_dask - t_pool) / len(games):>13.2f}"
         print(row, flush=True)
+    if args.general:
+        # The pool's own cost, apart from the machine's other load: one worker of one
+        # thread against a loop of one thread, over the same games.
+        part = general_games(min(args.general, 500))
+        saved = nucleolus._nucleolus.threads()
+        nucleolus._nucleolus.set_threads(1)
+        t_one, _ = timed(lambda: loop(part))
+        nucleolus._nucleolus.set_threads(saved)
+        t_worker, _ = timed(lambda: list(nucleolus.solve_many(part, workers=1, threads_per_game=1)))
+        print(f"one worker against a one-thread loop, {len(part)} general games: "
+              f"{1000 * t_worker / len(part):.2f} against {1000 * t_one / len(part):.2f} ms a game "
+              f"(ratio {t_worker / t_one:.2f}, its start included)")
     if args.program and args.voting:
         program_jobs(args.program, voting_games(args.voting), workers)
     print(f"load average {os.getloadavg()[0]:.1f} at the end")
