@@ -131,6 +131,8 @@ def main():
             assert answers(dasked) == answers(sequential), name
             row += f"{t_dask:>9.2f}{1000 * (t_dask - t_pool) / len(games):>13.2f}"
         print(row, flush=True)
+        engine = [sum(r.seconds + r.certify_seconds for r in rs) for rs in (sequential, pooled)]
+        print(f"  the engine's own seconds, summed: loop {engine[0]:.2f}, pool {engine[1]:.2f}")
     if args.general:
         # The pool's own cost, apart from the machine's other load: one worker of one
         # thread against a loop of one thread, over the same games.
