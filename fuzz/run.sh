@@ -11,7 +11,7 @@ scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 
 status=0
-for target in game_file read_game nucleolus_reader; do
+for target in game_file read_game nucleolus_reader file_list; do
   mkdir -p "$scratch/$target"
   echo "fuzz_$target: ${seconds} s"
   if ! "$build/fuzz_$target" -max_total_time="$seconds" -print_final_stats=1 \

@@ -5,6 +5,9 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include <omp.h>
+
+#include <algorithm>
 #include <chrono>
 #include <new>
 #include <stdexcept>
@@ -259,4 +262,8 @@ PYBIND11_MODULE(_nucleolus, m) {
         py::arg("edges") = std::vector<std::pair<int, int>>{},
         py::arg("point") = std::vector<std::string>{});
   BindToolbox(m);
+  // The OpenMP team of the calling thread's later solves, so that a pool of processes
+  // (nucleolus.solve_many) does not oversubscribe the machine.
+  m.def("set_threads", [](int threads) { omp_set_num_threads(std::max(1, threads)); }, py::arg("threads"));
+  m.def("threads", [] { return omp_get_max_threads(); });
 }

@@ -18,6 +18,8 @@
 #include "concept_options.hpp"
 #include "game_file.hpp"
 #include "toolbox_output.hpp"
+#include "jobs.hpp"
+#include "progress.hpp"
 
 namespace nucleolus {
 namespace {
@@ -58,6 +60,8 @@ std::string Dump(const nlohmann::ordered_json& j) {
   return j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
+}  // namespace
+
 std::string JsonErrorLine(const std::string& file, const std::string& message, int status) {
   nlohmann::ordered_json j;
   j["file"] = file;
@@ -65,6 +69,8 @@ std::string JsonErrorLine(const std::string& file, const std::string& message, i
   j["status"] = status;
   return Dump(j);
 }
+
+namespace {
 
 // The run in progress, for a failure that cannot unwind to RunFiles.
 struct RunInProgress {
@@ -130,7 +136,8 @@ int ParseCommandLine(int argc, const char* const* argv, ProgramOptions& options,
       "\n"
       "Example:\n"
       "  nucleolus --voting examples/karvos-4-3-2-2.txt\n"
-      "  nucleolus --json examples/dunmerel-general.txt examples/eu-council.json\n");
+      "  nucleolus --json examples/dunmerel-general.txt examples/eu-council.json\n"
+      "  find games -name '*.json' | nucleolus --json --jobs 8 --files-from -\n");
   bool voting = false, general = false, noCertify = false, prenucleolus = false;
   std::string order, format = "auto", library = "clp";
   CLI::Option* votingFlag = app.add_flag("--voting", voting, "voting games: quota and weights");
@@ -187,13 +194,32 @@ int ParseCommandLine(int argc, const char* const* argv, ProgramOptions& options,
   app.add_option("--batch", options.Measurement.OracleBatch, "coalitions per oracle round")
       ->check(CLI::Range(0, 100000))
       ->group("");
+  app.add_option("--jobs,-j", options.Jobs, "solve the files in N processes (output in input order)")
+      ->type_name("N")
+      ->check(CLI::Range(1, 4096));
+  app.add_option("--files-from", options.FilesFrom,
+                 "also the files named in FILE_LIST, one a line; - reads standard input")
+      ->type_name("FILE_LIST");
+  app.add_flag("--quiet,-q", options.Quiet, "no progress line on a terminal");
   app.set_version_flag("--version", kVersion);
-  app.add_option("FILE", options.Files, "game files; - reads standard input")->required();
+  app.add_option("FILE", options.Files, "game files; - reads standard input");
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
     const int code = app.exit(e, out, err);
     return code == 0 ? kExitSolved : kExitUsage;
+  }
+  if (options.Files.empty() && options.FilesFrom.empty()) {
+    err << "FILE is required\nRun with --help for more information.\n";
+    return kExitUsage;
+  }
+  const auto namesInput = [&] {
+    return std::find(options.Files.begin(), options.Files.end(), "-") != options.Files.end();
+  };
+  if (options.FilesFrom == "-" && namesInput()) {
+    err << "--files-from - reads standard input, so no file can be -\n"
+        << "Run with --help for more information.\n";
+    return kExitUsage;
   }
   if (conceptName == "core-vertices") {
     options.CoreVertices = true;
@@ -401,12 +427,13 @@ std::string WithoutSource(const std::string& message, const std::string& shown) 
   return message.compare(0, prefix.size(), prefix) == 0 ? message.substr(prefix.size()) : message;
 }
 
+}  // namespace
+
 std::string WriteFailure(int error) {
   return std::string("nucleolus: cannot write the output") +
          (error != 0 ? std::string(": ") + std::strerror(error) : std::string()) + '\n';
 }
 
-// One game from reading to its printed answer; returns its exit status.
 int RunFile(const ProgramOptions& options, const std::string& file, std::ostream& out,
             std::ostream& err, bool progress) {
   // No byte of a path reaches the terminal raw, and a long one is cut: the library's
@@ -448,7 +475,8 @@ int RunFile(const ProgramOptions& options, const std::string& file, std::ostream
           return;
         lastProgress = now;
         progressShown = true;
-        err << "\r\x1b[K" << shown << ": LP " << p.Lp + 1 << ", rank " << p.Rank << "/"
+        err << "\r\x1b[K" << shown << ": LP " << p.Lp + 1 << ", round " << p.Rounds << ", rank "
+            << p.Rank << "/"
             << game.Players() << ", " << p.Rows << " rows, level " << Significant(p.Level)
             << std::flush;
       };
@@ -483,16 +511,16 @@ int RunFile(const ProgramOptions& options, const std::string& file, std::ostream
   }
 }
 
-}  // namespace
-
 int RunFiles(const ProgramOptions& options, std::ostream& out, std::ostream& err, bool progress) {
   RunInProgress run;
   run.Options = &options;
   run.Out = &out;
   run.Err = &err;
   running = &run;
+  BatchProgress line(err, options.Files.size(), progress && options.Files.size() > 1);
   for (run.File = 0; run.File < options.Files.size(); ++run.File) {
     errno = 0;
+    line.Clear();  // the file's output, if any, takes its place
     run.Status = std::max(run.Status, RunFile(options, options.Files[run.File], out, err, progress));
     out << std::flush;
     if (!out) {
@@ -501,6 +529,7 @@ int RunFiles(const ProgramOptions& options, std::ostream& out, std::ostream& err
       run.Status = std::max(run.Status, kExitWriteFailed);
       break;
     }
+    line.Done(run.File + 1);
   }
   running = nullptr;
   return run.Status;
@@ -552,7 +581,18 @@ int RunProgram(int argc, const char* const* argv, std::ostream& out, std::ostrea
     }
     return parsed;
   }
-  return RunFiles(options, out, err, isatty(STDERR_FILENO) == 1);
+  if (!options.FilesFrom.empty()) {
+    if (!ReadFileList(options.FilesFrom, options.Files, err)) return kExitBadFile;
+    if (options.FilesFrom == "-" &&
+        std::find(options.Files.begin(), options.Files.end(), "-") != options.Files.end()) {
+      err << "nucleolus: the file list on standard input names -, which it has read\n";
+      return kExitUsage;
+    }
+  }
+  const bool progress = isatty(STDERR_FILENO) == 1 && !options.Quiet;
+  if (options.Jobs > 1 && options.Files.size() > 1)
+    return RunFilesInProcesses(options, out, err, progress);
+  return RunFiles(options, out, err, progress);
 }
 
 }  // namespace nucleolus

@@ -39,6 +39,9 @@ struct ProgramOptions {
   std::vector<std::vector<int>> Partition;  // --partition (owen)
   std::vector<std::pair<int, int>> Edges;   // --edges (myerson)
   std::vector<std::string> Point;           // --point ((pre)kernel check)
+  int Jobs = 1;                  // worker processes (--jobs)
+  std::string FilesFrom;         // a file list, one name a line ("-": standard input)
+  bool Quiet = false;            // no progress line
 };
 
 // Parses argv. Returns -1 to go on, otherwise the exit status (0 after --help or
@@ -55,6 +58,14 @@ struct GameReport {
 
 void WriteText(std::ostream& out, const GameReport& report, bool exact);
 std::string JsonLine(const GameReport& report, const std::string& file);
+
+// One file from reading to its printed answer; returns its exit status. progress: a
+// progress line on err while it takes more than a second.
+int RunFile(const ProgramOptions& options, const std::string& file, std::ostream& out,
+            std::ostream& err, bool progress);
+// The JSON line of a file that failed, and the message of an output that cannot be written.
+std::string JsonErrorLine(const std::string& file, const std::string& message, int status);
+std::string WriteFailure(int error);
 
 // Reads, solves, certifies and prints every file; returns the exit status. progress:
 // write a progress line on err while a game takes more than a second.

@@ -1,6 +1,7 @@
 #include "parallel/team.hpp"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <omp.h>
 #include <sched.h>
 #include <unistd.h>
@@ -53,7 +54,34 @@ int RunnableTasks() {
   return std::atoi(p);
 }
 
+// Address space a thread of the team takes: its stack and the heap arena the C library
+// reserves for it at its first allocation (64 MB on 64-bit systems).
+constexpr std::uint64_t kThreadAddressSpace = (8 + 64) << 20;
+
+// The process's address space in use (the first field of /proc/self/statm, in pages); 0
+// when it cannot be read.
+std::uint64_t AddressSpaceInUse() {
+  const int fd = open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return 0;
+  char text[128];
+  const ssize_t got = read(fd, text, sizeof text - 1);
+  close(fd);
+  if (got <= 0) return 0;
+  text[got] = '\0';
+  return std::strtoull(text, nullptr, 10) * static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE));
+}
+
 }  // namespace
+
+int AddressSpaceThreads() {
+  rlimit limit{};
+  if (getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return Cores();
+  const std::uint64_t used = AddressSpaceInUse();
+  const std::uint64_t room = limit.rlim_cur > used ? limit.rlim_cur - used : 0;
+  // Half the room at most: the work itself needs the rest.
+  return static_cast<int>(std::clamp<std::uint64_t>(room / 2 / kThreadAddressSpace, 1,
+                                                    static_cast<std::uint64_t>(Cores())));
+}
 
 int FreeCores() {
   using Clock = std::chrono::steady_clock;
@@ -68,7 +96,8 @@ int FreeCores() {
     const int others = std::max(0, RunnableTasks() - 1);
     // At least 2: on a machine with more tasks than cores each thread gets its share of
     // a core, and 2 threads then ran 2-3 times faster than 1 (and than 4 or more).
-    free.store(std::clamp(Cores() - others, std::min(2, Cores()), Cores()), std::memory_order_relaxed);
+    const int byLoad = std::clamp(Cores() - others, std::min(2, Cores()), Cores());
+    free.store(std::min(byLoad, AddressSpaceThreads()), std::memory_order_relaxed);
   }
   return free.load(std::memory_order_relaxed);
 }
@@ -76,7 +105,7 @@ int FreeCores() {
 int Team() {
   // A count the environment names is kept (up to the cores); the default follows the load.
   static const bool named = std::getenv("OMP_NUM_THREADS") != nullptr;
-  return std::min(Requested(), named ? Cores() : FreeCores());
+  return std::min(Requested(), named ? std::min(Cores(), AddressSpaceThreads()) : FreeCores());
 }
 
 int TeamFor(std::uint64_t work, std::uint64_t perThread) {

@@ -26,6 +26,10 @@ int FreeCores();
 // The team of a region: the runtime's default capped at FreeCores(), or a count that
 // OMP_NUM_THREADS names capped at Cores().
 int Team();
+// The threads an address-space limit (ulimit -v, RLIMIT_AS) leaves room for, each with its
+// stack and heap arena; the cores when there is none. A thread that cannot start ends the
+// process inside the OpenMP runtime, so the team stays within it.
+int AddressSpaceThreads();
 
 // The team of a pass over `work` items, each thread given at least `perThread` of them:
 // a short pass on many threads costs more in waking them than it saves.

@@ -6,7 +6,8 @@
     [Fraction(2, 5), Fraction(1, 5), Fraction(1, 5), Fraction(1, 5)]
 
 ``solve`` takes a general game (a value for every coalition), ``solve_voting`` a weighted
-voting game, ``solve_file`` a game file of the ``nucleolus`` program. Each computes the
+voting game, ``solve_file`` a game file of the ``nucleolus`` program; ``solve_many`` many
+games at once, on a pool of processes or a Dask cluster (``nucleolus.batch``). Each computes the
 nucleolus over the imputation set (x(N) = v(N), x_i >= v({i})), or the prenucleolus, by a
 sequence of linear programmes in floating point, and then certifies the point in exact
 arithmetic: the exact point of the coalitions the programmes fixed is checked against
@@ -55,7 +56,8 @@ from . import _convert, _nucleolus
 from ._game import Game
 from ._result import Result
 
-__all__ = ["CONCEPTS", "Game", "Result", "read", "solve", "solve_voting", "solve_file"]
+__all__ = ["CONCEPTS", "Failure", "Game", "Result", "read", "solve", "solve_voting", "solve_file",
+           "solve_many"]
 
 #: The library's version, as the program's --version and the package's metadata give it.
 __version__: str = _nucleolus.__version__
@@ -274,3 +276,7 @@ from ._toolbox import core_vertices, in_core, least_core, properties  # noqa: E4
 from ._plotting import plot  # noqa: E402
 
 __all__ += ["games", "properties", "in_core", "core_vertices", "least_core", "plot"]
+
+from .batch import Failure, solve_many  # noqa: E402  (batch uses the names above)
+
+__all__ += ["batch"]

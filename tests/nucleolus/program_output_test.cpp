@@ -102,8 +102,9 @@ TEST(ProgramOutput, Table) {
       {"full device, --help", {"--help"}, "", Output::Full, "", 6, "", "cannot write the output"},
       {"closed output, text", {"-"}, "1 0 0", Output::Closed, "", 6, "", "standard output is closed"},
       {"closed output, JSON", {"--json", "-"}, "1 0 0", Output::Closed, "", 6, "", "standard output is closed"},
-      {"threads that cannot start", {"--order", "binary", TwentyPlayers()}, "", Output::Captured, threads,
-       5, "", "out of memory: a thread could not start"},
+      // Threads that could not start under the limit: the team is sized to what it leaves.
+      {"an address limit that leaves room for few threads", {"--order", "binary", TwentyPlayers()}, "",
+       Output::Captured, threads, 0, "", "note: OMP_NUM_THREADS asks for 64 threads"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -186,16 +187,17 @@ TEST(ProgramOutput, OneJsonLinePerFile) {
   EXPECT_EQ(one[0]["error"].get<std::string>().rfind("no imputation", 0), 0u) << one[0];
 
 #if !defined(__SANITIZE_ADDRESS__)
-  // A thread that cannot start ends the run: this file and the next both get their line.
+  // Under an address limit with room for few threads the team shrinks to fit, rather than
+  // a thread failing to start: the first is solved, the second refused as before.
   const ShellRun limited = RunShell({"--json", "--order", "binary", TwentyPlayers(), good}, "", Output::Captured,
                                "ulimit -v 60000; OMP_NUM_THREADS=64");
-  EXPECT_EQ(limited.Status, 5) << limited.Err;
+  EXPECT_EQ(limited.Status, 1) << limited.Err;
   const std::vector<nlohmann::json> both = JsonLines(limited.Out);
   ASSERT_EQ(both.size(), 2u) << limited.Out;
   EXPECT_EQ(both[0]["file"], TwentyPlayers());
-  EXPECT_EQ(both[0]["status"], 5);
+  EXPECT_TRUE(both[0]["certified"].get<bool>());
   EXPECT_EQ(both[1]["file"], good);
-  EXPECT_EQ(both[1]["status"], 5);
+  EXPECT_EQ(both[1]["status"], 1);
 #endif
 }
 
