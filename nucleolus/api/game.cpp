@@ -116,13 +116,7 @@ Game::Data General(std::vector<double> doubles, std::vector<mpq_class> exact, Or
   for (std::size_t k = 0; k < count; ++k) {
     game.Values[mask] = doubles[k];
     if (!exact.empty()) rationals[mask].swap(exact[k]);
-    if (order == Order::Binary) {
-      ++mask;
-    } else if (order == Order::Size) {
-      mask = NextSizeCoalition(mask, n);
-    } else {
-      mask = mask == grand ? 1 : NextLexCoalition(mask, n);
-    }
+    mask = NextInOrder(order, mask, n, grand);
   }
   std::vector<double>().swap(doubles);
   std::vector<mpq_class>().swap(exact);

@@ -75,18 +75,6 @@ void CheckOptions(const Game& game, const Options& options, Concept which) {
                     " numbers, and the game has " + std::to_string(n) + " players");
 }
 
-std::vector<std::string> Texts(const std::vector<mpq_class>& numbers) {
-  std::vector<std::string> texts;
-  for (const mpq_class& q : numbers) texts.push_back(q.get_str());
-  return texts;
-}
-
-std::vector<double> Nearest(const std::vector<mpq_class>& numbers) {
-  std::vector<double> doubles;
-  for (const mpq_class& q : numbers) doubles.push_back(NearestDouble(q));
-  return doubles;
-}
-
 Solution ExactSolution(Concept which, const ConceptPoint& point, double seconds) {
   Solution s;
   s.Computed = static_cast<api::Concept>(static_cast<int>(which));

@@ -140,13 +140,7 @@ std::vector<std::string> ExactValues(const Game& game, Order order) {
   std::uint64_t mask = order == Order::Lex ? grand : 1;
   for (std::uint64_t k = 0; k < grand; ++k) {
     values.push_back(ExactValue(g, &voting, nucleolus::Coalition::FromMask(n, mask)).get_str());
-    if (order == Order::Binary) {
-      ++mask;
-    } else if (order == Order::Size) {
-      mask = NextSizeCoalition(mask, n);
-    } else {
-      mask = mask == grand ? 1 : NextLexCoalition(mask, n);
-    }
+    mask = NextInOrder(order, mask, n, grand);
   }
   return values;
 }

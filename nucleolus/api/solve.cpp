@@ -53,18 +53,6 @@ void CheckImputations(const Game::Data& data) {
   }
 }
 
-std::vector<std::string> Texts(const std::vector<mpq_class>& numbers) {
-  std::vector<std::string> texts;
-  for (const mpq_class& q : numbers) texts.push_back(q.get_str());
-  return texts;
-}
-
-std::vector<double> Nearest(const std::vector<mpq_class>& numbers) {
-  std::vector<double> doubles;
-  for (const mpq_class& q : numbers) doubles.push_back(NearestDouble(q));
-  return doubles;
-}
-
 // The public names are the library's own, in the same order.
 nucleolus::Concept Internal(Concept which) {
   static_assert(static_cast<int>(Concept::ColemanInitiate) ==

@@ -38,14 +38,20 @@ constexpr auto kFreeCoresInterval = std::chrono::milliseconds(50);
 
 // The tasks that are running or ready to run now, over the whole system (the fourth field
 // of /proc/loadavg, "running/total"); 0 when it cannot be read.
-int RunnableTasks() {
-  const int fd = open("/proc/loadavg", O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return 0;
-  char text[128];
+// The start of a small file of /proc into text, NUL-terminated; false when unreadable.
+bool ReadProcFile(const char* path, char (&text)[128]) {
+  const int fd = open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
   const ssize_t got = read(fd, text, sizeof text - 1);
   close(fd);
-  if (got <= 0) return 0;
+  if (got <= 0) return false;
   text[got] = '\0';
+  return true;
+}
+
+int RunnableTasks() {
+  char text[128];
+  if (!ReadProcFile("/proc/loadavg", text)) return 0;
   // "0.50 0.40 0.30 3/456 7890"
   const char* slash = std::strchr(text, '/');
   if (slash == nullptr) return 0;
@@ -61,13 +67,8 @@ constexpr std::uint64_t kThreadAddressSpace = (8 + 64) << 20;
 // The process's address space in use (the first field of /proc/self/statm, in pages); 0
 // when it cannot be read.
 std::uint64_t AddressSpaceInUse() {
-  const int fd = open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return 0;
   char text[128];
-  const ssize_t got = read(fd, text, sizeof text - 1);
-  close(fd);
-  if (got <= 0) return 0;
-  text[got] = '\0';
+  if (!ReadProcFile("/proc/self/statm", text)) return 0;
   return std::strtoull(text, nullptr, 10) * static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE));
 }
 
