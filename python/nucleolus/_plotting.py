@@ -329,7 +329,7 @@ def _main(argv: Sequence[str]) -> int:
     import matplotlib.pyplot as plt
 
     dpi = 100
-    fig = plt.figure(figsize=(int(width) / dpi, int(height) / dpi), dpi=dpi)
+    fig: Any = plt.figure(figsize=(int(width) / dpi, int(height) / dpi), dpi=dpi)
     n = (len(values) + 1).bit_length() - 1
     ax = fig.add_subplot(projection="3d") if n == 4 else fig.add_subplot()
     plot([Fraction(v) for v in values], ax=ax)

@@ -574,6 +574,7 @@ def _run(pool: _LocalPool | _DaskPool, chunks: Iterator[list[tuple[int, str, Any
             pool.release(entry[4])
             flight.popleft()
             top_up()
+            assert results is not None
             for (index, kind, game), result in zip(entry[0], results):
                 if kind == "game":
                     result = _solve_here(index, local.pop(index), options, pool.local_threads)
