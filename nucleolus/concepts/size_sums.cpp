@@ -259,6 +259,7 @@ Game VotingAsGeneral(const Game& game) {
   general.Values.resize(count);
   WithVotingValues(game, [&](const auto& values) {
     const std::size_t block = std::size_t{1} << values.LowBits;
+    double* const table = general.Values.data();  // a local of this lambda: clang's OpenMP needs it
     parallel::Failure failure;
 #pragma omp parallel for schedule(static) num_threads(parallel::Team()) if (n >= kParallelFromPlayers)
     for (std::size_t base = 0; base < count; base += block) {
@@ -266,7 +267,7 @@ Game VotingAsGeneral(const Game& game) {
       failure.Run([&] {
         std::vector<std::int64_t> scratch;
         const std::int64_t* v = values(base, block, scratch);
-        for (std::size_t l = 0; l < block; ++l) general.Values[base + l] = static_cast<double>(v[l]);
+        for (std::size_t l = 0; l < block; ++l) table[base + l] = static_cast<double>(v[l]);
       });
     }
     failure.Rethrow();
