@@ -99,6 +99,15 @@ std::vector<Coalition> ExactQuotaCoalitions(const std::vector<std::int64_t>& wei
           left -= w;
         }
       }
+      // A weight the tail cannot make: one head player in or out may leave one it can.
+      for (int k = 0; k < n - m && !tail.Has(0, left); ++k) {
+        const std::int64_t w = weights[order[k]];
+        const std::int64_t moved = s.Has(order[k]) ? left + w : left - w;
+        if (moved < 0 || !tail.Has(0, moved)) continue;
+        if (s.Has(order[k])) s.Remove(order[k]);
+        else s.Add(order[k]);
+        left = moved;
+      }
       if (!tail.Has(0, left)) continue;
       for (std::size_t k = 0; k < tail.Players.size(); ++k) {
         const std::int64_t w = weights[tail.Players[k]];
