@@ -19,6 +19,7 @@
 
 #include "concepts/concept_tables.hpp"
 #include "concepts/more_concepts.hpp"
+#include "parallel/team.hpp"
 #include "concepts/power_values.hpp"
 
 namespace nucleolus {
@@ -49,9 +50,17 @@ Counts Listed(const Game& game, bool johnston) {
   std::vector<std::uint64_t> minimal(cells, 0), critical(cells, 0), swings(n, 0);
   std::uint64_t winning = 0;
   const std::int64_t size = static_cast<std::int64_t>(wins.size());
-#pragma omp parallel if (n >= kParallelListPlayers)
+  // Each thread's counts, allocated before the region, which then allocates nothing.
+  const int threads = n >= kParallelListPlayers ? parallel::Team() : 1;
+  std::vector<std::vector<std::uint64_t>> minimals(threads, std::vector<std::uint64_t>(cells, 0));
+  std::vector<std::vector<std::uint64_t>> criticals(threads, std::vector<std::uint64_t>(cells, 0));
+  std::vector<std::vector<std::uint64_t>> swingses(threads, std::vector<std::uint64_t>(n, 0));
+#pragma omp parallel num_threads(threads)
   {
-    std::vector<std::uint64_t> myMinimal(cells, 0), myCritical(cells, 0), mySwings(n, 0);
+    const int me = omp_get_thread_num();
+    std::vector<std::uint64_t>& myMinimal = minimals[me];
+    std::vector<std::uint64_t>& myCritical = criticals[me];
+    std::vector<std::uint64_t>& mySwings = swingses[me];
     std::uint64_t myWinning = 0;
 #pragma omp for schedule(static)
     for (std::int64_t m = 1; m < size; ++m) {

@@ -2,6 +2,9 @@
 
 #include <bit>
 
+#include "parallel/team.hpp"
+#include "sequence/tolerances.hpp"
+
 namespace nucleolus {
 namespace {
 
@@ -24,8 +27,10 @@ bool Eliminate(NullSpace& space, const std::vector<std::uint64_t>& dots) {
   if (pivot == dots.size()) return false;
   const std::uint64_t inverse = InverseMod(dots[pivot]);
   const std::vector<std::uint64_t>& b = space.Basis[pivot];
-  for (std::size_t j = 0; j < dots.size(); ++j) {
-    if (j == pivot || dots[j] == 0) continue;
+  const std::int64_t count = static_cast<std::int64_t>(dots.size());
+#pragma omp parallel for schedule(static) num_threads(parallel::Team()) if (count * space.Players > kSettledParallelWork)
+  for (std::int64_t j = 0; j < count; ++j) {
+    if (j == static_cast<std::int64_t>(pivot) || dots[j] == 0) continue;
     const std::uint64_t factor = MulMod(dots[j], inverse);
     std::vector<std::uint64_t>& v = space.Basis[j];
     for (int i = 0; i < space.Players; ++i) {
@@ -54,8 +59,10 @@ NullSpace FullSpace(int players) {
 }
 
 bool AddRow(NullSpace& space, const Coalition& s) {
-  std::vector<std::uint64_t> dots(space.Basis.size());
-  for (std::size_t j = 0; j < dots.size(); ++j) dots[j] = SumOver(space.Basis[j], s);
+  const std::int64_t count = static_cast<std::int64_t>(space.Basis.size());
+  std::vector<std::uint64_t> dots(count);
+#pragma omp parallel for schedule(static) num_threads(parallel::Team()) if (count * space.Players > kSettledParallelWork)
+  for (std::int64_t j = 0; j < count; ++j) dots[j] = SumOver(space.Basis[j], s);
   return Eliminate(space, dots);
 }
 

@@ -14,6 +14,7 @@
 #include "oracles/voting_oracle.hpp"
 #include "sequence/lp_round.hpp"
 #include "sequence/row_store.hpp"
+#include "sequence/seed_tail.hpp"
 #include "sequence/typed_sequence.hpp"
 
 namespace nucleolus {
@@ -98,12 +99,16 @@ std::vector<Coalition> LightestWinning(const Game& game, int count, std::mt19937
     if (w < 0) return {};
     heaviest = std::max(heaviest, w);
   }
-  if (q <= 0 || q > limit || heaviest > limit) return {};
+  if (q <= 0) return {};
+  // Past the table's size the draws hit the quota itself, from a short tail's table.
+  if (q > limit || heaviest > limit ||
+      64.0 * static_cast<double>((q + heaviest) / 64 + 1) * (n + 1) > kSeedTableBits)
+    return ExactQuotaCoalitions(game.IntegerWeightValues, q, count, kSeedTableBits, random);
   std::int64_t total = 0;  // below n times the limit: no overflow
   for (std::int64_t w : game.IntegerWeightValues) total += w;
   const std::int64_t top = q + heaviest;  // a minimal winning coalition weighs less
   const std::int64_t words = top / 64 + 1;
-  if (q > total || 64.0 * static_cast<double>(words) * (n + 1) > kSeedTableBits) return {};
+  if (q > total) return {};
   std::vector<int> order(n);
   for (int i = 0; i < n; ++i) order[i] = i;
   std::shuffle(order.begin(), order.end(), random);

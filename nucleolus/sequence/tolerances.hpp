@@ -59,6 +59,11 @@ inline constexpr int kDropRounds = 4;
 // point (scaled units).
 inline constexpr long double kPolishResidual = 1e-9L;
 inline constexpr double kPolishDistance = 1e-6;
+// A reflection of the polish, or an elimination step of the settled space, runs on every
+// core past this many element operations: below it, on a busy machine, the threads' waits
+// between the many short passes cost more than they save.
+inline constexpr long double kPolishParallelWork = 1 << 22;
+inline constexpr std::int64_t kSettledParallelWork = std::int64_t{1} << 22;
 // Payoffs and levels within this of 0 (scaled units) are 0: far below what the LPs decide.
 inline constexpr double kZeroSnap = 1e-14;
 

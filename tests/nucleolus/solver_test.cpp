@@ -6,12 +6,15 @@
 
 #include <cmath>
 #include <filesystem>
+#include <random>
+#include <set>
 #include <sstream>
 
 #include "families.hpp"
 #include "reading/game_reader.hpp"
 #include "reference.hpp"
 #include "run_program.hpp"
+#include "sequence/seed_tail.hpp"
 #include "sequence/settled_space.hpp"
 #include "sequence/solver.hpp"
 #include "span.hpp"
@@ -211,6 +214,46 @@ TEST(NullSpace, RowSpaceMembershipMatchesExactRank) {
         const Coalition c = Coalition::FromMask(n, t);
         ASSERT_EQ(settled.IsSettled(c), InRowSpace(space, c));
       }
+    }
+  }
+}
+
+// The seeds drawn past the suffix table: distinct coalitions weighing the quota exactly,
+// as many as asked where the weights allow, none where the quota cannot be made.
+TEST(SeedTail, CoalitionsWeighTheQuotaExactly) {
+  struct Case {
+    int Players;
+    std::int64_t MaxWeight;
+    int Num, Den;   // quota = total * Num / Den + 1
+    bool Even;      // every weight even and the quota odd: unreachable
+    int Count;
+  };
+  const Case cases[] = {
+      {300, 1000000, 1, 2, false, 200}, {2000, 1000, 2, 3, false, 100}, {40, 3, 1, 2, false, 30},
+      {120, 1000, 1, 3, true, 20},
+  };
+  for (const Case& c : cases) {
+    std::mt19937_64 random(17 + c.Players);
+    std::uniform_int_distribution<std::int64_t> draw(1, c.MaxWeight);
+    std::vector<std::int64_t> w(c.Players);
+    std::int64_t total = 0;
+    for (std::int64_t& x : w) total += (x = c.Even ? 2 * draw(random) : draw(random));
+    std::int64_t quota = total * c.Num / c.Den + 1;
+    if (c.Even && quota % 2 == 0) ++quota;
+    const std::vector<Coalition> got = ExactQuotaCoalitions(w, quota, c.Count, kSeedTableBits, random);
+    SCOPED_TRACE(c.Players);
+    if (c.Even) {
+      EXPECT_TRUE(got.empty());
+      continue;
+    }
+    EXPECT_EQ(static_cast<int>(got.size()), c.Count);
+    std::set<Coalition> distinct(got.begin(), got.end());
+    EXPECT_EQ(distinct.size(), got.size());
+    for (const Coalition& s : got) {
+      std::int64_t weight = 0;
+      for (int i = 0; i < c.Players; ++i)
+        if (s.Has(i)) weight += w[i];
+      ASSERT_EQ(weight, quota);
     }
   }
 }
