@@ -229,8 +229,9 @@ Game NpyGame(const NpyHeader& header, const Fetch& fetch, bool exactDoubles, con
   parallel::Failure failure;
 #pragma omp parallel num_threads(threads)
   failure.Run([&] {
-    const int t = omp_get_thread_num();
-    const std::uint64_t begin = count * t / threads + 1, end = count * (t + 1) / threads + 1;
+    // The team the runtime gave, which may be smaller than asked for.
+    const int t = omp_get_thread_num(), team = omp_get_num_threads();
+    const std::uint64_t begin = count * t / team + 1, end = count * (t + 1) / team + 1;
     ExactShape& shape = shapes[t];
     std::vector<char> buffer(kFetchValues * 8);
     std::uint64_t mask = begin < end ? CoalitionAtPlace(order, begin, n) : 0;
@@ -270,28 +271,37 @@ Game NpyGame(const NpyHeader& header, const Fetch& fetch, bool exactDoubles, con
   }
   ExactShape shape;
   for (const ExactShape& part : shapes) shape.Merge(part);
+  // The exact values, where the game needs them, on every core too: one 17-digit decimal
+  // after another was most of a large game's reading.
   FinishGeneral(game, shape, [&](std::vector<mpq_class>& rationals) {
-    std::vector<char> buffer(kFetchValues * 8);
-    std::uint64_t mask = CoalitionAtPlace(order, 1, n);
-    for (std::uint64_t first = 1; first <= count; first += kFetchValues) {
-      const std::size_t got = static_cast<std::size_t>(std::min<std::uint64_t>(kFetchValues, count + 1 - first));
-      if (header.Type == DType::Int64) fetch(first, got, buffer.data());
-      for (std::size_t j = 0; j < got; ++j) {
-        const std::uint64_t place = first + j;
-        if (header.Type == DType::Int64) {
-          std::int64_t v;
-          std::memcpy(&v, buffer.data() + j * 8, 8);
-          rationals[mask] = mpq_class(mpz_class(std::to_string(v), 10));
-        } else if (exactDoubles) {
-          rationals[mask] = mpq_class(game.Values[mask]);
-        } else {
-          const double v = game.Values[mask];
-          const int places = Places(v);
-          rationals[mask] = places <= kMaxDecimalPlaces ? RecoveredValue(v, places) : ShortestDecimal(v);
+    parallel::Failure exactFailure;
+#pragma omp parallel num_threads(threads)
+    exactFailure.Run([&] {
+      const int t = omp_get_thread_num(), team = omp_get_num_threads();
+      const std::uint64_t begin = count * t / team + 1, end = count * (t + 1) / team + 1;
+      std::vector<char> buffer(kFetchValues * 8);
+      std::uint64_t mask = begin < end ? CoalitionAtPlace(order, begin, n) : 0;
+      for (std::uint64_t first = begin; first < end && !exactFailure.Failed(); first += kFetchValues) {
+        const std::size_t got = static_cast<std::size_t>(std::min<std::uint64_t>(kFetchValues, end - first));
+        if (header.Type == DType::Int64) fetch(first, got, buffer.data());
+        for (std::size_t j = 0; j < got; ++j) {
+          const std::uint64_t place = first + j;
+          if (header.Type == DType::Int64) {
+            std::int64_t v;
+            std::memcpy(&v, buffer.data() + j * 8, 8);
+            rationals[mask] = mpq_class(mpz_class(std::to_string(v), 10));
+          } else if (exactDoubles) {
+            rationals[mask] = mpq_class(game.Values[mask]);
+          } else {
+            const double v = game.Values[mask];
+            const int places = Places(v);
+            rationals[mask] = places <= kMaxDecimalPlaces ? RecoveredValue(v, places) : ShortestDecimal(v);
+          }
+          if (place + 1 < end) mask = CoalitionAfter(order, mask, n);
         }
-        if (place < count) mask = CoalitionAfter(order, mask, n);
       }
-    }
+    });
+    exactFailure.Rethrow();
   }, options);
   return game;
 }
