@@ -16,10 +16,12 @@
 #include <string>
 #include <vector>
 
+#include "npy_file.hpp"
 #include "published_games.hpp"
 #include "reading/game_reader.hpp"
 
 namespace fs = std::filesystem;
+using nucleolus_bench::WriteNpy;
 
 namespace {
 
@@ -40,18 +42,6 @@ void WriteText(const fs::path& p, const std::vector<double>& v) {
     }
   }
   out.write(buffer.data(), static_cast<std::streamsize>(buffer.size()));
-}
-
-void WriteNpy(const fs::path& p, const std::vector<double>& v) {
-  std::string dict = "{'descr': '<f8', 'fortran_order': False, 'shape': (" + std::to_string(v.size() - 1) + ",), }";
-  while ((10 + dict.size() + 1) % 64 != 0) dict += ' ';
-  dict += '\n';
-  std::ofstream out(p, std::ios::binary);
-  out.write("\x93NUMPY\x01\x00", 8);
-  const char length[2] = {static_cast<char>(dict.size() & 0xFF), static_cast<char>(dict.size() >> 8)};
-  out.write(length, 2);
-  out << dict;
-  out.write(reinterpret_cast<const char*>(v.data() + 1), static_cast<std::streamsize>((v.size() - 1) * sizeof(double)));
 }
 
 struct Run {

@@ -13,25 +13,15 @@
 #include <vector>
 
 #include "published_games.hpp"
+#include "npy_file.hpp"
 #include "timed_run.hpp"
 
 namespace fs = std::filesystem;
 using nucleolus_bench::Run;
 using nucleolus_bench::RunProgram;
+using nucleolus_bench::WriteNpy;
 
 namespace {
-
-void WriteNpy(const fs::path& p, const std::vector<double>& v) {
-  std::string dict = "{'descr': '<f8', 'fortran_order': False, 'shape': (" + std::to_string(v.size() - 1) + ",), }";
-  while ((10 + dict.size() + 1) % 64 != 0) dict += ' ';
-  dict += '\n';
-  std::ofstream out(p, std::ios::binary);
-  out.write("\x93NUMPY\x01\x00", 8);
-  const char length[2] = {static_cast<char>(dict.size() & 0xFF), static_cast<char>(dict.size() >> 8)};
-  out.write(length, 2);
-  out << dict;
-  out.write(reinterpret_cast<const char*>(v.data() + 1), static_cast<std::streamsize>((v.size() - 1) * sizeof(double)));
-}
 
 // The game of a row: the data set's types 1-4, "convex" (v(S) = w(S)^2 for integer
 // weights 1..9), "doubles" (type 1 plus a 17-digit fraction below 1), "zero", "additive".

@@ -170,7 +170,7 @@ Game::Data FromArray(const void* values, std::size_t count, bool integers, Order
   read.Prenucleolus = true;  // Solve refuses a game without imputations where it must
   Game::Data data;
   try {
-    data.Internal = reading::GameFromArray(values, count, integers, false, "", read);
+    data.Internal = reading::GameFromArray(values, count, integers, "", read);
   } catch (const GameReadError& e) {
     const std::string_view message = e.what();
     throw GameError(std::string(message.substr(message.rfind(": ", 0) == 0 ? 2 : 0)));

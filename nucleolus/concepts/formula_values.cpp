@@ -53,31 +53,31 @@ mpq_class Sum(const std::vector<mpq_class>& xs) {
 
 }  // namespace
 
-ConceptPoint EqualDivision(const Game& game) {
-  const FewValues f = FewValuesOf(game);
+// base_i plus an equal share of what v(N) leaves over them: equal division (base 0), the
+// CIS value (base v({i})) and the ENSC value (base the utopia payoffs M_i).
+namespace {
+ConceptPoint EqualSharesOver(const Game& game, const std::vector<mpq_class>& base, const mpq_class& grand) {
   ConceptPoint p;
   p.Method = "formula";
-  const mpq_class share = f.Grand / game.Players;
-  p.Values.assign(game.Players, share);
+  const mpq_class rest = (grand - Sum(base)) / game.Players;
+  for (const mpq_class& b : base) p.Values.push_back(b + rest);
   return p;
+}
+}  // namespace
+
+ConceptPoint EqualDivision(const Game& game) {
+  const FewValues f = FewValuesOf(game);
+  return EqualSharesOver(game, std::vector<mpq_class>(game.Players, 0), f.Grand);
 }
 
 ConceptPoint CisValue(const Game& game) {
   const FewValues f = FewValuesOf(game);
-  ConceptPoint p;
-  p.Method = "formula";
-  const mpq_class rest = (f.Grand - Sum(f.Alone)) / game.Players;
-  for (const mpq_class& a : f.Alone) p.Values.push_back(a + rest);
-  return p;
+  return EqualSharesOver(game, f.Alone, f.Grand);
 }
 
 ConceptPoint EnscValue(const Game& game) {
   const FewValues f = FewValuesOf(game);
-  ConceptPoint p;
-  p.Method = "formula";
-  const mpq_class rest = (f.Grand - Sum(f.Utopia)) / game.Players;
-  for (const mpq_class& m : f.Utopia) p.Values.push_back(m + rest);
-  return p;
+  return EqualSharesOver(game, f.Utopia, f.Grand);
 }
 
 ConceptPoint GatelyPoint(const Game& game) {

@@ -84,29 +84,51 @@ int AddressSpaceThreads() {
                                                     static_cast<std::uint64_t>(Cores())));
 }
 
-int FreeCores() {
+namespace {
+
+// A reading of the machine kept for kFreeCoresInterval: the passes ask for their team often,
+// and the files behind these readings need not be read each time.
+struct Reading {
+  std::atomic<std::chrono::steady_clock::rep> ReadAt{0};
+  std::atomic<int> Value{0};
+};
+
+template <class Read>
+int Refreshed(Reading& reading, Read read) {
   using Clock = std::chrono::steady_clock;
-  static std::atomic<Clock::rep> readAt{0};
-  static std::atomic<int> free{0};
   const Clock::rep now = Clock::now().time_since_epoch().count();
-  const Clock::rep last = readAt.load(std::memory_order_relaxed);
+  const Clock::rep last = reading.ReadAt.load(std::memory_order_relaxed);
   if (last == 0 || now - last > std::chrono::duration_cast<Clock::duration>(kFreeCoresInterval).count()) {
-    readAt.store(now, std::memory_order_relaxed);
+    reading.ReadAt.store(now, std::memory_order_relaxed);
+    reading.Value.store(read(), std::memory_order_relaxed);
+  }
+  return reading.Value.load(std::memory_order_relaxed);
+}
+
+int RecentAddressSpaceThreads() {
+  static Reading reading;
+  return Refreshed(reading, AddressSpaceThreads);
+}
+
+}  // namespace
+
+int FreeCores() {
+  static Reading reading;
+  return Refreshed(reading, [] {
     // This thread is one of the runnable tasks; the team's others wait passively between
     // regions and are not.
     const int others = std::max(0, RunnableTasks() - 1);
     // At least 2: on a machine with more tasks than cores each thread gets its share of
     // a core, and 2 threads then ran 2-3 times faster than 1 (and than 4 or more).
     const int byLoad = std::clamp(Cores() - others, std::min(2, Cores()), Cores());
-    free.store(std::min(byLoad, AddressSpaceThreads()), std::memory_order_relaxed);
-  }
-  return free.load(std::memory_order_relaxed);
+    return std::min(byLoad, RecentAddressSpaceThreads());
+  });
 }
 
 int Team() {
   // A count the environment names is kept (up to the cores); the default follows the load.
   static const bool named = std::getenv("OMP_NUM_THREADS") != nullptr;
-  return std::min(Requested(), named ? std::min(Cores(), AddressSpaceThreads()) : FreeCores());
+  return std::min(Requested(), named ? std::min(Cores(), RecentAddressSpaceThreads()) : FreeCores());
 }
 
 int TeamFor(std::uint64_t work, std::uint64_t perThread) {

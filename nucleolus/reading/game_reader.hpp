@@ -54,10 +54,10 @@ Game ParseGame(std::string_view bytes, const std::string& source, const ReadOpti
 namespace reading {
 // A general game from an array of count = 2^n - 1 float64 (or, integers, int64) values in
 // options.Order (unset: binary), as a .npy file's data is read: on every core, straight
-// into the value table. A double stands for the shortest decimal that rounds to it, or
-// with exactDoubles for its own exact value. `source` names the array in messages.
-Game GameFromArray(const void* values, std::uint64_t count, bool integers, bool exactDoubles,
-                   const std::string& source, const ReadOptions& options);
+// into the value table. A double stands for the shortest decimal that rounds to it.
+// `source` names the array in messages.
+Game GameFromArray(const void* values, std::uint64_t count, bool integers, const std::string& source,
+                   const ReadOptions& options);
 }  // namespace reading
 
 // The format a file is read in: options.Format, or for Auto by the path's extension and

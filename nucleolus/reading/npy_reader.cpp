@@ -9,6 +9,7 @@
 #include <cstring>
 #include <functional>
 
+#include "game/double_decimal.hpp"
 #include "parallel/team.hpp"
 #include "reading/reader_parts.hpp"
 
@@ -16,7 +17,6 @@ namespace nucleolus::reading {
 namespace {
 
 constexpr std::size_t kMaxHeaderLength = std::size_t{1} << 20;
-constexpr double kExactIntegerLimit = 9007199254740992.0;  // 2^53
 
 enum class DType { Float64, Int64 };
 
@@ -168,40 +168,6 @@ NpyHeader ReadHeader(std::string_view bytes, const std::string& source) {
   return ParseHeader(bytes.substr(fixed, length), fixed + length, source);
 }
 
-// The decimals of the shortest decimal a double stands for, when at most
-// kMaxDecimalPlaces and small enough for the doubles to give it back; else kNotDecimal.
-int Places(double v) {
-  const double a = std::fabs(v);
-  if (a < kExactIntegerLimit && v == std::trunc(v)) return 0;
-  double power = 1;
-  for (int p = 1; p <= kMaxDecimalPlaces; ++p) {
-    power *= 10;
-    const double r = std::nearbyint(v * power);
-    if (std::fabs(r) >= kExactScaledLimit) break;
-    if (r / power == v) return p;
-  }
-  return kNotDecimal;
-}
-
-// The decimals of the double's own exact value (a double M 2^-k has k of them), when at
-// most kMaxDecimalPlaces; else kNotDecimal.
-int ExactPlaces(double v) {
-  if (std::fabs(v) < kExactIntegerLimit && v == std::trunc(v)) return 0;
-  int e;
-  const double m = std::frexp(std::fabs(v), &e);
-  const auto mantissa = static_cast<std::uint64_t>(std::ldexp(m, 53));
-  const int exponent = e - 53 + std::countr_zero(mantissa);
-  if (exponent >= 0) return 0;
-  return -exponent <= kMaxDecimalPlaces ? -exponent : kNotDecimal;
-}
-
-mpq_class ShortestDecimal(double v) {
-  char text[64];
-  const auto [end, error] = std::to_chars(text, text + sizeof text, v);
-  (void)error;
-  return ExactNumberText(std::string_view(text, static_cast<std::size_t>(end - text)));
-}
-
 // The raw 8-byte values of places [first, first + count) (1-based) into out.
 using Fetch = std::function<void(std::uint64_t first, std::size_t count, char* out)>;
 
@@ -209,9 +175,9 @@ using Fetch = std::function<void(std::uint64_t first, std::size_t count, char* o
 constexpr std::size_t kFetchValues = 4096;
 
 // The game of a header whose data fetch gives, read on every core straight into the table.
-// With exactDoubles a double stands for its own value, else for its shortest decimal.
-Game NpyGame(const NpyHeader& header, const Fetch& fetch, bool exactDoubles, const std::string& source,
-             const ReadOptions& options) {
+// A double stands for its shortest decimal (game/double_decimal.hpp).
+static_assert(kMaxDecimalPlaces == kMaxDoublePlaces && kNotDecimal == kDoubleNotShort);
+Game NpyGame(const NpyHeader& header, const Fetch& fetch, const std::string& source, const ReadOptions& options) {
   const int n = std::countr_zero(header.Count + 1);
   const ValueOrder order = options.Order.value_or(ValueOrder::Binary);
   Game game;
@@ -249,7 +215,7 @@ Game NpyGame(const NpyHeader& header, const Fetch& fetch, bool exactDoubles, con
             return;
           }
           if (info.Value == 0) info.Value = 0;  // no negative zero
-          info.Places = exactDoubles ? ExactPlaces(info.Value) : Places(info.Value);
+          info.Places = ShortestDecimalPlaces(info.Value);
         } else {
           std::int64_t v;
           std::memcpy(&v, buffer.data() + j * 8, 8);
@@ -290,11 +256,9 @@ Game NpyGame(const NpyHeader& header, const Fetch& fetch, bool exactDoubles, con
             std::int64_t v;
             std::memcpy(&v, buffer.data() + j * 8, 8);
             rationals[mask] = mpq_class(mpz_class(std::to_string(v), 10));
-          } else if (exactDoubles) {
-            rationals[mask] = mpq_class(game.Values[mask]);
           } else {
             const double v = game.Values[mask];
-            const int places = Places(v);
+            const int places = ShortestDecimalPlaces(v);
             rationals[mask] = places <= kMaxDecimalPlaces ? RecoveredValue(v, places) : ShortestDecimal(v);
           }
           if (place + 1 < end) mask = CoalitionAfter(order, mask, n);
@@ -327,18 +291,18 @@ Game ParseNpy(std::string_view bytes, const std::string& source, const ReadOptio
   const char* data = bytes.data() + header.DataOffset;
   return NpyGame(header, [&](std::uint64_t first, std::size_t count, char* out) {
     std::memcpy(out, data + (first - 1) * 8, count * 8);
-  }, false, source, options);
+  }, source, options);
 }
 
-Game GameFromArray(const void* values, std::uint64_t count, bool integers, bool exactDoubles,
-                   const std::string& source, const ReadOptions& options) {
+Game GameFromArray(const void* values, std::uint64_t count, bool integers, const std::string& source,
+                   const ReadOptions& options) {
   const char* data = static_cast<const char*>(values);
   NpyHeader header;
   header.Count = count;
   header.Type = integers ? DType::Int64 : DType::Float64;
   return NpyGame(header, [&](std::uint64_t first, std::size_t got, char* out) {
     std::memcpy(out, data + (first - 1) * 8, got * 8);
-  }, exactDoubles, source, options);
+  }, source, options);
 }
 
 Game ReadNpyFile(InputFile& input, const ReadOptions& options) {
@@ -353,7 +317,7 @@ Game ReadNpyFile(InputFile& input, const ReadOptions& options) {
   CheckDataSize(header, input.Size() - header.DataOffset, source);
   Game game = NpyGame(header, [&](std::uint64_t first, std::size_t count, char* out) {
     input.ReadAt(header.DataOffset + (first - 1) * 8, out, count * 8);
-  }, false, source, options);
+  }, source, options);
   input.CheckUnchanged();
   return game;
 }
