@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <bit>
-#include <numeric>
 
 #include "concepts/more_concepts.hpp"
+#include "concepts/power_values.hpp"
 #include "game/exact_numbers.hpp"
 #include "game/voting_rule.hpp"
 #include "game_file.hpp"
@@ -53,27 +53,7 @@ IntegerTable IntegerValueTable(const Game& game) {
 
 bool ScaledIntegerWeights(const Game& game, std::vector<std::int64_t>& weights,
                           std::int64_t& quota) {
-  if (game.Rule) return false;
-  const ExactVotingData exact = ExactVotingNumbers(game);
-  mpz_class den = exact.Quota.get_den();
-  for (const mpq_class& w : exact.Weights)
-    mpz_lcm(den.get_mpz_t(), den.get_mpz_t(), w.get_den_mpz_t());
-  std::vector<mpz_class> w;
-  for (const mpq_class& x : exact.Weights) w.push_back(x.get_num() * (den / x.get_den()));
-  mpz_class q = exact.Quota.get_num() * (den / exact.Quota.get_den());
-  mpz_class g = 0;
-  for (const mpz_class& x : w) mpz_gcd(g.get_mpz_t(), g.get_mpz_t(), x.get_mpz_t());
-  if (g > 1) {
-    for (mpz_class& x : w) mpz_divexact(x.get_mpz_t(), x.get_mpz_t(), g.get_mpz_t());
-    mpz_cdiv_q(q.get_mpz_t(), q.get_mpz_t(), g.get_mpz_t());
-  }
-  const mpz_class total = std::accumulate(w.begin(), w.end(), mpz_class(0));
-  const mpz_class limit = mpz_class(1) << 62;
-  if (total >= limit || q >= limit) return false;
-  weights.clear();
-  for (const mpz_class& x : w) weights.push_back(x.get_si());
-  quota = q.get_si();
-  return true;
+  return !game.Rule && IntegerVoting(game, weights, quota);
 }
 
 std::vector<std::uint8_t> WinningTable(const Game& game) {

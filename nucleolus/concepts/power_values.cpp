@@ -18,37 +18,6 @@ mpz_class Factorial(int k) {
 
 mpz_class PowerOfTwo(int k) { return mpz_class(1) << static_cast<mp_bitcnt_t>(k); }
 
-// A voting game's weights and quota as integers with the same winning coalitions: the
-// exact weights at their common denominator, divided by their common divisor (the quota
-// rounded up). False when they do not fit 62 bits.
-bool IntegerVoting(const Game& game, std::vector<std::int64_t>& weights, std::int64_t& quota) {
-  std::vector<mpz_class> w;
-  mpz_class q;
-  if (game.IntegerWeights) {
-    for (std::int64_t wi : game.IntegerWeightValues) w.emplace_back(static_cast<long>(wi));
-    q = static_cast<long>(game.IntegerQuota);
-  } else {
-    const ExactVotingData exact = ExactVotingNumbers(game);
-    mpz_class den = exact.Quota.get_den();
-    for (const mpq_class& wi : exact.Weights) mpz_lcm(den.get_mpz_t(), den.get_mpz_t(), wi.get_den_mpz_t());
-    for (const mpq_class& wi : exact.Weights) w.push_back(wi.get_num() * (den / wi.get_den()));
-    q = exact.Quota.get_num() * (den / exact.Quota.get_den());
-  }
-  mpz_class g = 0;
-  for (const mpz_class& wi : w) mpz_gcd(g.get_mpz_t(), g.get_mpz_t(), wi.get_mpz_t());
-  if (g > 1) {
-    for (mpz_class& wi : w) mpz_divexact(wi.get_mpz_t(), wi.get_mpz_t(), g.get_mpz_t());
-    mpz_cdiv_q(q.get_mpz_t(), q.get_mpz_t(), g.get_mpz_t());
-  }
-  mpz_class total = 0;
-  for (const mpz_class& wi : w) total += wi;
-  if (total >= (mpz_class(1) << 62) || q >= (mpz_class(1) << 62)) return false;
-  weights.clear();
-  for (const mpz_class& wi : w) weights.push_back(wi.get_si());
-  quota = q.get_si();
-  return true;
-}
-
 // Swings by size from the listing's sums: v(S u i) - v(S) summed over S without i of size
 // s is A_i[s + 1] - (T[s] - A_i[s]).
 std::vector<std::vector<mpz_class>> SwingsFromSums(const SizeSums& sums) {
@@ -138,6 +107,34 @@ void AddSwingIndices(PowerValues& result, const std::vector<std::vector<mpz_clas
 }
 
 }  // namespace
+
+bool IntegerVoting(const Game& game, std::vector<std::int64_t>& weights, std::int64_t& quota) {
+  std::vector<mpz_class> w;
+  mpz_class q;
+  if (game.IntegerWeights) {
+    for (std::int64_t wi : game.IntegerWeightValues) w.emplace_back(static_cast<long>(wi));
+    q = static_cast<long>(game.IntegerQuota);
+  } else {
+    const ExactVotingData exact = ExactVotingNumbers(game);
+    mpz_class den = exact.Quota.get_den();
+    for (const mpq_class& wi : exact.Weights) mpz_lcm(den.get_mpz_t(), den.get_mpz_t(), wi.get_den_mpz_t());
+    for (const mpq_class& wi : exact.Weights) w.push_back(wi.get_num() * (den / wi.get_den()));
+    q = exact.Quota.get_num() * (den / exact.Quota.get_den());
+  }
+  mpz_class g = 0;
+  for (const mpz_class& wi : w) mpz_gcd(g.get_mpz_t(), g.get_mpz_t(), wi.get_mpz_t());
+  if (g > 1) {
+    for (mpz_class& wi : w) mpz_divexact(wi.get_mpz_t(), wi.get_mpz_t(), g.get_mpz_t());
+    mpz_cdiv_q(q.get_mpz_t(), q.get_mpz_t(), g.get_mpz_t());
+  }
+  mpz_class total = 0;
+  for (const mpz_class& wi : w) total += wi;
+  if (total >= (mpz_class(1) << 62) || q >= (mpz_class(1) << 62)) return false;
+  weights.clear();
+  for (const mpz_class& wi : w) weights.push_back(wi.get_si());
+  quota = q.get_si();
+  return true;
+}
 
 PowerValues ShapleyValue(const Game& game) {
   const int n = game.Players;

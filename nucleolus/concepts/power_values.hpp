@@ -22,6 +22,11 @@ struct PowerValues {
   std::string Method;  // how it was computed: "value table", "weight table", "coalition listing"
 };
 
+// A weighted voting game's weights and quota as integers with the same winning coalitions:
+// the exact weights at their common denominator, divided by their common divisor (the quota
+// rounded up). False when they do not fit 62 bits. One rule only (game.Rule unset).
+bool IntegerVoting(const Game& game, std::vector<std::int64_t>& weights, std::int64_t& quota);
+
 PowerValues ShapleyValue(const Game& game);
 PowerValues BanzhafValue(const Game& game);
 
