@@ -75,8 +75,8 @@ long long DecimalPlaces(const mpq_class& q) {
 // How the exact numbers behind `doubles` are held, as a game file's are: by the doubles
 // and a count of decimals when those recover every number, else as rationals. `exact`
 // empty: each double stands for its shortest decimal (game/double_decimal.hpp), as in a
-// .npy file.
-ExactNumbers Represent(const std::vector<double>& doubles, std::vector<mpq_class>&& exact) {
+// .npy file; a general game's (lazy) then says so by Shortest, a voting game's are made.
+ExactNumbers Represent(const std::vector<double>& doubles, std::vector<mpq_class>&& exact, bool lazy) {
   long long places = 0;
   double largest = 0;
   for (std::size_t k = 0; k < doubles.size() && places >= 0; ++k) {
@@ -87,6 +87,8 @@ ExactNumbers Represent(const std::vector<double>& doubles, std::vector<mpq_class
   ExactNumbers numbers;
   if (places >= 0 && largest * std::pow(10.0, static_cast<double>(places)) < kExactScaledLimit) {
     numbers.DecimalPlaces = static_cast<int>(places);
+  } else if (exact.empty() && lazy) {
+    numbers.Shortest = true;
   } else if (exact.empty()) {
     numbers.Rationals = ShortestDecimals(doubles);
   } else {
@@ -120,7 +122,7 @@ Game::Data General(std::vector<double> doubles, std::vector<mpq_class> exact, Or
   }
   std::vector<double>().swap(doubles);
   std::vector<mpq_class>().swap(exact);
-  game.ExactValues = Represent(game.Values, std::move(rationals));
+  game.ExactValues = Represent(game.Values, std::move(rationals), true);
   return data;
 }
 
@@ -200,7 +202,7 @@ Game::Data Voting(std::vector<double> doubles, std::vector<mpq_class> exact,
   }
   game.Quota = doubles[0];
   game.Weights.assign(doubles.begin() + 1, doubles.end());
-  game.ExactVoting = Represent(doubles, std::move(exact));
+  game.ExactVoting = Represent(doubles, std::move(exact), false);
   double total = game.Quota;
   for (double w : game.Weights) total += w;
   if (game.ExactVoting.Rationals.empty() && game.ExactVoting.DecimalPlaces == 0 &&

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "game/double_decimal.hpp"
 #include "parallel/team.hpp"
 
 namespace nucleolus {
@@ -45,6 +46,29 @@ bool EveryCoalition(int n, Equal equal) {
   return additive.load();
 }
 
+// Values that are their doubles' shortest decimals, each within half an ulp of its double:
+// a sum that misses by more than the doubles' error bound is no equality, which settles a
+// generic game at its first coalitions; only a game additive that closely is decided
+// exactly, one shortest decimal after another.
+std::optional<std::vector<mpq_class>> ShortestAdditive(const Game& game) {
+  const int n = game.Players;
+  const std::vector<double>& v = game.Values;
+  constexpr double kUnit = 0x1p-50;      // 4 ulps of 1: the three halves and two roundings
+  constexpr double kTiny = 0x1p-1070;    // the roundings of subnormals
+  const bool close = EveryCoalition(n, [&](std::uint64_t s, std::uint64_t rest, std::uint64_t low) {
+    const double bound = kUnit * (std::fabs(v[s]) + std::fabs(v[rest]) + std::fabs(v[low])) + kTiny;
+    return std::fabs(v[s] - (v[rest] + v[low])) <= bound;
+  });
+  if (!close) return std::nullopt;
+  if (!EveryCoalition(n, [&](std::uint64_t s, std::uint64_t rest, std::uint64_t low) {
+        return ShortestDecimal(v[s]) == ShortestDecimal(v[rest]) + ShortestDecimal(v[low]);
+      }))
+    return std::nullopt;
+  std::vector<mpq_class> own(n);
+  for (int i = 0; i < n; ++i) own[i] = ShortestDecimal(v[std::uint64_t{1} << i]);
+  return own;
+}
+
 }  // namespace
 
 std::optional<std::vector<mpq_class>> AdditiveValues(const Game& game) {
@@ -60,6 +84,7 @@ std::optional<std::vector<mpq_class>> AdditiveValues(const Game& game) {
     for (int i = 0; i < n; ++i) own[i] = rationals[std::uint64_t{1} << i];
     return own;
   }
+  if (game.ExactValues.Shortest) return ShortestAdditive(game);
   // The doubles recover the values as integers over 10^DecimalPlaces (see ExactNumbers),
   // each below 2^50 in magnitude: rounded to an integer as doubles (adding and taking off
   // 1.5 * 2^52 rounds to the nearest), they and their sums are exact.

@@ -224,43 +224,7 @@ KohlbergOutcome RunLevels(int n, const ValueBlocks<T>& values, const std::vector
     for (std::size_t k = 0; k < levels.size(); ++k) {
       outcome.Levels.push_back(mpq_class(ToMpz(levels[k]), D));
       outcome.Levels.back().canonicalize();
-      if (state.Dimension() > 0) {
-        std::vector<std::pair<IntColumn, std::uint32_t>> projected;
-        for (std::uint32_t mask : members[k]) {
-          IntColumn a = state.Project(Coalition::FromMask(n, mask));
-          if (std::any_of(a.begin(), a.end(), [](Wide e) { return e != 0; }))
-            projected.emplace_back(std::move(a), mask);
-        }
-        std::sort(projected.begin(), projected.end());
-        projected.erase(std::unique(projected.begin(), projected.end(),
-                                    [](const auto& a, const auto& b) { return a.first == b.first; }),
-                        projected.end());
-        if (!projected.empty()) {
-          const int m = state.Dimension();
-          std::vector<mpz_class> g(m, mpz_class(0));
-          std::vector<IntColumn> pool;
-          std::vector<Coalition> coalitions;
-          for (auto& [a, mask] : projected) {
-            for (int j = 0; j < m; ++j) g[j] += WideToMpz(a[j]);
-            pool.push_back(a);
-            coalitions.push_back(Coalition::FromMask(n, mask));
-          }
-          for (int i : state.AtBound) {
-            IntColumn a = state.ProjectPlayer(i);
-            if (std::any_of(a.begin(), a.end(), [](Wide e) { return e != 0; }))
-              pool.push_back(std::move(a));
-          }
-          const ConeResult cone = ZeroInCone(m, g, pool, nullptr);
-          if (cone.Outcome != ConeOutcome::Reached) {
-            outcome.Reason = LevelFailure(cone, outcome.Levels.back());
-            return outcome;
-          }
-          if (!state.Extend(coalitions)) {
-            outcome.Reason = "the basis orthogonal to the span outgrew 128-bit integers";
-            return outcome;
-          }
-        }
-      }
+      if (!CheckLevel(state, n, members[k], outcome.Levels.back(), outcome.Reason)) return outcome;
       if (state.Dimension() == 0 && (!floorScaled || !(*floorScaled < levels[k]))) {
         outcome.Holds = true;
         return outcome;
@@ -282,6 +246,44 @@ mpz_class PayoffDenominator(const std::vector<mpq_class>& x) {
 }
 
 }  // namespace
+
+bool CheckLevel(LevelState& state, int n, const std::vector<std::uint32_t>& masks, const mpq_class& level,
+                std::string& reason) {
+  if (state.Dimension() == 0) return true;
+  std::vector<std::pair<IntColumn, std::uint32_t>> projected;
+  for (std::uint32_t mask : masks) {
+    IntColumn a = state.Project(Coalition::FromMask(n, mask));
+    if (std::any_of(a.begin(), a.end(), [](Wide e) { return e != 0; })) projected.emplace_back(std::move(a), mask);
+  }
+  std::sort(projected.begin(), projected.end());
+  projected.erase(std::unique(projected.begin(), projected.end(),
+                              [](const auto& a, const auto& b) { return a.first == b.first; }),
+                  projected.end());
+  if (projected.empty()) return true;
+  const int m = state.Dimension();
+  std::vector<mpz_class> g(m, mpz_class(0));
+  std::vector<IntColumn> pool;
+  std::vector<Coalition> coalitions;
+  for (auto& [a, mask] : projected) {
+    for (int j = 0; j < m; ++j) g[j] += WideToMpz(a[j]);
+    pool.push_back(a);
+    coalitions.push_back(Coalition::FromMask(n, mask));
+  }
+  for (int i : state.AtBound) {
+    IntColumn a = state.ProjectPlayer(i);
+    if (std::any_of(a.begin(), a.end(), [](Wide e) { return e != 0; })) pool.push_back(std::move(a));
+  }
+  const ConeResult cone = ZeroInCone(m, g, pool, nullptr);
+  if (cone.Outcome != ConeOutcome::Reached) {
+    reason = LevelFailure(cone, level);
+    return false;
+  }
+  if (!state.Extend(coalitions)) {
+    reason = "the basis orthogonal to the span outgrew 128-bit integers";
+    return false;
+  }
+  return true;
+}
 
 std::string LevelFailure(const ConeResult& cone, const mpq_class& level) {
   if (cone.Outcome == ConeOutcome::Failed) return cone.Reason;
@@ -408,6 +410,11 @@ KohlbergOutcome CheckKohlbergExact(const Game& game, const ExactVotingData* voti
     outcome.Reason = "general games of more than " + std::to_string(kEnumerateUpTo) +
                      " players are not checked";
     return outcome;
+  }
+  if (game.Kind == GameKind::General && game.ExactValues.Shortest) {
+    const int K = firstPassLevels > 0 ? firstPassLevels : kFirstLevelsPerPass;
+    if (std::optional<KohlbergOutcome> decided = CheckKohlbergShortest(game, payoffs, p.AtBound, floor, K, perCapita))
+      return *decided;
   }
   const ScaledGame scaled = ScaledGame::Make(game, voting);
   const mpz_class D = Lcm(PayoffDenominator(payoffs), scaled.Denominator);

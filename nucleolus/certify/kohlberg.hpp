@@ -68,6 +68,18 @@ struct LevelState {
   bool Extend(const std::vector<Coalition>& candidates);
 };
 
+// The test of one level on its coalitions (masks), V then extended by them; false, with the
+// reason, when the level fails.
+bool CheckLevel(LevelState& state, int n, const std::vector<std::uint32_t>& masks, const mpq_class& level,
+                std::string& reason);
+
+// A general game of ExactNumbers::Shortest by excesses in doubles, exact only where their
+// error bound leaves the order open (kohlberg_doubles.cpp); the point already checked,
+// Z = atBound. nullopt when the numbers are too large for the bound.
+std::optional<KohlbergOutcome> CheckKohlbergShortest(const Game& game, const std::vector<mpq_class>& payoffs,
+                                                     std::vector<int> atBound, const std::optional<mpq_class>& floor,
+                                                     int firstPassLevels, bool perCapita);
+
 // floor(a * b / c), c > 0, |a|, |b| < 2^62: the exact searches' LP bounds.
 Wide FloorMulDiv(Wide a, Wide b, Wide c);
 

@@ -14,9 +14,11 @@
 #include <vector>
 
 #include "certify/exact_lattice.hpp"
+#include "game/double_decimal.hpp"
 #include "game/exact_numbers.hpp"
 #include "game/game.hpp"
 #include "game/voting_rule.hpp"
+#include "parallel/team.hpp"
 
 namespace nucleolus {
 
@@ -46,6 +48,8 @@ struct ScaledGame {
   // General games: decimals recovered from the doubles, or the stored rationals.
   const Game* Source = nullptr;
   double DecimalScale = 1;  // 10^DecimalPlaces
+  bool Shortest = false;     // each value its double's shortest decimal, made block by block
+  int ShortestPlaces = 0;    // then Denominator = 10^ShortestPlaces
   // Voting games (Denominator 1): S wins when W(S) >= Quota, weights at a common denominator.
   std::vector<mpz_class> Weights;
   mpz_class Quota;
@@ -81,6 +85,7 @@ struct ScaledGame {
         g.Largest = std::max(g.Largest, mpz_class(abs(v.get_num()) * (g.Denominator / v.get_den())));
       return g;
     }
+    if (exact.Shortest) return MakeShortest(game, g);
     mpz_ui_pow_ui(g.Denominator.get_mpz_t(), 10, static_cast<unsigned long>(exact.DecimalPlaces));
     g.DecimalScale = std::pow(10.0, exact.DecimalPlaces);
     double largest = 0;
@@ -89,7 +94,43 @@ struct ScaledGame {
     g.Largest = mpz_class(static_cast<unsigned long>(std::llround(largest * scale)) + 1);
     return g;
   }
+
+  // One pass on every core for the decimals the shortest decimals need at most, P, and
+  // the largest |value|: Denominator = 10^P, Largest = 10^P max |double| (1 + 2^-52) + 1,
+  // above every |v(S)| as a shortest decimal is within half an ulp of its double.
+  static ScaledGame MakeShortest(const Game& game, ScaledGame& g) {
+    const std::int64_t count = static_cast<std::int64_t>(game.Values.size());
+    const double* values = game.Values.data();
+    int places = 0;
+    double largest = 0;
+#pragma omp parallel for schedule(static) num_threads(parallel::Team()) if (count >= (1 << 16)) \
+    reduction(max : places, largest)
+    for (std::int64_t k = 0; k < count; ++k) {
+      std::int64_t digits = 0;
+      int exponent = 0;
+      ShortestDecimalParts(values[k], digits, exponent);
+      if (digits != 0) places = std::max(places, -exponent);
+      largest = std::max(largest, std::fabs(values[k]));
+    }
+    g.Shortest = true;
+    g.ShortestPlaces = places;
+    mpz_ui_pow_ui(g.Denominator.get_mpz_t(), 10, static_cast<unsigned long>(places));
+    mpq_class bound(largest);
+    bound *= mpq_class(mpz_class(1) + (mpz_class(1) << 52), mpz_class(1) << 52);
+    bound *= g.Denominator;
+    mpz_fdiv_q(g.Largest.get_mpz_t(), bound.get_num_mpz_t(), bound.get_den_mpz_t());
+    g.Largest += 1;
+    return g;
+  }
 };
+
+// digits * 10^power in T, power >= 0; the caller knows that it fits.
+template <class T>
+T ScaledDigits(std::int64_t digits, int power) {
+  T r = T(static_cast<long>(digits));
+  for (; power > 0; --power) r *= 10;
+  return r;
+}
 
 // Factor * Scaled(S) in the type T, a block of masks at a time (blocks start at a multiple
 // of 2^kValueBlockBits and hold at most that many masks). Stored values (a game of
@@ -136,6 +177,16 @@ class ValueBlocks {
     scratch.resize(count);
     if (!stored_.empty()) {
       for (std::size_t l = 0; l < count; ++l) scratch[l] = stored_[first + l] * factor_;
+      return scratch.data();
+    }
+    if (game_->Shortest) {
+      const double* doubles = game_->Source->Values.data();
+      for (std::size_t l = 0; l < count; ++l) {
+        std::int64_t digits = 0;
+        int exponent = 0;
+        ShortestDecimalParts(doubles[first + l], digits, exponent);
+        scratch[l] = digits == 0 ? T(0) : ScaledDigits<T>(digits, exponent + game_->ShortestPlaces) * factor_;
+      }
       return scratch.data();
     }
     if (game_->Kind == GameKind::Voting) {

@@ -15,6 +15,7 @@
 #include <numeric>
 #include <type_traits>
 
+#include "game/double_decimal.hpp"
 #include "parallel/team.hpp"
 #include "certify/exact_lattice.hpp"
 #include "concepts/power_values.hpp"
@@ -221,27 +222,31 @@ SizeSums SumsBySize(const Game& game) {
     return WithVotingValues(game, [&](const auto& values) { return Pass<__int128>(n, 1, values); });
   }
   const ExactNumbers& exact = game.ExactValues;
-  if (exact.Rationals.empty()) {
+  // A float64 table's shortest decimals, made for this listing alone.
+  std::vector<mpq_class> shortest;
+  if (exact.Shortest) shortest = ShortestDecimals(game.Values);
+  const std::vector<mpq_class>& rationals = exact.Shortest ? shortest : exact.Rationals;
+  if (rationals.empty()) {
     mpz_class ten;
     mpz_ui_pow_ui(ten.get_mpz_t(), 10, static_cast<unsigned long>(exact.DecimalPlaces));
     return Pass<__int128>(n, ten, DecimalValues{game.Values.data(), std::pow(10.0, exact.DecimalPlaces)});
   }
   mpz_class den = 1;
-  for (const mpq_class& v : exact.Rationals) mpz_lcm(den.get_mpz_t(), den.get_mpz_t(), v.get_den_mpz_t());
+  for (const mpq_class& v : rationals) mpz_lcm(den.get_mpz_t(), den.get_mpz_t(), v.get_den_mpz_t());
   bool small = true;
-  for (const mpq_class& v : exact.Rationals) {
+  for (const mpq_class& v : rationals) {
     const mpz_class scaled = v.get_num() * (den / v.get_den());
     small = small && abs(scaled) < (mpz_class(1) << 62);
   }
   if (small) {
     std::vector<std::int64_t> scaled;
-    scaled.reserve(exact.Rationals.size());
-    for (const mpq_class& v : exact.Rationals) scaled.push_back(mpz_class(v.get_num() * (den / v.get_den())).get_si());
+    scaled.reserve(rationals.size());
+    for (const mpq_class& v : rationals) scaled.push_back(mpz_class(v.get_num() * (den / v.get_den())).get_si());
     return Pass<__int128>(n, den, StoredValues<std::int64_t>{&scaled});
   }
   std::vector<mpz_class> scaled;
-  scaled.reserve(exact.Rationals.size());
-  for (const mpq_class& v : exact.Rationals) scaled.push_back(v.get_num() * (den / v.get_den()));
+  scaled.reserve(rationals.size());
+  for (const mpq_class& v : rationals) scaled.push_back(v.get_num() * (den / v.get_den()));
   return Pass<mpz_class>(n, den, StoredValues<mpz_class>{&scaled});
 }
 

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <string_view>
 
 namespace nucleolus {
@@ -28,24 +29,37 @@ int ShortestDecimalPlaces(double v) {
   return kDoubleNotShort;
 }
 
-mpq_class ShortestDecimal(double v) {
+void ShortestDecimalParts(double v, std::int64_t& digits, int& exponent) {
   char text[64];
   const auto [end, error] = std::to_chars(text, text + sizeof text, v, std::chars_format::scientific);
   (void)error;  // 64 bytes hold any double
-  // [-]d[.ddd]e(+|-)xx
+  // [-]d[.ddd]e(+|-)xx, at most 17 digits, none of them a trailing zero after the point
   const std::string_view s(text, static_cast<std::size_t>(end - text));
   const std::size_t e = s.find('e');
-  std::string digits;
-  for (char c : s.substr(0, e))
-    if (c != '.') digits += c;
-  long exponent = 0;
-  std::from_chars(s.data() + e + 1 + (s[e + 1] == '+'), s.data() + s.size(), exponent);
-  const std::size_t point = s.find('.');
-  const long fraction = point == std::string_view::npos ? 0 : static_cast<long>(e - point - 1);
-  exponent -= fraction;  // value = digits * 10^exponent
+  digits = 0;
+  int fraction = 0;
+  bool point = false;
+  for (char c : s.substr(0, e)) {
+    if (c == '.') {
+      point = true;
+    } else if (c != '-') {
+      digits = digits * 10 + (c - '0');
+      fraction += point;
+    }
+  }
+  if (s[0] == '-') digits = -digits;
+  int written = 0;
+  std::from_chars(s.data() + e + 1 + (s[e + 1] == '+'), s.data() + s.size(), written);
+  exponent = written - fraction;
+}
+
+mpq_class ShortestDecimal(double v) {
+  std::int64_t digits = 0;
+  int exponent = 0;
+  ShortestDecimalParts(v, digits, exponent);
   mpz_class power;
-  mpz_ui_pow_ui(power.get_mpz_t(), 10, static_cast<unsigned long>(std::labs(exponent)));
-  mpq_class value(mpz_class(digits, 10));
+  mpz_ui_pow_ui(power.get_mpz_t(), 10, static_cast<unsigned long>(std::abs(exponent)));
+  mpq_class value(mpz_class(static_cast<long>(digits)));
   if (exponent >= 0) {
     value *= power;
   } else {

@@ -6,6 +6,7 @@
 
 #include <gmpxx.h>
 
+#include <cstdint>
 #include <vector>
 
 namespace nucleolus {
@@ -20,6 +21,8 @@ int ShortestDecimalPlaces(double v);
 // The shortest decimal itself, exactly: 0.1 -> 1/10, 5e-324 -> 5/10^324, 2^53 + 1 as a
 // double (2^53) -> 9007199254740992. v finite.
 mpq_class ShortestDecimal(double v);
+// The same as digits * 10^exponent, |digits| < 10^17.
+void ShortestDecimalParts(double v, std::int64_t& digits, int& exponent);
 // The same of every one, on every core for a long table.
 std::vector<mpq_class> ShortestDecimals(const std::vector<double>& values);
 

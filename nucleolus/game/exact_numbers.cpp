@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "game/double_decimal.hpp"
 #include "game/voting_rule.hpp"
 
 namespace nucleolus {
@@ -9,6 +10,7 @@ namespace nucleolus {
 mpq_class ExactNumber(const ExactNumbers& exact, const std::vector<double>& doubles,
                       std::size_t index) {
   if (!exact.Rationals.empty()) return exact.Rationals[index];
+  if (exact.Shortest) return ShortestDecimal(doubles[index]);
   // |token| * 10^d < 2^50, so the long double product is within far less than 1/2 of
   // the integer it stands for.
   mpz_class scale;

@@ -18,10 +18,13 @@ struct VotingRule;  // voting_rule.hpp
 // Every number of the file as an exact rational. When each token has at most
 // DecimalPlaces decimals and |token| * 10^DecimalPlaces < 2^50, the token equals
 // round(double(token) * 10^DecimalPlaces) / 10^DecimalPlaces, so the doubles alone
-// recover it and Rationals stays empty; otherwise Rationals holds every value.
+// recover it and Rationals stays empty; otherwise Rationals holds every value, unless
+// Shortest says that each number is the shortest decimal of its double (a float64 table,
+// game/double_decimal.hpp): then that is made where it is needed, never for all 2^n.
 struct ExactNumbers {
   int DecimalPlaces = 0;
   std::vector<mpq_class> Rationals;  // empty, or indexed like the doubles it backs
+  bool Shortest = false;             // Rationals empty, each number its double's shortest decimal
 };
 
 struct Game {

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "game/exact_numbers.hpp"
 #include "parallel/team.hpp"
 #include "reading/reader_parts.hpp"
 
@@ -24,10 +25,10 @@ constexpr std::size_t kParallelZeroing = std::size_t{1} << 20;  // values
 bool ImputationsExist(const Game& game) {
   const int n = game.Players;
   const std::uint64_t grand = (std::uint64_t{1} << n) - 1;
-  if (!game.ExactValues.Rationals.empty()) {
+  if (!game.ExactValues.Rationals.empty() || game.ExactValues.Shortest) {
     mpq_class sum = 0;
-    for (int i = 0; i < n; ++i) sum += game.ExactValues.Rationals[std::uint64_t{1} << i];
-    return sum <= game.ExactValues.Rationals[grand];
+    for (int i = 0; i < n; ++i) sum += ExactNumber(game.ExactValues, game.Values, std::uint64_t{1} << i);
+    return sum <= ExactNumber(game.ExactValues, game.Values, grand);
   }
   const double factor = std::pow(10.0, game.ExactValues.DecimalPlaces);
   __int128 sum = 0;
@@ -74,7 +75,9 @@ void AllocateValues(Game& game, int players) {
 void FinishGeneral(Game& game, const ExactShape& shape,
                    const std::function<void(std::vector<mpq_class>&)>& fill, const ReadOptions& options) {
   game.ExactValues.DecimalPlaces = shape.Places;
-  if (!shape.DoublesSuffice()) {
+  if (!shape.DoublesSuffice() && !fill) {
+    game.ExactValues.Shortest = true;
+  } else if (!shape.DoublesSuffice()) {
     game.ExactValues.Rationals.assign(game.Values.size(), mpq_class(0));
     fill(game.ExactValues.Rationals);
   }

@@ -215,7 +215,8 @@ Game NpyGame(const NpyHeader& header, const Fetch& fetch, const std::string& sou
             return;
           }
           if (info.Value == 0) info.Value = 0;  // no negative zero
-          info.Places = ShortestDecimalPlaces(info.Value);
+          // Once one value needs more decimals than the doubles recover, no count matters.
+          info.Places = shape.NeedsRationals ? kNotDecimal : ShortestDecimalPlaces(info.Value);
         } else {
           std::int64_t v;
           std::memcpy(&v, buffer.data() + j * 8, 8);
@@ -237,8 +238,12 @@ Game NpyGame(const NpyHeader& header, const Fetch& fetch, const std::string& sou
   }
   ExactShape shape;
   for (const ExactShape& part : shapes) shape.Merge(part);
-  // The exact values, where the game needs them, on every core too: one 17-digit decimal
-  // after another was most of a large game's reading.
+  // A double's exact value is its shortest decimal, made where the certificate needs it
+  // (ExactNumbers::Shortest); int64s past 2^53 are held as rationals, on every core.
+  if (header.Type == DType::Float64) {
+    FinishGeneral(game, shape, nullptr, options);
+    return game;
+  }
   FinishGeneral(game, shape, [&](std::vector<mpq_class>& rationals) {
     parallel::Failure exactFailure;
 #pragma omp parallel num_threads(threads)
@@ -249,18 +254,12 @@ Game NpyGame(const NpyHeader& header, const Fetch& fetch, const std::string& sou
       std::uint64_t mask = begin < end ? CoalitionAtPlace(order, begin, n) : 0;
       for (std::uint64_t first = begin; first < end && !exactFailure.Failed(); first += kFetchValues) {
         const std::size_t got = static_cast<std::size_t>(std::min<std::uint64_t>(kFetchValues, end - first));
-        if (header.Type == DType::Int64) fetch(first, got, buffer.data());
+        fetch(first, got, buffer.data());
         for (std::size_t j = 0; j < got; ++j) {
           const std::uint64_t place = first + j;
-          if (header.Type == DType::Int64) {
-            std::int64_t v;
-            std::memcpy(&v, buffer.data() + j * 8, 8);
-            rationals[mask] = mpq_class(mpz_class(std::to_string(v), 10));
-          } else {
-            const double v = game.Values[mask];
-            const int places = ShortestDecimalPlaces(v);
-            rationals[mask] = places <= kMaxDecimalPlaces ? RecoveredValue(v, places) : ShortestDecimal(v);
-          }
+          std::int64_t v;
+          std::memcpy(&v, buffer.data() + j * 8, 8);
+          rationals[mask] = mpq_class(mpz_class(std::to_string(v), 10));
           if (place + 1 < end) mask = CoalitionAfter(order, mask, n);
         }
       }

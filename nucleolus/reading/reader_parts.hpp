@@ -154,8 +154,9 @@ inline std::uint64_t CoalitionAfter(ValueOrder order, std::uint64_t mask, int pl
 }
 
 // A general game whose Values are in place: sets the exact numbers (DecimalPlaces, or
-// Rationals, which fill(rationals) sets by mask, when the doubles do not suffice) and
-// checks the imputations.
+// Rationals, which fill(rationals) sets by mask, when the doubles do not suffice; with no
+// fill, each value is its double's shortest decimal, ExactNumbers::Shortest) and checks
+// the imputations.
 void FinishGeneral(Game& game, const ExactShape& shape,
                    const std::function<void(std::vector<mpq_class>&)>& fill, const ReadOptions& options);
 
