@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 
+#include "game/double_decimal.hpp"
 #include "game_file.hpp"
 #include "reading/reader_parts.hpp"
 
@@ -254,6 +256,28 @@ bool IsNumberText(std::string_view token) {
   if (ReadSmallInteger(token, ignored) || SplitDecimal(token).Valid) return true;
   std::string_view p, q;
   return SplitFraction(token, p, q) && SignificantDigits(q) > 0;
+}
+
+bool IsShortestDecimalText(std::string_view token, double value) {
+  const Decimal d = SplitDecimal(token);
+  if (!d.Valid) return false;  // a fraction
+  long long exponent = 0, significant = 0;
+  DecimalShape(d, exponent, significant);
+  std::int64_t digits = 0;
+  int shortest = 0;
+  ShortestDecimalParts(value, digits, shortest);
+  if (significant == 0 || digits == 0) return significant == 0 && digits == 0;
+  if (significant > 17 || exponent != shortest) return false;
+  const std::string_view a = d.IntegerPart, b = d.FractionPart;
+  std::int64_t own = 0;
+  long long taken = 0;
+  for (std::size_t k = 0; k < a.size() + b.size() && taken < significant; ++k) {
+    const char c = k < a.size() ? a[k] : b[k - a.size()];
+    if (own == 0 && c == '0') continue;  // a leading zero
+    own = own * 10 + (c - '0');
+    ++taken;
+  }
+  return (d.Negative ? -own : own) == digits;
 }
 
 mpq_class ExactNumberText(std::string_view token) {

@@ -50,6 +50,8 @@ enum class NumberFault { None, NotANumber, OutOfRange };
 NumberFault ReadNumber(std::string_view token, NumberInfo& info);
 // The number's exact value; the token must have been read without a fault.
 mpq_class ExactNumberText(std::string_view token);
+// Whether that value is the shortest decimal of the double `value` (game/double_decimal.hpp).
+bool IsShortestDecimalText(std::string_view token, double value);
 // The decimal shape alone (the first pass over a long file): a number at all?
 bool IsNumberText(std::string_view token);
 

@@ -105,6 +105,25 @@ void ReportFirstBadToken(std::string_view text, const std::string& source, long 
   });
 }
 
+// Whether every token is the shortest decimal of the double read from it, on every part.
+bool EveryTokenShortest(const std::vector<std::string_view>& parts, const std::vector<long long>& first,
+                        const std::vector<long long>& counts, const Game& game, ValueOrder order) {
+  std::vector<char> shortest(parts.size(), 1);
+  ForEachPart(parts.size(), [&](std::size_t k) {
+    if (counts[k] == 0) return;
+    std::uint64_t mask = CoalitionAtPlace(order, static_cast<std::uint64_t>(first[k] + 1), game.Players);
+    ForEachToken(parts[k], [&](std::string_view token) {
+      if (!IsShortestDecimalText(token, game.Values[mask])) {
+        shortest[k] = 0;
+        return false;
+      }
+      mask = CoalitionAfter(order, mask, game.Players);
+      return true;
+    });
+  });
+  return std::find(shortest.begin(), shortest.end(), 0) == shortest.end();
+}
+
 Game ParseGeneral(std::string_view text, const std::string& source, const ReadOptions& options) {
   Game game;
   game.Kind = GameKind::General;
@@ -160,6 +179,12 @@ Game ParseGeneral(std::string_view text, const std::string& source, const ReadOp
   });
   ExactShape shape;
   for (const ExactShape& part : shapes) shape.Merge(part);
+  if (!shape.DoublesSuffice() && EveryTokenShortest(parts, first, counts, game, order)) {
+    // Digits as a float64 prints them (17 at most): the values are their doubles' shortest
+    // decimals, made where they are needed, as for a .npy file.
+    FinishGeneral(game, shape, nullptr, options);
+    return game;
+  }
   FinishGeneral(game, shape, [&](std::vector<mpq_class>& rationals) {
     std::uint64_t mask = CoalitionAtPlace(order, 1, n);
     ForEachToken(text, [&](std::string_view token) {

@@ -12,6 +12,7 @@
 
 #include "certify/certify.hpp"
 #include "game/double_decimal.hpp"
+#include "game/exact_numbers.hpp"
 #include "reading/game_reader.hpp"
 #include "reference.hpp"
 #include "sequence/solver.hpp"
@@ -90,6 +91,12 @@ std::vector<mpq_class> ReferenceNucleolus(const Game& game) {
   return x;
 }
 
+mpq_class Fraction(const char* text) {
+  mpq_class q(text);
+  q.canonicalize();
+  return q;
+}
+
 Certificate Certified(const Game& game, const Options& options) {
   const Result result = Solve(game, options);
   EXPECT_EQ(result.Status, SolveStatus::Solved) << result.Message;
@@ -105,6 +112,16 @@ TEST(GenericDoubles, NoExactValuesAreHeldPerCoalition) {
   const Game rounded = FromDoubles({0.1, 0.25, 0.5}, false);
   EXPECT_FALSE(rounded.ExactValues.Shortest);
   EXPECT_EQ(rounded.ExactValues.DecimalPlaces, 2);
+  // A text file of the digits a float64 prints is held the same way; one token past them
+  // (0.30000000000000001 reads as 0.3's double) keeps every token's own value.
+  ReadOptions binary;
+  binary.Order = ValueOrder::Binary;
+  const Game printed = ParseGame("0.1 0.30000000000000004 -5E-1 1.2500000000000002e+300 0 7 1e301", "test", binary);
+  EXPECT_TRUE(printed.ExactValues.Shortest);
+  EXPECT_EQ(ExactValue(printed, nullptr, Coalition::FromMask(3, 2)), Fraction("30000000000000004/100000000000000000"));
+  const Game longer = ParseGame("0.1 0.30000000000000001 0.7", "test", binary);
+  EXPECT_FALSE(longer.ExactValues.Shortest);
+  EXPECT_EQ(ExactValue(longer, nullptr, Coalition::FromMask(2, 2)), Fraction("30000000000000001/100000000000000000"));
 }
 
 TEST(GenericDoubles, TheCertificateIsTheReferenceNucleolusOfTheShortestDecimals) {
