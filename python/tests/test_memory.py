@@ -16,8 +16,10 @@ import nucleolus
 n = 20
 rng = np.random.default_rng(1)
 size = np.array([bin(m).count("1") for m in range(1, 2**n)])
-values = np.where(size == 1, 0.0, size * (1 + rng.random(2**n - 1)) * 10)
-values[-1] = 2000.0
+# int64s past 2^53, each held as a rational (doubles are not: each is its shortest decimal,
+# made only where needed), so that GMP allocates in the certificate's parallel passes
+values = np.where(size == 1, 0, size * 10**16 + rng.integers(0, 10**16, 2**n - 1))
+values[-1] = 2 * 10**18
 try:
     print("solved", nucleolus.solve(values).certified)
 except MemoryError as e:

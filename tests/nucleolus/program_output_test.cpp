@@ -201,23 +201,27 @@ TEST(ProgramOutput, OneJsonLinePerFile) {
 #endif
 }
 
-// A 20-player game of 17-digit doubles as .npy: its certification works on big integers
-// in parallel passes, where GMP allocates.
-const std::string& TwentyPlayerDoubles() {
+// A 20-player game of int64s past 2^53 as .npy: each value is held as a rational, and its
+// certification works on big integers in parallel passes, where GMP allocates. (Doubles
+// no longer do: each stands for its shortest decimal, made only where needed.)
+const std::string& TwentyPlayerLargeIntegers() {
   static const std::string path = [] {
     const std::uint64_t count = (std::uint64_t{1} << 20) - 1;
-    std::string header = "{'descr': '<f8', 'fortran_order': False, 'shape': (" + std::to_string(count) + ",), }";
+    std::string header = "{'descr': '<i8', 'fortran_order': False, 'shape': (" + std::to_string(count) + ",), }";
     header.resize(117, ' ');
     header += '\n';
     std::string bytes = std::string("\x93NUMPY\x01\x00\x76\x00", 10) + header;
     std::uint64_t state = 12345;
+    constexpr std::int64_t kUnit = 10'000'000'000'000'000;  // 10^16
     for (std::uint64_t mask = 1; mask <= count; ++mask) {
       state = state * 6364136223846793005u + 1442695040888963407u;
       const int size = __builtin_popcountll(mask);
-      double v = mask == count ? 2000.0 : size == 1 ? 0.0 : size * (1.0 + static_cast<double>(state >> 11) * 0x1p-53) * 10;
+      const std::int64_t v = mask == count ? 2 * 100 * kUnit
+                             : size == 1   ? 0
+                                           : size * kUnit + static_cast<std::int64_t>((state >> 11) % kUnit);
       bytes.append(reinterpret_cast<const char*>(&v), 8);
     }
-    return testsupport::WriteTempFile("twenty-doubles.npy", bytes);
+    return testsupport::WriteTempFile("twenty-large-integers.npy", bytes);
   }();
   return path;
 }
@@ -245,7 +249,7 @@ TEST(ProgramOutput, OutOfMemoryEndsWithStatusFive) {
     std::vector<int> LimitsMb;
   };
   const Sweep sweeps[] = {
-      {"general doubles", {TwentyPlayerDoubles()}, {120, 180, 240, 300, 1000}},
+      {"general integers past 2^53", {TwentyPlayerLargeIntegers()}, {120, 180, 240, 300, 1000}},
       {"Shapley of 250 voters", {"--voting", "--concept", "shapley", voters}, {50, 60, 65, 70, 80, 1000}},
   };
   for (const Sweep& sweep : sweeps) {
