@@ -3,7 +3,8 @@
 
     PYTHONPATH=build/python /usr/bin/python3 bench/nucleolus/python_bench.py [--sizes 22,24,26]
 
-For each n: an int64 and a float64 game (the same values, one in each dtype) written as .npy;
+For each n: an int64 and a float64 game (the same values, one in each dtype) and a game of
+generic doubles ("doubles": v(S) = |S| (1 + u), u uniform), each written as .npy;
 `build/nucleolus --json` on it (wall and peak RSS of the process), and a Python process
 running `nucleolus.solve(np.load(f))` (the call's wall, and the process' peak RSS), each the
 median of --repeat runs; at
@@ -41,12 +42,24 @@ def game(masks: Any, n: int) -> Any:
     return np.where(masks == np.uint64((1 << n) - 1), 200 * n, v)
 
 
+def doubles(masks: Any, n: int) -> Any:
+    """v(S) = |S| (1 + u), u uniform (17-digit doubles), and v(N) = 2 n."""
+    import numpy as np
+    size = np.zeros(len(masks), dtype=np.int64)
+    for bit in range(n):
+        size += (masks >> np.uint64(bit) & np.uint64(1)).astype(np.int64)
+    v = size * (1 + np.random.default_rng(5).random(len(masks)))
+    return np.where(masks == np.uint64((1 << n) - 1), 2.0 * n, v)
+
+
 CHILD_WRITE = """
 import sys, numpy as np
 sys.path.insert(0, sys.argv[3])
-from python_bench import game
+from python_bench import game, doubles
 n = int(sys.argv[1])
-np.save(sys.argv[2], game(np.arange(1, 1 << n, dtype=np.uint64), n).astype(sys.argv[4]))
+masks = np.arange(1, 1 << n, dtype=np.uint64)
+kind = sys.argv[4]
+np.save(sys.argv[2], doubles(masks, n) if kind == "doubles" else game(masks, n).astype(kind))
 """
 
 CHILD_SOLVE = """
@@ -109,7 +122,7 @@ def main() -> None:
     print("|---|---|---|---|---|---|---|---|---|---|")
     with tempfile.TemporaryDirectory() as folder:
         for n in map(int, args.sizes.split(",")):
-            for dtype in ("int64", "float64"):
+            for dtype in ("int64", "float64", "doubles"):
                 path = pathlib.Path(folder) / f"game-{n}.npy"
                 run(python + [CHILD_WRITE, str(n), str(path), here, dtype])
                 wall, rss, _ = median([args.program, "--json", str(path)], args.repeat)

@@ -71,7 +71,10 @@ class ShortestExcesses {
     }
     for (const mpq_class& xi : x) X_.push_back(xi.get_num() * (D_ / xi.get_den()));
     double largest = 0;
-    for (double v : game.Values) largest = std::max(largest, std::fabs(v));
+    const std::int64_t count = static_cast<std::int64_t>(game.Values.size());
+#pragma omp parallel for schedule(static) num_threads(parallel::Team()) if (n_ >= kParallelFrom) \
+    reduction(max : largest)
+    for (std::int64_t k = 0; k < count; ++k) largest = std::max(largest, std::fabs(values_[k]));
     // |double excess - exact excess| <= (n + 6) 2^-53 A + (n + 4) 2^-1074, A = max |v| +
     // sum |x_i|: half an ulp from each value's decimal, one ulp from each payoff's double,
     // at most n + 2 roundings of sums no larger than A, one more for the division per
