@@ -5,6 +5,7 @@
 
 #include "concepts/more_concepts.hpp"
 #include "concepts/power_values.hpp"
+#include "game/double_decimal.hpp"
 #include "game/exact_numbers.hpp"
 #include "game/voting_rule.hpp"
 #include "game_file.hpp"
@@ -29,6 +30,7 @@ void NeedPlayers(const Game& game, int limit, const std::string& what) {
 
 std::vector<mpq_class> ExactValueTable(const Game& game, const char* what, int limit) {
   NeedPlayers(game, limit, std::string(what) + " (over every coalition's value)");
+  if (game.Kind == GameKind::General && game.ExactValues.Shortest) return ShortestDecimals(game.Values);  // on every core
   const std::size_t size = std::size_t{1} << game.Players;
   std::vector<mpq_class> table(size);
   if (game.Kind == GameKind::General) {
