@@ -63,6 +63,18 @@ def test_a_float64_means_the_same_from_every_source(tmp_path, v):
         nucleolus.solve_voting(repr(v), [repr(v), repr(0.5 * v)], concept="shapley").fractions
 
 
+def test_an_array_of_generic_doubles_is_certified_as_their_shortest_decimals():
+    # 17-digit doubles are held as doubles; the certificate is that of the decimals as text.
+    n = 7
+    size = np.array([bin(m).count("1") for m in range(1, 2**n)])
+    values = size * (1 + np.random.default_rng(3).random(2**n - 1))
+    values[-1] = 2.0 * n
+    for concept in ("nucleolus", "prenucleolus", "per-capita"):
+        r = nucleolus.solve(values, concept=concept)
+        assert r.certified, r.reason
+        assert r.fractions == nucleolus.solve([repr(float(v)) for v in values], concept=concept).fractions
+
+
 def test_numbers_hard_for_floating_point():
     # Values far apart and long decimals: the exact answer, correctly rounded.
     grand = "7654321.123456789123456789"
