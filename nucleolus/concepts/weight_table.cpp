@@ -107,31 +107,20 @@ void AddCells(Word* dst, int dstWords, const Word* src, int srcWords, std::int64
   }
 }
 
-// acc += (a - b) or acc -= (a - b), modulo 2^(64 acc.size()); a and b have `words` words
-// (at most acc's), a null operand is 0.
-void AddDifference(std::vector<Word>& acc, const Word* a, const Word* b, int words, bool subtract) {
-  const int L = static_cast<int>(acc.size());
-  Word d[64];
-  std::vector<Word> wide;
-  Word* diff = d;
-  if (L > 64) {
-    wide.resize(L);
-    diff = wide.data();
+// acc += (a - b) or acc -= (a - b), modulo 2^(64 L); a and b have `words` words (at most
+// L), a null operand is 0, and a >= b (prefix sums along a row grow), so that a - b fits
+// `words` words.
+void AddDifference(Word* acc, int L, const Word* a, const Word* b, int words, bool subtract) {
+  if (a == nullptr) return;  // then b is null too: below the row's least weight
+  unsigned char borrow = 0, flag = 0;
+  int k = 0;
+  if (subtract) {
+    for (; k < words; ++k) acc[k] = SubtractWithBorrow(acc[k], SubtractWithBorrow(a[k], b ? b[k] : 0, borrow), flag);
+    for (; k < L && flag; ++k) acc[k] = SubtractWithBorrow(acc[k], 0, flag);
+  } else {
+    for (; k < words; ++k) acc[k] = AddWithCarry(acc[k], SubtractWithBorrow(a[k], b ? b[k] : 0, borrow), flag);
+    for (; k < L && flag; ++k) acc[k] = AddWithCarry(acc[k], 0, flag);
   }
-  unsigned char borrow = 0;
-  for (int k = 0; k < L; ++k) {
-    const Word x = a && k < words ? a[k] : 0, y = b && k < words ? b[k] : 0;
-    diff[k] = SubtractWithBorrow(x, y, borrow);
-  }
-  unsigned char flag = 0;
-  for (int k = 0; k < L; ++k)
-    acc[k] = subtract ? SubtractWithBorrow(acc[k], diff[k], flag) : AddWithCarry(acc[k], diff[k], flag);
-}
-
-mpz_class FromWords(const std::vector<Word>& words) {
-  mpz_class v;
-  mpz_import(v.get_mpz_t(), words.size(), -1, sizeof(Word), 0, 0, words.data());
-  return v;
 }
 
 // The table: row s holds weights [Low[s], quota), Words[s] words per cell.
@@ -234,6 +223,14 @@ void AddMultipleCells(Word* dst, int dstStride, const Word* src, int srcStride, 
       case 6: return AddMultipleCellsFixed<6>(dst, dstStride, src, srcStride, m, count);
       case 7: return AddMultipleCellsFixed<7>(dst, dstStride, src, srcStride, m, count);
       case 8: return AddMultipleCellsFixed<8>(dst, dstStride, src, srcStride, m, count);
+      case 9: return AddMultipleCellsFixed<9>(dst, dstStride, src, srcStride, m, count);
+      case 10: return AddMultipleCellsFixed<10>(dst, dstStride, src, srcStride, m, count);
+      case 11: return AddMultipleCellsFixed<11>(dst, dstStride, src, srcStride, m, count);
+      case 12: return AddMultipleCellsFixed<12>(dst, dstStride, src, srcStride, m, count);
+      case 13: return AddMultipleCellsFixed<13>(dst, dstStride, src, srcStride, m, count);
+      case 14: return AddMultipleCellsFixed<14>(dst, dstStride, src, srcStride, m, count);
+      case 15: return AddMultipleCellsFixed<15>(dst, dstStride, src, srcStride, m, count);
+      case 16: return AddMultipleCellsFixed<16>(dst, dstStride, src, srcStride, m, count);
       default: break;
     }
   }
@@ -256,11 +253,21 @@ constexpr std::int64_t kBandCells = 4096;
 constexpr std::int64_t kMinBandCells = 256;
 constexpr std::int64_t kBandsPerThread = 8;
 
+// The weights that s of the players added so far can make, per row: [Lo[s], Hi[s]] (below
+// the quota); outside it the row is still 0, and a pass reads and writes only the cells
+// whose sources lie inside. Heavy players first: the least weight of s of them then grows
+// fast, and 1000 players of weights up to 100 take 0.37 of the word operations of the
+// whole rows.
+struct Reach {
+  std::vector<std::int64_t> Lo, Hi;  // Hi < Lo: nothing yet
+  explicit Reach(int rows) : Lo(rows, 0), Hi(rows, -1) { Hi[0] = 0; }
+};
+
 // Multiplies the size-by-weight table by (1 + x y^d)^c, `done` players already in it (rows
 // past `done` are still 0). Rows from the top down, so that a row's sources below it are
 // the old ones; a cell's sources lie on its own line w - s d, so bands of lines are
 // independent.
-void AddWeightType(Table& t, std::int64_t d, int c, int done) {
+void AddWeightType(Table& t, std::int64_t d, int c, int done, Reach& reach) {
   const int rows = static_cast<int>(t.Rows.size());
   const int top = std::min(rows - 1, done + c);
   if (top < 1) return;
@@ -287,11 +294,28 @@ void AddWeightType(Table& t, std::int64_t d, int c, int done) {
       const std::int64_t lo = std::max(first + s * d, t.Low[s]), hi = std::min(last + s * d, quota);
       if (lo >= hi) continue;
       for (int k = std::max(1, s - done); k <= std::min(c, s); ++k) {
-        const std::int64_t from = std::max(lo, t.Low[s - k] + k * d);
-        if (from >= hi) continue;
+        if (reach.Hi[s - k] < reach.Lo[s - k]) continue;
+        const std::int64_t from = std::max(lo, reach.Lo[s - k] + k * d);
+        const std::int64_t to = std::min(hi, reach.Hi[s - k] + k * d + 1);
+        if (from >= to) continue;
         AddMultipleCells(t.Rows[s].data() + (from - t.Low[s]) * t.Words[s], t.Words[s],
                          t.Rows[s - k].data() + (from - k * d - t.Low[s - k]) * t.Words[s - k],
-                         t.Words[s - k], words[s], binomial[k], hi - from);
+                         t.Words[s - k], words[s], binomial[k], to - from);
+      }
+    }
+  }
+  // The rows' new reach, from the old one (top down: a row's sources are still old).
+  for (int s = top; s >= 1; --s) {
+    for (int k = std::max(1, s - done); k <= std::min(c, s); ++k) {
+      if (reach.Hi[s - k] < reach.Lo[s - k]) continue;
+      const std::int64_t from = reach.Lo[s - k] + k * d, to = std::min(quota - 1, reach.Hi[s - k] + k * d);
+      if (from > to) continue;
+      if (reach.Hi[s] < reach.Lo[s]) {
+        reach.Lo[s] = from;
+        reach.Hi[s] = to;
+      } else {
+        reach.Lo[s] = std::min(reach.Lo[s], from);
+        reach.Hi[s] = std::max(reach.Hi[s], to);
       }
     }
   }
@@ -384,9 +408,10 @@ Table BuildTable(const std::vector<std::int64_t>& weights, std::int64_t quota, b
     AddWeightTypesToTotals(t, types, threads);
   } else {
     int done = 0;
-    for (const WeightType& type : types) {
-      AddWeightType(t, type.Weight, type.Count, done);
-      done += type.Count;
+    Reach reach(rows);
+    for (auto type = types.rbegin(); type != types.rend(); ++type) {
+      AddWeightType(t, type->Weight, type->Count, done, reach);
+      done += type->Count;
     }
   }
   // Prefix sums along each row.
@@ -400,20 +425,24 @@ Table BuildTable(const std::vector<std::int64_t>& weights, std::int64_t quota, b
   return t;
 }
 
-// K[s] for a player of weight d (> 0), s = 0..sizes-1.
+// K[s] for a player of weight d (> 0), s = 0..sizes-1. Row by row, each row read downwards
+// d cells apart, into the sums of every size at once (sizes * L words, in the cache): the
+// terms of one K[s] lie in as many rows.
 std::vector<mpz_class> SwingsOfWeight(const Table& t, std::int64_t d, int sizes, bool bySize) {
-  std::vector<mpz_class> k(sizes);
-  std::vector<Word> acc(t.L);
-  for (int s = 0; s < sizes; ++s) {
-    std::fill(acc.begin(), acc.end(), 0);
+  const int L = t.L;
+  std::vector<Word> acc(static_cast<std::size_t>(sizes) * L, 0);
+  const int rows = bySize ? static_cast<int>(t.Rows.size()) : 1;
+  for (int row = 0; row < rows; ++row) {
     for (std::int64_t j = 0;; ++j) {
       const std::int64_t hi = t.Quota - 1 - j * d;
-      const std::int64_t row = bySize ? s - j : 0;
-      if (hi < 0 || row < 0) break;
-      if (row >= static_cast<std::int64_t>(t.Rows.size())) continue;
-      AddDifference(acc, t.At(row, hi), t.At(row, hi - d), t.Words[row], j % 2 == 1);
+      const std::int64_t s = bySize ? row + j : 0;
+      if (hi < 0 || s >= sizes) break;
+      AddDifference(&acc[s * L], L, t.At(row, hi), t.At(row, hi - d), t.Words[row], j % 2 == 1);
     }
-    k[s] = FromWords(acc);
+  }
+  std::vector<mpz_class> k(sizes);
+  for (int s = 0; s < sizes; ++s) {
+    mpz_import(k[s].get_mpz_t(), L, -1, sizeof(Word), 0, 0, &acc[static_cast<std::size_t>(s) * L]);
   }
   return k;
 }
