@@ -6,9 +6,9 @@
 //     K_i[s] = sum_k (-1)^k (P[s-k][q-1-k w_i] - P[s-k][q-1-(k+1) w_i]),
 // so a player costs O(n min(n, q / w_i)) after the table, and players of equal weight
 // share their counts. The table is built one weight at a time: c players of weight d
-// multiply it by (1 + x y^d)^c, N'[s][w] = sum_k C(c, k) N[s-k][w - k d], which runs
-// along the lines w - s d = const independently, so that each thread takes bands of lines
-// with no barrier, and each pass over the table adds a whole group of players. Cells are
+// multiply it by (1 + x y^d)^c, c one-player steps N[s][w] += N[s-1][w - d] in one sweep,
+// which runs along the lines w - s d = const independently, so that each thread takes bands
+// of lines with no barrier, and each sweep over the table adds a whole group of players. Cells are
 // fixed-width integers, as many words per row as C(n, s) needs (every count and prefix sum
 // of row s is at most that); the unrolled sums run modulo 2^(64 L) with 64 L > n, and each
 // comes out exact, below 2^n, where terms wrap.
@@ -264,61 +264,68 @@ struct Reach {
 };
 
 // Multiplies the size-by-weight table by (1 + x y^d)^c, `done` players already in it (rows
-// past `done` are still 0). Rows from the top down, so that a row's sources below it are
-// the old ones; a cell's sources lie on its own line w - s d, so bands of lines are
-// independent.
+// past `done` are still 0), as c passes of (1 + x y^d), one player each: N[s][w] +=
+// N[s-1][w-d], an addition per word (the terms of the binomial sum, C(c, k) N[s-k][w-kd],
+// cost a multiplication each: 1.4 times the time). A cell's source lies on its own line
+// w - s d, so bands of lines are independent. A band's rows go in a skewed order, row s of
+// pass p right after row s - 1 of pass p - 1: the c rows a step reads stay in the cache
+// through the c passes, and a row's source is still the one of the pass before.
 void AddWeightType(Table& t, std::int64_t d, int c, int done, Reach& reach) {
   const int rows = static_cast<int>(t.Rows.size());
   const int top = std::min(rows - 1, done + c);
   if (top < 1) return;
-  const std::vector<Word> binomial = Binomials(c);
   const std::int64_t quota = t.Quota;
   std::int64_t lowest = 0;  // the least line w - s d that holds a cell
   std::int64_t cells = 0;
-  // Words of row s that the counts reach so far: at most C(done + c, s).
   std::vector<int> words(top + 1);
   for (int s = 0; s <= top; ++s) {
     lowest = std::min(lowest, t.Low[s] - s * d);
     words[s] = CountWords(done + c, s, t.Words[s]);
     cells += static_cast<std::int64_t>(t.Rows[s].size()) / t.Words[s] * words[s];
   }
+  // The reach before each pass: passes[p] is the one after p players of this group.
+  std::vector<Reach> passes(1, reach);
+  passes.reserve(c + 1);
+  for (int p = 1; p <= c; ++p) {
+    Reach next = passes.back();
+    const Reach& old = passes.back();
+    for (int s = std::min(top, done + p); s >= 1; --s) {
+      if (old.Hi[s - 1] < old.Lo[s - 1]) continue;
+      const std::int64_t from = old.Lo[s - 1] + d, to = std::min(quota - 1, old.Hi[s - 1] + d);
+      if (from > to) continue;
+      if (next.Hi[s] < next.Lo[s]) {
+        next.Lo[s] = from;
+        next.Hi[s] = to;
+      } else {
+        next.Lo[s] = std::min(next.Lo[s], from);
+        next.Hi[s] = std::max(next.Hi[s], to);
+      }
+    }
+    passes.push_back(std::move(next));
+  }
   const bool parallel = cells * c >= kParallelGroupWork;
-  // Bands as wide as kBandCells, or narrower so that every thread gets several of them.
   const std::int64_t width = std::clamp<std::int64_t>(
       (quota - lowest) / (kBandsPerThread * (parallel ? parallel::Team() : 1)), kMinBandCells, kBandCells);
   const std::int64_t bands = (quota - lowest + width - 1) / width;
 #pragma omp parallel for schedule(dynamic) num_threads(parallel::Team()) if (parallel && bands > 1)
   for (std::int64_t b = 0; b < bands; ++b) {
     const std::int64_t first = lowest + b * width, last = first + width;  // lines [first, last)
-    for (int s = top; s >= 1; --s) {
-      const std::int64_t lo = std::max(first + s * d, t.Low[s]), hi = std::min(last + s * d, quota);
-      if (lo >= hi) continue;
-      for (int k = std::max(1, s - done); k <= std::min(c, s); ++k) {
-        if (reach.Hi[s - k] < reach.Lo[s - k]) continue;
-        const std::int64_t from = std::max(lo, reach.Lo[s - k] + k * d);
-        const std::int64_t to = std::min(hi, reach.Hi[s - k] + k * d + 1);
+    for (int step = top; step >= 2 - c; --step) {
+      for (int p = std::max(1, 1 - step + 1); p <= c; ++p) {
+        const int s = step + p - 1;
+        if (s > std::min(top, done + p)) break;
+        const Reach& old = passes[p - 1];
+        if (old.Hi[s - 1] < old.Lo[s - 1]) continue;
+        const std::int64_t from = std::max({first + s * d, t.Low[s], old.Lo[s - 1] + d});
+        const std::int64_t to = std::min({last + s * d, quota, old.Hi[s - 1] + d + 1});
         if (from >= to) continue;
         AddMultipleCells(t.Rows[s].data() + (from - t.Low[s]) * t.Words[s], t.Words[s],
-                         t.Rows[s - k].data() + (from - k * d - t.Low[s - k]) * t.Words[s - k],
-                         t.Words[s - k], words[s], binomial[k], to - from);
+                         t.Rows[s - 1].data() + (from - d - t.Low[s - 1]) * t.Words[s - 1], t.Words[s - 1],
+                         words[s], 1, to - from);
       }
     }
   }
-  // The rows' new reach, from the old one (top down: a row's sources are still old).
-  for (int s = top; s >= 1; --s) {
-    for (int k = std::max(1, s - done); k <= std::min(c, s); ++k) {
-      if (reach.Hi[s - k] < reach.Lo[s - k]) continue;
-      const std::int64_t from = reach.Lo[s - k] + k * d, to = std::min(quota - 1, reach.Hi[s - k] + k * d);
-      if (from > to) continue;
-      if (reach.Hi[s] < reach.Lo[s]) {
-        reach.Lo[s] = from;
-        reach.Hi[s] = to;
-      } else {
-        reach.Lo[s] = std::min(reach.Lo[s], from);
-        reach.Hi[s] = std::max(reach.Hi[s], to);
-      }
-    }
-  }
+  reach = std::move(passes.back());
 }
 
 // The one row of totals over all sizes, in place from the top down, in one segment per
@@ -428,6 +435,7 @@ Table BuildTable(const std::vector<std::int64_t>& weights, std::int64_t quota, b
 // K[s] for a player of weight d (> 0), s = 0..sizes-1. Row by row, each row read downwards
 // d cells apart, into the sums of every size at once (sizes * L words, in the cache): the
 // terms of one K[s] lie in as many rows.
+constexpr std::int64_t kPrefetchTerms = 6;
 std::vector<mpz_class> SwingsOfWeight(const Table& t, std::int64_t d, int sizes, bool bySize) {
   const int L = t.L;
   std::vector<Word> acc(static_cast<std::size_t>(sizes) * L, 0);
@@ -437,6 +445,10 @@ std::vector<mpz_class> SwingsOfWeight(const Table& t, std::int64_t d, int sizes,
       const std::int64_t hi = t.Quota - 1 - j * d;
       const std::int64_t s = bySize ? row + j : 0;
       if (hi < 0 || s >= sizes) break;
+      // The cells some terms ahead, d cells apart: each is a miss of its own otherwise.
+      if (const Word* ahead = t.At(row, hi - kPrefetchTerms * d)) {
+        for (int w = 0; w < t.Words[row]; w += 8) __builtin_prefetch(ahead + w);
+      }
       AddDifference(&acc[s * L], L, t.At(row, hi), t.At(row, hi - d), t.Words[row], j % 2 == 1);
     }
   }
