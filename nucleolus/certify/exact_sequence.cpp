@@ -212,7 +212,8 @@ std::vector<std::uint64_t> PassIn(const Problem& pb, const mpz_class& factor, co
   auto before = [](const Found& a, const Found& b) { return a.first > b.first || (a.first == b.first && a.second < b.second); };
   std::vector<Found> all;
   parallel::Failure failure;
-#pragma omp parallel num_threads(parallel::TeamFor(std::uint64_t{1} << n, kCoalitionsPerThread)) if (n >= kParallelFrom)
+  const int team = parallel::TeamFor(std::uint64_t{1} << n, kCoalitionsPerThread);
+#pragma omp parallel num_threads(team) if (n >= kParallelFrom)
   {
     std::vector<Found> heap;  // the best kColumnsPerPass, the worst on top
     std::vector<T> scratch;

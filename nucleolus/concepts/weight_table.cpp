@@ -115,10 +115,12 @@ void AddDifference(Word* acc, int L, const Word* a, const Word* b, int words, bo
   unsigned char borrow = 0, flag = 0;
   int k = 0;
   if (subtract) {
-    for (; k < words; ++k) acc[k] = SubtractWithBorrow(acc[k], SubtractWithBorrow(a[k], b ? b[k] : 0, borrow), flag);
+    for (; k < words; ++k)
+      acc[k] = SubtractWithBorrow(acc[k], SubtractWithBorrow(a[k], b ? b[k] : 0, borrow), flag);
     for (; k < L && flag; ++k) acc[k] = SubtractWithBorrow(acc[k], 0, flag);
   } else {
-    for (; k < words; ++k) acc[k] = AddWithCarry(acc[k], SubtractWithBorrow(a[k], b ? b[k] : 0, borrow), flag);
+    for (; k < words; ++k)
+      acc[k] = AddWithCarry(acc[k], SubtractWithBorrow(a[k], b ? b[k] : 0, borrow), flag);
     for (; k < L && flag; ++k) acc[k] = AddWithCarry(acc[k], 0, flag);
   }
 }
@@ -320,8 +322,8 @@ void AddWeightType(Table& t, std::int64_t d, int c, int done, Reach& reach) {
         const std::int64_t to = std::min({last + s * d, quota, old.Hi[s - 1] + d + 1});
         if (from >= to) continue;
         AddMultipleCells(t.Rows[s].data() + (from - t.Low[s]) * t.Words[s], t.Words[s],
-                         t.Rows[s - 1].data() + (from - d - t.Low[s - 1]) * t.Words[s - 1], t.Words[s - 1],
-                         words[s], 1, to - from);
+                         t.Rows[s - 1].data() + (from - d - t.Low[s - 1]) * t.Words[s - 1],
+                         t.Words[s - 1], words[s], 1, to - from);
       }
     }
   }
