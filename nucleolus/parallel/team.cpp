@@ -66,6 +66,7 @@ int RunnableTasks() {
 // /proc/self/task/*/stat), the calling one among them; 1 when they cannot be read. A team
 // that has just ended a pass is still on its cores for some microseconds as it goes to
 // sleep: counted among the system's runnable tasks, it would make the next team small.
+// (Solves on several threads of one process count each other's teams as their own too.)
 int OwnRunnableThreads() {
   DIR* tasks = opendir("/proc/self/task");
   if (tasks == nullptr) return 1;
