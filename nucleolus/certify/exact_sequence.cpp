@@ -27,6 +27,9 @@ constexpr int kSearchCostsPerPass = 3;  // random costs a search pass tries, eac
 constexpr double kSearchSequenceSeconds = 20;
 constexpr int kColumnsPerPass = 128;   // violated coalitions a pass brings, at most
 constexpr int kParallelFrom = 18;      // players from which a pass runs on every core
+// Coalitions a thread of the pass takes at least: a short pass on a large team waits longer
+// for its threads to wake than it saves.
+constexpr std::uint64_t kCoalitionsPerThread = std::uint64_t{1} << 18;
 constexpr long long kMaxPivots = 2000000;
 
 // The fixed rows in reduced row echelon form over Q: rows[r] has a 1 at pivots[r] and 0 at
@@ -209,7 +212,8 @@ std::vector<std::uint64_t> PassIn(const Problem& pb, const mpz_class& factor, co
   auto before = [](const Found& a, const Found& b) { return a.first > b.first || (a.first == b.first && a.second < b.second); };
   std::vector<Found> all;
   parallel::Failure failure;
-#pragma omp parallel num_threads(parallel::Team()) if (n >= kParallelFrom)
+  const int team = parallel::TeamFor(std::uint64_t{1} << n, kCoalitionsPerThread);
+#pragma omp parallel num_threads(team) if (n >= kParallelFrom)
   {
     std::vector<Found> heap;  // the best kColumnsPerPass, the worst on top
     std::vector<T> scratch;

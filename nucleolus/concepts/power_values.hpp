@@ -38,8 +38,9 @@ inline constexpr int kPowerListPlayers = 28;
 inline constexpr std::int64_t kMaxWeightTableBytes = std::int64_t{6} << 30;
 inline constexpr std::int64_t kListingWorkPerCoalition = 4;
 inline constexpr std::int64_t kSmallTableWork = std::int64_t{1} << 24;  // a table this cheap serves
-// Word additions of a weight table, at most: about ten minutes on two cores (1000 players of
-// weights up to 100 take 7e10, half a minute there).
+// Word additions of a weight table, at most, as WeightTableWork counts them (every cell of the
+// rows up to each player's place): 1000 players of weights up to 100 count 7e10 and take
+// 12 s on one core, the sweeps touching only the cells their players reach.
 inline constexpr std::int64_t kMaxWeightTableWork = std::int64_t{1'000'000'000'000};
 
 // The pieces, for the tests and the bench.

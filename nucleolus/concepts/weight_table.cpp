@@ -6,9 +6,9 @@
 //     K_i[s] = sum_k (-1)^k (P[s-k][q-1-k w_i] - P[s-k][q-1-(k+1) w_i]),
 // so a player costs O(n min(n, q / w_i)) after the table, and players of equal weight
 // share their counts. The table is built one weight at a time: c players of weight d
-// multiply it by (1 + x y^d)^c, N'[s][w] = sum_k C(c, k) N[s-k][w - k d], which runs
-// along the lines w - s d = const independently, so that each thread takes bands of lines
-// with no barrier, and each pass over the table adds a whole group of players. Cells are
+// multiply it by (1 + x y^d)^c, c one-player steps N[s][w] += N[s-1][w - d] in one sweep,
+// which runs along the lines w - s d = const independently, so that each thread takes bands
+// of lines with no barrier, and each sweep over the table adds a whole group of players. Cells are
 // fixed-width integers, as many words per row as C(n, s) needs (every count and prefix sum
 // of row s is at most that); the unrolled sums run modulo 2^(64 L) with 64 L > n, and each
 // comes out exact, below 2^n, where terms wrap.
@@ -107,31 +107,22 @@ void AddCells(Word* dst, int dstWords, const Word* src, int srcWords, std::int64
   }
 }
 
-// acc += (a - b) or acc -= (a - b), modulo 2^(64 acc.size()); a and b have `words` words
-// (at most acc's), a null operand is 0.
-void AddDifference(std::vector<Word>& acc, const Word* a, const Word* b, int words, bool subtract) {
-  const int L = static_cast<int>(acc.size());
-  Word d[64];
-  std::vector<Word> wide;
-  Word* diff = d;
-  if (L > 64) {
-    wide.resize(L);
-    diff = wide.data();
+// acc += (a - b) or acc -= (a - b), modulo 2^(64 L); a and b have `words` words (at most
+// L), a null operand is 0, and a >= b (prefix sums along a row grow), so that a - b fits
+// `words` words.
+void AddDifference(Word* acc, int L, const Word* a, const Word* b, int words, bool subtract) {
+  if (a == nullptr) return;  // then b is null too: below the row's least weight
+  unsigned char borrow = 0, flag = 0;
+  int k = 0;
+  if (subtract) {
+    for (; k < words; ++k)
+      acc[k] = SubtractWithBorrow(acc[k], SubtractWithBorrow(a[k], b ? b[k] : 0, borrow), flag);
+    for (; k < L && flag; ++k) acc[k] = SubtractWithBorrow(acc[k], 0, flag);
+  } else {
+    for (; k < words; ++k)
+      acc[k] = AddWithCarry(acc[k], SubtractWithBorrow(a[k], b ? b[k] : 0, borrow), flag);
+    for (; k < L && flag; ++k) acc[k] = AddWithCarry(acc[k], 0, flag);
   }
-  unsigned char borrow = 0;
-  for (int k = 0; k < L; ++k) {
-    const Word x = a && k < words ? a[k] : 0, y = b && k < words ? b[k] : 0;
-    diff[k] = SubtractWithBorrow(x, y, borrow);
-  }
-  unsigned char flag = 0;
-  for (int k = 0; k < L; ++k)
-    acc[k] = subtract ? SubtractWithBorrow(acc[k], diff[k], flag) : AddWithCarry(acc[k], diff[k], flag);
-}
-
-mpz_class FromWords(const std::vector<Word>& words) {
-  mpz_class v;
-  mpz_import(v.get_mpz_t(), words.size(), -1, sizeof(Word), 0, 0, words.data());
-  return v;
 }
 
 // The table: row s holds weights [Low[s], quota), Words[s] words per cell.
@@ -234,6 +225,14 @@ void AddMultipleCells(Word* dst, int dstStride, const Word* src, int srcStride, 
       case 6: return AddMultipleCellsFixed<6>(dst, dstStride, src, srcStride, m, count);
       case 7: return AddMultipleCellsFixed<7>(dst, dstStride, src, srcStride, m, count);
       case 8: return AddMultipleCellsFixed<8>(dst, dstStride, src, srcStride, m, count);
+      case 9: return AddMultipleCellsFixed<9>(dst, dstStride, src, srcStride, m, count);
+      case 10: return AddMultipleCellsFixed<10>(dst, dstStride, src, srcStride, m, count);
+      case 11: return AddMultipleCellsFixed<11>(dst, dstStride, src, srcStride, m, count);
+      case 12: return AddMultipleCellsFixed<12>(dst, dstStride, src, srcStride, m, count);
+      case 13: return AddMultipleCellsFixed<13>(dst, dstStride, src, srcStride, m, count);
+      case 14: return AddMultipleCellsFixed<14>(dst, dstStride, src, srcStride, m, count);
+      case 15: return AddMultipleCellsFixed<15>(dst, dstStride, src, srcStride, m, count);
+      case 16: return AddMultipleCellsFixed<16>(dst, dstStride, src, srcStride, m, count);
       default: break;
     }
   }
@@ -256,45 +255,79 @@ constexpr std::int64_t kBandCells = 4096;
 constexpr std::int64_t kMinBandCells = 256;
 constexpr std::int64_t kBandsPerThread = 8;
 
+// The weights that s of the players added so far can make, per row: [Lo[s], Hi[s]] (below
+// the quota); outside it the row is still 0, and a pass reads and writes only the cells
+// whose sources lie inside. Heavy players first: the least weight of s of them then grows
+// fast, and 1000 players of weights up to 100 take 0.37 of the word operations of the
+// whole rows.
+struct Reach {
+  std::vector<std::int64_t> Lo, Hi;  // Hi < Lo: nothing yet
+  explicit Reach(int rows) : Lo(rows, 0), Hi(rows, -1) { Hi[0] = 0; }
+};
+
 // Multiplies the size-by-weight table by (1 + x y^d)^c, `done` players already in it (rows
-// past `done` are still 0). Rows from the top down, so that a row's sources below it are
-// the old ones; a cell's sources lie on its own line w - s d, so bands of lines are
-// independent.
-void AddWeightType(Table& t, std::int64_t d, int c, int done) {
+// past `done` are still 0), as c passes of (1 + x y^d), one player each: N[s][w] +=
+// N[s-1][w-d], an addition per word (the terms of the binomial sum, C(c, k) N[s-k][w-kd],
+// cost a multiplication each: 1.4 times the time). A cell's source lies on its own line
+// w - s d, so bands of lines are independent. A band's rows go in a skewed order, row s of
+// pass p right after row s - 1 of pass p - 1: the c rows a step reads stay in the cache
+// through the c passes, and a row's source is still the one of the pass before.
+void AddWeightType(Table& t, std::int64_t d, int c, int done, Reach& reach) {
   const int rows = static_cast<int>(t.Rows.size());
   const int top = std::min(rows - 1, done + c);
   if (top < 1) return;
-  const std::vector<Word> binomial = Binomials(c);
   const std::int64_t quota = t.Quota;
   std::int64_t lowest = 0;  // the least line w - s d that holds a cell
   std::int64_t cells = 0;
-  // Words of row s that the counts reach so far: at most C(done + c, s).
   std::vector<int> words(top + 1);
   for (int s = 0; s <= top; ++s) {
     lowest = std::min(lowest, t.Low[s] - s * d);
     words[s] = CountWords(done + c, s, t.Words[s]);
     cells += static_cast<std::int64_t>(t.Rows[s].size()) / t.Words[s] * words[s];
   }
+  // The reach before each pass: passes[p] is the one after p players of this group.
+  std::vector<Reach> passes(1, reach);
+  passes.reserve(c + 1);
+  for (int p = 1; p <= c; ++p) {
+    Reach next = passes.back();
+    const Reach& old = passes.back();
+    for (int s = std::min(top, done + p); s >= 1; --s) {
+      if (old.Hi[s - 1] < old.Lo[s - 1]) continue;
+      const std::int64_t from = old.Lo[s - 1] + d, to = std::min(quota - 1, old.Hi[s - 1] + d);
+      if (from > to) continue;
+      if (next.Hi[s] < next.Lo[s]) {
+        next.Lo[s] = from;
+        next.Hi[s] = to;
+      } else {
+        next.Lo[s] = std::min(next.Lo[s], from);
+        next.Hi[s] = std::max(next.Hi[s], to);
+      }
+    }
+    passes.push_back(std::move(next));
+  }
   const bool parallel = cells * c >= kParallelGroupWork;
-  // Bands as wide as kBandCells, or narrower so that every thread gets several of them.
   const std::int64_t width = std::clamp<std::int64_t>(
       (quota - lowest) / (kBandsPerThread * (parallel ? parallel::Team() : 1)), kMinBandCells, kBandCells);
   const std::int64_t bands = (quota - lowest + width - 1) / width;
 #pragma omp parallel for schedule(dynamic) num_threads(parallel::Team()) if (parallel && bands > 1)
   for (std::int64_t b = 0; b < bands; ++b) {
     const std::int64_t first = lowest + b * width, last = first + width;  // lines [first, last)
-    for (int s = top; s >= 1; --s) {
-      const std::int64_t lo = std::max(first + s * d, t.Low[s]), hi = std::min(last + s * d, quota);
-      if (lo >= hi) continue;
-      for (int k = std::max(1, s - done); k <= std::min(c, s); ++k) {
-        const std::int64_t from = std::max(lo, t.Low[s - k] + k * d);
-        if (from >= hi) continue;
+    for (int step = top; step >= 2 - c; --step) {
+      for (int p = std::max(1, 1 - step + 1); p <= c; ++p) {
+        const int s = step + p - 1;
+        if (s > std::min(top, done + p)) break;
+        const Reach& old = passes[p - 1];
+        if (old.Hi[s - 1] < old.Lo[s - 1]) continue;
+        const std::int64_t from = std::max({first + s * d, t.Low[s], old.Lo[s - 1] + d});
+        const std::int64_t to = std::min({last + s * d, quota, old.Hi[s - 1] + d + 1});
+        if (from >= to) continue;
         AddMultipleCells(t.Rows[s].data() + (from - t.Low[s]) * t.Words[s], t.Words[s],
-                         t.Rows[s - k].data() + (from - k * d - t.Low[s - k]) * t.Words[s - k],
-                         t.Words[s - k], words[s], binomial[k], hi - from);
+                         t.Rows[s - 1].data() + (from - d - t.Low[s - 1]) * t.Words[s - 1],
+                         t.Words[s - 1], words[s], 1, to - from);
       }
     }
   }
+  reach = std::move(passes.back());
 }
 
 // The one row of totals over all sizes, in place from the top down, in one segment per
@@ -384,9 +417,10 @@ Table BuildTable(const std::vector<std::int64_t>& weights, std::int64_t quota, b
     AddWeightTypesToTotals(t, types, threads);
   } else {
     int done = 0;
-    for (const WeightType& type : types) {
-      AddWeightType(t, type.Weight, type.Count, done);
-      done += type.Count;
+    Reach reach(rows);
+    for (auto type = types.rbegin(); type != types.rend(); ++type) {
+      AddWeightType(t, type->Weight, type->Count, done, reach);
+      done += type->Count;
     }
   }
   // Prefix sums along each row.
@@ -400,20 +434,29 @@ Table BuildTable(const std::vector<std::int64_t>& weights, std::int64_t quota, b
   return t;
 }
 
-// K[s] for a player of weight d (> 0), s = 0..sizes-1.
+// K[s] for a player of weight d (> 0), s = 0..sizes-1. Row by row, each row read downwards
+// d cells apart, into the sums of every size at once (sizes * L words, in the cache): the
+// terms of one K[s] lie in as many rows.
+constexpr std::int64_t kPrefetchTerms = 6;
 std::vector<mpz_class> SwingsOfWeight(const Table& t, std::int64_t d, int sizes, bool bySize) {
-  std::vector<mpz_class> k(sizes);
-  std::vector<Word> acc(t.L);
-  for (int s = 0; s < sizes; ++s) {
-    std::fill(acc.begin(), acc.end(), 0);
+  const int L = t.L;
+  std::vector<Word> acc(static_cast<std::size_t>(sizes) * L, 0);
+  const int rows = bySize ? static_cast<int>(t.Rows.size()) : 1;
+  for (int row = 0; row < rows; ++row) {
     for (std::int64_t j = 0;; ++j) {
       const std::int64_t hi = t.Quota - 1 - j * d;
-      const std::int64_t row = bySize ? s - j : 0;
-      if (hi < 0 || row < 0) break;
-      if (row >= static_cast<std::int64_t>(t.Rows.size())) continue;
-      AddDifference(acc, t.At(row, hi), t.At(row, hi - d), t.Words[row], j % 2 == 1);
+      const std::int64_t s = bySize ? row + j : 0;
+      if (hi < 0 || s >= sizes) break;
+      // The cells some terms ahead, d cells apart: each is a miss of its own otherwise.
+      if (const Word* ahead = t.At(row, hi - kPrefetchTerms * d)) {
+        for (int w = 0; w < t.Words[row]; w += 8) __builtin_prefetch(ahead + w);
+      }
+      AddDifference(&acc[s * L], L, t.At(row, hi), t.At(row, hi - d), t.Words[row], j % 2 == 1);
     }
-    k[s] = FromWords(acc);
+  }
+  std::vector<mpz_class> k(sizes);
+  for (int s = 0; s < sizes; ++s) {
+    mpz_import(k[s].get_mpz_t(), L, -1, sizeof(Word), 0, 0, &acc[static_cast<std::size_t>(s) * L]);
   }
   return k;
 }

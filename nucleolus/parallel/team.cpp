@@ -1,5 +1,6 @@
 #include "parallel/team.hpp"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <omp.h>
@@ -9,6 +10,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -58,6 +60,29 @@ int RunnableTasks() {
   const char* p = slash;
   while (p > text && p[-1] >= '0' && p[-1] <= '9') --p;
   return std::atoi(p);
+}
+
+// The threads of this process that are running or ready to run now (state R in
+// /proc/self/task/*/stat), the calling one among them; 1 when they cannot be read. A team
+// that has just ended a pass is still on its cores for some microseconds as it goes to
+// sleep: counted among the system's runnable tasks, it would make the next team small.
+// (Solves on several threads of one process count each other's teams as their own too.)
+int OwnRunnableThreads() {
+  DIR* tasks = opendir("/proc/self/task");
+  if (tasks == nullptr) return 1;
+  int running = 0;
+  while (const dirent* entry = readdir(tasks)) {
+    if (entry->d_name[0] < '0' || entry->d_name[0] > '9') continue;
+    char path[32 + sizeof entry->d_name];
+    std::snprintf(path, sizeof path, "/proc/self/task/%s/stat", entry->d_name);
+    char text[128];
+    if (!ReadProcFile(path, text)) continue;
+    // "tid (name) S ...": the name may hold spaces and parentheses; the state follows the last ')'.
+    const char* close = std::strrchr(text, ')');
+    if (close != nullptr && close[1] == ' ' && close[2] == 'R') ++running;
+  }
+  closedir(tasks);
+  return std::max(1, running);
 }
 
 // Address space a thread of the team takes: its stack and the heap arena the C library
@@ -115,9 +140,9 @@ int RecentAddressSpaceThreads() {
 int FreeCores() {
   static Reading reading;
   return Refreshed(reading, [] {
-    // This thread is one of the runnable tasks; the team's others wait passively between
-    // regions and are not.
-    const int others = std::max(0, RunnableTasks() - 1);
+    // This process's own runnable threads are not others: this one, and those of a team
+    // still going to sleep after a pass.
+    const int others = std::max(0, RunnableTasks() - OwnRunnableThreads());
     // At least 2: on a machine with more tasks than cores each thread gets its share of
     // a core, and 2 threads then ran 2-3 times faster than 1 (and than 4 or more).
     const int byLoad = std::clamp(Cores() - others, std::min(2, Cores()), Cores());

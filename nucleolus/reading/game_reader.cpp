@@ -62,7 +62,7 @@ void AllocateValues(Game& game, int players) {
     const std::uintptr_t first = (reinterpret_cast<std::uintptr_t>(data) + huge - 1) & ~(huge - 1);
     const std::uintptr_t last = (reinterpret_cast<std::uintptr_t>(data + size)) & ~(huge - 1);
     if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
-    const int threads = parallel::Team();
+    const int threads = parallel::TeamFor(size, std::size_t{1} << 18);
 #pragma omp parallel for schedule(static) num_threads(threads)
     for (int t = 0; t < threads; ++t) {
       const std::size_t begin = size * t / threads, end = size * (t + 1) / threads;

@@ -188,7 +188,9 @@ Game NpyGame(const NpyHeader& header, const Fetch& fetch, const std::string& sou
 
   // On every core: pieces of the array, each with its own shape and its first fault.
   const std::uint64_t count = header.Count;
-  const int threads = count < (1u << 16) ? 1 : parallel::Team();
+  // A thread per 2^18 values at least (about 2 ms of reading): more would cost more in
+  // waking than they save.
+  const int threads = parallel::TeamFor(count, std::uint64_t{1} << 18);
   std::vector<ExactShape> shapes(threads);
   std::vector<std::uint64_t> faults(threads, 0);  // place of the first value that is not finite
   std::vector<double> faultValues(threads, 0);
