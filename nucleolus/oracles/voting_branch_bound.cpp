@@ -40,8 +40,19 @@ constexpr double kInfinity = std::numeric_limits<double>::infinity();
 // find violated coalitions fast but not in order, and better rows save LP rounds.
 constexpr int kGather = 4;
 constexpr std::int64_t kMaxNodes = std::int64_t{3} << 20;
-// 2^18 subsets: a few milliseconds a query for their costs and running minima.
+// 2^18 subsets: a few milliseconds a query for their costs and running minima. Where the
+// players are distinct and many, the search over the heavy ones costs far more than the
+// tables (at 38 distinct weights near 10^9, 2^21 subsets take the float solve from 88 s
+// to 22 s): there the tables grow towards the players less kHeavyPlayers, up to 2^21.
 constexpr int kLightPlayers = 18;
+constexpr int kMostLightPlayers = 21;
+constexpr int kHeavyPlayers = 17;
+constexpr int kGrowLightUpTo = 64;  // players; past them a query's tables stay at 2^18
+
+int DefaultLightPlayers(int n) {
+  if (n > kGrowLightUpTo) return kLightPlayers;
+  return std::clamp(n - kHeavyPlayers, kLightPlayers, kMostLightPlayers);
+}
 
 std::uint64_t CountTimes(std::uint64_t count, std::uint64_t entry) {
   return static_cast<std::uint64_t>(static_cast<unsigned __int128>(count) * entry % SettledSpace::kPrime);
@@ -73,7 +84,7 @@ class BranchBoundOracle : public Oracle {
     quota_ = types->Quota;
     weight_.resize(game.Players);
     for (int i = 0; i < game.Players; ++i) weight_[i] = types->Weight[types->TypeOf[i]];
-    light_ = MakeLightSubsets(weight_, lightPlayers < 0 ? kLightPlayers : lightPlayers);
+    light_ = MakeLightSubsets(weight_, lightPlayers < 0 ? DefaultLightPlayers(game.Players) : lightPlayers);
   }
 
   std::vector<Violation> MostViolated(const OracleQuery& query) override {
