@@ -237,4 +237,10 @@ bool ExactComplement::Add(const Coalition& s) {
   return true;
 }
 
+bool RebuildLattice(OrthogonalLattice& lattice, const OrthogonalLattice& start, const std::vector<Coalition>& added) {
+  ExactComplement exact(start);
+  for (const Coalition& s : added) exact.Add(s);
+  return lattice.Assign(exact.Basis);
+}
+
 }  // namespace nucleolus

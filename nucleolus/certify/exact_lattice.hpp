@@ -47,4 +47,9 @@ struct ExactComplement {
   bool Add(const Coalition& s);  // false when s lies in the span already
 };
 
+// When the steps of Add overflowed though the complement itself may be small: `lattice`
+// becomes the complement of `start`'s span and the coalitions, computed in GMP integers;
+// false (lattice unchanged) when even that passes 128 bits.
+bool RebuildLattice(OrthogonalLattice& lattice, const OrthogonalLattice& start, const std::vector<Coalition>& added);
+
 }  // namespace nucleolus
