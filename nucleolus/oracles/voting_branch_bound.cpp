@@ -42,8 +42,9 @@ constexpr int kGather = 4;
 constexpr std::int64_t kMaxNodes = std::int64_t{3} << 20;
 // 2^18 subsets: a few milliseconds a query for their costs and running minima. Where the
 // players are distinct and many, the search over the heavy ones costs far more than the
-// tables (at 38 distinct weights near 10^9, 2^21 subsets take the float solve from 88 s
-// to 22 s): there the tables grow towards the players less kHeavyPlayers, up to 2^21.
+// tables, and past kMaxNodes it cuts queries short (42 distinct weights near 10^9 at 2^18);
+// there the tables grow towards the players less kHeavyPlayers, up to 2^21 (38 such
+// players: float solve 2.8 s to 1.8 s at 128 coalitions a round, 88 s to 22 s at 8).
 constexpr int kLightPlayers = 18;
 constexpr int kMostLightPlayers = 21;
 constexpr int kHeavyPlayers = 17;
