@@ -39,6 +39,10 @@ constexpr double kInfinity = std::numeric_limits<double>::infinity();
 // A query gathers this many times the coalitions asked for and returns the best: the dives
 // find violated coalitions fast but not in order, and better rows save LP rounds.
 constexpr int kGather = 4;
+// Coalitions a round asks for: a query's search costs far more than the LP's round, and
+// the coalitions of a round come mostly from the same dives (at 38 distinct weights near
+// 10^9, 47 rounds of 128 against 863 of 8: 2 s against 22 s).
+constexpr int kBatch = 128;
 constexpr std::int64_t kMaxNodes = std::int64_t{3} << 20;
 // 2^18 subsets: a few milliseconds a query for their costs and running minima. Where the
 // players are distinct and many, the search over the heavy ones costs far more than the
@@ -102,6 +106,7 @@ class BranchBoundOracle : public Oracle {
   }
 
   OracleCounters Counters() const override { return counters_; }
+  int Batch() const override { return kBatch; }
 
  private:
   // Classes in order of decreasing weight, and their order by cost per weight for the bounds.
