@@ -111,6 +111,9 @@ TEST(VotingFamilies, Certified) {
       // The tables' lattice basis outgrows 128 bits on the way; the complement in GMP
       // integers is one small vector.
       {nucleolus_bench::EvenTail(80, 31), true},
+      // Distinct weights near 10^9: the float structure fails, the exact sequence past 30
+      // players finds the answer by the search over the players.
+      {nucleolus_bench::NearBillion(34, 58), true},
       // Types of weights near 10^12 that no base reduces: the count vectors listed.
       {{"types", "3 types near 10^12", false, BigTypesText({{999999999989, 30}, {2999999999977, 20}, {1999999999973, 25}}, 2, 3)},
        false},
