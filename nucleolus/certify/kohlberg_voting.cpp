@@ -52,7 +52,7 @@ using Cost = Wide;
 template <class CostT>
 struct EntryOf {
   std::int64_t X = 0;      // partial payoff sum, times D
-  CostT C = 0;                // least cost of the partial coalitions with this sum
+  CostT C = 0;             // least cost of the partial coalitions with this sum
   std::uint32_t Count = 0;  // how many partial coalitions have this sum (capped)
   std::uint16_t Back = 0;   // bit 15: player taken; bits 0..14: entry of the state before
   std::uint32_t From = 0;   // state before, when the player was taken into the capped state
@@ -424,7 +424,6 @@ LevelSpan SpanAtLevel(VotingLevels& levels, std::int64_t d, int Kd, const std::v
     // full or no coalition of excess >= d lies off the span.
     ExactComplement exact(levels.State.Lattice);
     for (const Coalition& s : G) exact.Add(s);
-    std::vector<Coalition> independent;
     bool searched = false;
     while (!exact.Basis.empty() && !searched) {
       searched = true;

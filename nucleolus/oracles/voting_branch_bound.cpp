@@ -41,7 +41,8 @@ constexpr double kInfinity = std::numeric_limits<double>::infinity();
 constexpr int kGather = 4;
 // Coalitions a round asks for: a query's search costs far more than the LP's round, and
 // the coalitions of a round come mostly from the same dives (at 38 distinct weights near
-// 10^9, 47 rounds of 128 against 863 of 8: 2 s against 22 s).
+// 10^9 with the 2^21 tables below: 47 rounds of 128 against about 800 of 8, 1.8 s
+// against 22 s).
 constexpr int kBatch = 128;
 constexpr std::int64_t kMaxNodes = std::int64_t{3} << 20;
 // 2^18 subsets: a few milliseconds a query for their costs and running minima. Where the
