@@ -185,4 +185,62 @@ LatticeAdd OrthogonalLattice::Add(const Coalition& s) {
   return LatticeAdd::Independent;
 }
 
+bool OrthogonalLattice::Assign(const std::vector<std::vector<mpz_class>>& basis) {
+  const mpz_class limit = WideToMpz(EntryLimit());
+  std::vector<std::vector<Wide>> wide;
+  for (const std::vector<mpz_class>& z : basis) {
+    std::vector<Wide> w;
+    for (const mpz_class& e : z) {
+      if (abs(e) >= limit) return false;
+      w.push_back(MpzToWide(e));
+    }
+    wide.push_back(std::move(w));
+  }
+  Basis = std::move(wide);
+  return true;
+}
+
+ExactComplement::ExactComplement(const OrthogonalLattice& lattice) {
+  for (const std::vector<Wide>& z : lattice.Basis) {
+    std::vector<mpz_class> e;
+    for (Wide v : z) e.push_back(WideToMpz(v));
+    Basis.push_back(std::move(e));
+  }
+}
+
+bool ExactComplement::Add(const Coalition& s) {
+  std::vector<mpz_class> a(Basis.size(), mpz_class(0));
+  std::size_t pivot = Basis.size();
+  for (std::size_t j = 0; j < Basis.size(); ++j) {
+    for (std::size_t w = 0; w < s.Words.size(); ++w)
+      for (std::uint64_t bits = s.Words[w]; bits; bits &= bits - 1) a[j] += Basis[j][w * 64 + std::countr_zero(bits)];
+    // The smallest nonzero value as the pivot keeps the products small.
+    if (sgn(a[j]) != 0 && (pivot == Basis.size() || mpz_cmpabs(a[j].get_mpz_t(), a[pivot].get_mpz_t()) < 0)) pivot = j;
+  }
+  if (pivot == Basis.size()) return false;
+  // z^j <- a_p z^j - a_j z^p vanishes on s; with z^p gone the rest spans the new complement.
+  const std::vector<mpz_class>& p = Basis[pivot];
+  for (std::size_t j = 0; j < Basis.size(); ++j) {
+    if (j == pivot) continue;
+    std::vector<mpz_class>& z = Basis[j];
+    if (sgn(a[j]) != 0) {
+      mpz_class g = gcd(a[j], a[pivot]);
+      const mpz_class fz = a[pivot] / g, fp = a[j] / g;
+      for (std::size_t i = 0; i < z.size(); ++i) z[i] = fz * z[i] - fp * p[i];
+    }
+    mpz_class content = 0;
+    for (const mpz_class& e : z) mpz_gcd(content.get_mpz_t(), content.get_mpz_t(), e.get_mpz_t());
+    if (content > 1)
+      for (mpz_class& e : z) mpz_divexact(e.get_mpz_t(), e.get_mpz_t(), content.get_mpz_t());
+  }
+  Basis.erase(Basis.begin() + static_cast<std::ptrdiff_t>(pivot));
+  return true;
+}
+
+bool RebuildLattice(OrthogonalLattice& lattice, const OrthogonalLattice& start, const std::vector<Coalition>& added) {
+  ExactComplement exact(start);
+  for (const Coalition& s : added) exact.Add(s);
+  return lattice.Assign(exact.Basis);
+}
+
 }  // namespace nucleolus

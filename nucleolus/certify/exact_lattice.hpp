@@ -30,8 +30,26 @@ struct OrthogonalLattice {
   explicit OrthogonalLattice(int players);
   int Rank() const { return Players - static_cast<int>(Basis.size()); }  // of the span
   LatticeAdd Add(const Coalition& s);
+  // Replaces the basis by these vectors (a basis over Q of the same complement serves the
+  // checks as well); false, with the basis unchanged, when an entry passes EntryLimit().
+  bool Assign(const std::vector<std::vector<mpz_class>>& basis);
   // Entries stay below this so that a sum over any coalition fits in 126 bits.
   Wide EntryLimit() const { return (Wide{1} << 125) / Players; }
 };
+
+// The same orthogonal complement in GMP integers, for when 128 bits overflow: a basis over
+// Q (each vector divided by its content), not a lattice basis; what it proves is the same,
+// a vector lies in the span exactly when every z^j vanishes on it.
+struct ExactComplement {
+  std::vector<std::vector<mpz_class>> Basis;  // each [0..n-1]
+
+  explicit ExactComplement(const OrthogonalLattice& lattice);
+  bool Add(const Coalition& s);  // false when s lies in the span already
+};
+
+// When the steps of Add overflowed though the complement itself may be small: `lattice`
+// becomes the complement of `start`'s span and the coalitions, computed in GMP integers;
+// false (lattice unchanged) when even that passes 128 bits.
+bool RebuildLattice(OrthogonalLattice& lattice, const OrthogonalLattice& start, const std::vector<Coalition>& added);
 
 }  // namespace nucleolus

@@ -444,10 +444,11 @@ std::optional<KohlbergOutcome> CheckKohlbergBySearch(CoalitionSearch& search, in
           all.insert(all.end(), seeds.begin(), seeds.end());
           fullRank = RankModPrime(all, n) == n - 1;
         }
+        // Where Add's steps outgrow 128 bits, the complement in GMP integers often fits.
         auto join = [&](const Coalition& s) {
           const LatticeAdd added = withG.Add(s);
           if (added != LatticeAdd::Dependent) G.push_back(s);
-          return added != LatticeAdd::Overflow;
+          return added != LatticeAdd::Overflow || RebuildLattice(withG, state.Lattice, G);
         };
         if (fullRank) {
           G = seeds;

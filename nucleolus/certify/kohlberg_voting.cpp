@@ -20,8 +20,9 @@
 //    members first; the basis vectors one by one then prove that none is missing.
 //    Fixed coalitions of the LPs that lie at level d and reach full rank with V (checked
 //    mod p: a full rank mod p is a full rank over Q) make the search unnecessary, since
-//    then T lies in V + span(G) trivially; so does a full rank reached by sampling when
-//    the last basis vectors outgrow 128 bits.
+//    then T lies in V + span(G) trivially. When the last basis vectors outgrow 128 bits,
+//    the same search runs on the complement in GMP integers (a basis over Q serves as
+//    well as a lattice basis: the projections and cone tests are linear).
 //  - the cone LP over T by column generation: with duals y, the column of largest y.a_S
 //    is the cheapest coalition for the cost -sum_j y_j z^j, z^j the basis of V's
 //    complement. The empty and the grand coalition cost 0 under every such cost (it
@@ -44,13 +45,14 @@ constexpr int kMaxEntries = 32767;     // partial sums kept per state (back poin
 // The tables' bytes (entries of two layers, back pointers of every layer) at most this.
 constexpr double kMaxDpBytes = 3.0 * (1 << 30);
 constexpr std::uint32_t kCountCap = 1u << 30;
-constexpr int kSampleAttempts = 64;  // random coalitions tried once the basis overflows
 
 using Cost = Wide;
 
-struct Entry {
+// Costs are 128-bit integers; GMP integers only where a basis outgrew them.
+template <class CostT>
+struct EntryOf {
   std::int64_t X = 0;      // partial payoff sum, times D
-  Cost C = 0;              // least cost of the partial coalitions with this sum
+  CostT C = 0;             // least cost of the partial coalitions with this sum
   std::uint32_t Count = 0;  // how many partial coalitions have this sum (capped)
   std::uint16_t Back = 0;   // bit 15: player taken; bits 0..14: entry of the state before
   std::uint32_t From = 0;   // state before, when the player was taken into the capped state
@@ -69,13 +71,17 @@ struct WeightDp {
   std::vector<std::vector<std::uint32_t>> FromCapped;
 };
 
-struct DpAnswer {
+using Entry = EntryOf<Cost>;
+
+template <class CostT>
+struct DpAnswerOf {
   std::vector<std::int64_t> Levels;  // distinct levels of proper coalitions, largest first
   bool Complete = false;             // Levels are all there are
   bool Found = false;                // a proper coalition of E >= threshold with cost < 0
-  Cost BestCost = 0;
+  CostT BestCost = 0;
   Coalition Best;
 };
+using DpAnswer = DpAnswerOf<Cost>;
 
 std::int64_t LevelOf(const WeightDp& dp, std::int64_t state, std::int64_t x) {
   return state == dp.Quota ? dp.D - x : -x;
@@ -89,7 +95,9 @@ double DpBytes(const WeightDp& dp, int K) {
 
 // One pass: the K largest levels, and (with costs) the cheapest coalition among those of
 // excess >= threshold when it costs less than 0.
-DpAnswer RunDp(WeightDp& dp, int K, const std::vector<Cost>* costs, std::int64_t threshold) {
+template <class CostT>
+DpAnswerOf<CostT> RunDp(WeightDp& dp, int K, const std::vector<CostT>* costs, std::int64_t threshold) {
+  using Entry = EntryOf<CostT>;
   const int n = dp.Players;
   const std::int64_t q = dp.Quota;
   const std::size_t states = static_cast<std::size_t>(q) + 1;
@@ -108,7 +116,7 @@ DpAnswer RunDp(WeightDp& dp, int K, const std::vector<Cost>* costs, std::int64_t
   for (int i = 0; i < n; ++i) {
     const std::int64_t w = dp.Weights[i];
     const std::int64_t xi = dp.Payoffs[i];
-    const Cost ci = costs ? (*costs)[i] : 0;
+    const CostT ci = costs ? (*costs)[i] : CostT(0);
     // Every entry read back is written first: no clearing between passes.
     std::vector<std::uint16_t>& back = trace ? dp.Back[i] : scratchBack;
     if (back.size() < states * K) back.resize(states * K);
@@ -200,7 +208,7 @@ DpAnswer RunDp(WeightDp& dp, int K, const std::vector<Cost>* costs, std::int64_t
   // (state GrandState, X = D) are not proper and are taken out of the counts.
   // Only the K largest distinct levels of all paths (the two improper ones included) are
   // sure to be complete: below them a level may be missing.
-  DpAnswer answer;
+  DpAnswerOf<CostT> answer;
   std::vector<std::int64_t> all, proper;
   for (std::int64_t s = 0; s <= reach; ++s) {
     for (int j = 0; j < curLen[s]; ++j) {
@@ -351,7 +359,7 @@ struct LevelSpan {
 
 // G at level d: fixed coalitions of the LPs (hints) first, then coalitions found by
 // random costs, then every basis vector both ways as the proof that none is missing;
-// when the basis outgrows 128 bits, sampling towards a full rank.
+// when the basis outgrows 128 bits, the basis vectors in GMP integers towards a full rank.
 LevelSpan SpanAtLevel(VotingLevels& levels, std::int64_t d, int Kd, const std::vector<Coalition>* hints) {
   const int n = levels.Dp.Players;
   LevelSpan span;
@@ -411,32 +419,35 @@ LevelSpan SpanAtLevel(VotingLevels& levels, std::int64_t d, int Kd, const std::v
     }
   }
   if (overflow) {
-    // The last vectors orthogonal to a near-full span can outgrow 128 bits. Then only
-    // a full rank can still settle the level: sample coalitions of excess >= d by
-    // random costs and keep those that raise the rank (mod p, so any raise is real).
-    std::vector<Coalition> found = levels.Generators;
-    found.insert(found.end(), G.begin(), G.end());
-    int rank = RankModPrime(found, n);
-    std::uniform_int_distribution<std::int64_t> pick(-(std::int64_t{1} << 30), std::int64_t{1} << 30);
-    for (int attempt = 0; attempt < kSampleAttempts && rank < n - 1; ++attempt) {
-      std::vector<Cost> c(n);
-      for (Cost& e : c) e = pick(levels.Random);
-      const DpAnswer low = levels.EitherWay(Kd, c, d);
-      if (!low.Found || low.Best.Size() == n) continue;
-      found.push_back(low.Best);
-      const int raised = RankModPrime(found, n);
-      if (raised > rank) {
-        rank = raised;
-        G.push_back(low.Best);
-      } else {
-        found.pop_back();
+    // The last vectors orthogonal to a near-full span can outgrow 128 bits: the same
+    // search on the complement in GMP integers, each vector both ways, until the rank is
+    // full or no coalition of excess >= d lies off the span.
+    ExactComplement exact(levels.State.Lattice);
+    for (const Coalition& s : G) exact.Add(s);
+    bool searched = false;
+    while (!exact.Basis.empty() && !searched) {
+      searched = true;
+      for (std::size_t j = 0; j < exact.Basis.size() && searched; ++j) {
+        PollCancelled();
+        std::vector<mpz_class> c = exact.Basis[j];
+        DpAnswerOf<mpz_class> low = RunDp(levels.Dp, Kd, &c, d);
+        if (!low.Found) {
+          for (mpz_class& e : c) e = -e;
+          low = RunDp(levels.Dp, Kd, &c, d);
+        }
+        if (low.Found && exact.Add(low.Best)) {
+          G.push_back(low.Best);
+          searched = false;
+        }
       }
     }
-    if (rank < n - 1) {
+    // The complement itself is often small (ties of players); only the steps towards
+    // it overflowed. Then the next levels go on from it.
+    if (!exact.Basis.empty() && !span.WithG.Assign(exact.Basis)) {
       span.Reason = "the basis orthogonal to the span outgrew 128-bit integers";
       return span;
     }
-    span.FullRank = true;
+    span.FullRank = exact.Basis.empty();
   }
   span.Ok = true;
   return span;
@@ -592,7 +603,7 @@ KohlbergOutcome CheckKohlbergVotingDp(const Game& game, const std::vector<mpq_cl
           return outcome;
         }
       }
-      const DpAnswer found = RunDp(dp, K, nullptr, 0);
+      const DpAnswer found = RunDp<Cost>(dp, K, nullptr, 0);
       levels = found.Levels;
       complete = found.Complete;
       if (k >= levels.size()) break;

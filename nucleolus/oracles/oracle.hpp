@@ -50,6 +50,9 @@ class Oracle {
   virtual ~Oracle() = default;
   virtual std::vector<Violation> MostViolated(const OracleQuery& query) = 0;
   virtual OracleCounters Counters() const { return {}; }
+  // Coalitions a round should ask for, where the oracle knows better than the sequence's
+  // default; 0: the default.
+  virtual int Batch() const { return 0; }
 };
 
 }  // namespace nucleolus

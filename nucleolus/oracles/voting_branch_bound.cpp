@@ -39,9 +39,26 @@ constexpr double kInfinity = std::numeric_limits<double>::infinity();
 // A query gathers this many times the coalitions asked for and returns the best: the dives
 // find violated coalitions fast but not in order, and better rows save LP rounds.
 constexpr int kGather = 4;
+// Coalitions a round asks for: a query's search costs far more than the LP's round, and
+// the coalitions of a round come mostly from the same dives (at 38 distinct weights near
+// 10^9 with the 2^21 tables below: 47 rounds of 128 against about 800 of 8, 1.8 s
+// against 22 s).
+constexpr int kBatch = 128;
 constexpr std::int64_t kMaxNodes = std::int64_t{3} << 20;
-// 2^18 subsets: a few milliseconds a query for their costs and running minima.
+// 2^18 subsets: a few milliseconds a query for their costs and running minima. Where the
+// players are distinct and many, the search over the heavy ones costs far more than the
+// tables, and past kMaxNodes it cuts queries short (42 distinct weights near 10^9 at 2^18);
+// there the tables grow towards the players less kHeavyPlayers, up to 2^21 (38 such
+// players: float solve 2.8 s to 1.8 s at 128 coalitions a round, 88 s to 22 s at 8).
 constexpr int kLightPlayers = 18;
+constexpr int kMostLightPlayers = 21;
+constexpr int kHeavyPlayers = 17;
+constexpr int kGrowLightUpTo = 64;  // players; past them a query's tables stay at 2^18
+
+int DefaultLightPlayers(int n) {
+  if (n > kGrowLightUpTo) return kLightPlayers;
+  return std::clamp(n - kHeavyPlayers, kLightPlayers, kMostLightPlayers);
+}
 
 std::uint64_t CountTimes(std::uint64_t count, std::uint64_t entry) {
   return static_cast<std::uint64_t>(static_cast<unsigned __int128>(count) * entry % SettledSpace::kPrime);
@@ -73,7 +90,7 @@ class BranchBoundOracle : public Oracle {
     quota_ = types->Quota;
     weight_.resize(game.Players);
     for (int i = 0; i < game.Players; ++i) weight_[i] = types->Weight[types->TypeOf[i]];
-    light_ = MakeLightSubsets(weight_, lightPlayers < 0 ? kLightPlayers : lightPlayers);
+    light_ = MakeLightSubsets(weight_, lightPlayers < 0 ? DefaultLightPlayers(game.Players) : lightPlayers);
   }
 
   std::vector<Violation> MostViolated(const OracleQuery& query) override {
@@ -90,6 +107,7 @@ class BranchBoundOracle : public Oracle {
   }
 
   OracleCounters Counters() const override { return counters_; }
+  int Batch() const override { return kBatch; }
 
  private:
   // Classes in order of decreasing weight, and their order by cost per weight for the bounds.

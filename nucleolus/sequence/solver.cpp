@@ -410,6 +410,7 @@ Result Solve(const Game& game, const Options& options, Oracle& oracle) {
   std::unique_ptr<LpEngine> lp = SetUpSequence(state, game, values, options);
 
   const int batch = options.OracleBatch > 0 ? options.OracleBatch
+                    : oracle.Batch() > 0 ? oracle.Batch()
                     : game.Kind == GameKind::Voting && game.IntegerWeights ? kOracleBatchWeightProgramme
                                                                            : kOracleBatch;
   const int lpLimit = 4 * n + 8;  // each LP raises the rank; this only guards a fault

@@ -290,16 +290,25 @@ TEST(Certify, OrthogonalLatticeTracksTheExactSpan) {
     unsigned state = 7u + 131u * seed;
     auto next = [&] { return state = state * 1664525u + 1013904223u, state >> 8; };
     std::vector<Coalition> added;
+    // The GMP complement (where 128 bits overflow) agrees, and a lattice rebuilt from it
+    // halfway goes on as the one it replaces.
+    ExactComplement wide(OrthogonalLattice{n});
     for (int step = 0; step < 6 * n && exact.Rank() < n; ++step) {
       const std::uint64_t mask = 1 + next() % ((1u << n) - 2);
       const Coalition s = Coalition::FromMask(n, mask);
       const bool independent = exact.Add(reference::Indicator(n, RefCoalition(mask)), 0);
       ASSERT_EQ(lattice.Add(s), independent ? LatticeAdd::Independent : LatticeAdd::Dependent);
       ASSERT_EQ(lattice.Rank(), exact.Rank());
+      ASSERT_EQ(wide.Add(s), independent);
+      ASSERT_EQ(static_cast<int>(wide.Basis.size()), n - exact.Rank());
       if (independent) added.push_back(s);
+      if (step == 2 * n) {
+        ASSERT_TRUE(RebuildLattice(lattice, OrthogonalLattice{n}, added));
+      }
     }
     EXPECT_EQ(lattice.Rank(), n);
     EXPECT_TRUE(lattice.Basis.empty());
+    EXPECT_TRUE(wide.Basis.empty());
   }
   // A rank short of full: every vector left is orthogonal to what was added.
   OrthogonalLattice lattice(6);

@@ -96,7 +96,7 @@ TEST(VotingFamilies, Certified) {
   struct Case {
     FamilyGame Game;
     bool Slow;  // seconds in release: skipped under the sanitizers
-    bool Certifies = true;  // false: out of reach today (the lattice past 128 bits), its shape checked
+    bool Certifies = true;  // false: out of reach today, its shape checked
   };
   const std::vector<FamilyGame> named = nucleolus_bench::NamedGames();
   const std::vector<Case> cases{
@@ -108,7 +108,12 @@ TEST(VotingFamilies, Certified) {
       {nucleolus_bench::BigTypes(60, 4, 40), false},
       {nucleolus_bench::Scaled(80, 48), true},
       {nucleolus_bench::NullTied(120, 66), true},
-      {nucleolus_bench::EvenTail(80, 31), true, false},
+      // The tables' lattice basis outgrows 128 bits on the way; the complement in GMP
+      // integers is one small vector.
+      {nucleolus_bench::EvenTail(80, 31), true},
+      // Distinct weights near 10^9: the float structure fails, the exact sequence past 30
+      // players finds the answer by the search over the players.
+      {nucleolus_bench::NearBillion(34, 58), true},
       // Types of weights near 10^12 that no base reduces: the count vectors listed.
       {{"types", "3 types near 10^12", false, BigTypesText({{999999999989, 30}, {2999999999977, 20}, {1999999999973, 25}}, 2, 3)},
        false},
