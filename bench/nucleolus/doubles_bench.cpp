@@ -18,6 +18,7 @@
 namespace fs = std::filesystem;
 using nucleolus_bench::Run;
 using nucleolus_bench::RunProgram;
+using nucleolus_bench::SplitList;
 using nucleolus_bench::WriteNpy;
 
 namespace {
@@ -35,17 +36,6 @@ std::vector<double> Doubles(int n) {
 std::vector<double> Rounded(std::vector<double> v) {
   for (double& x : v) x = std::round(x * 1e6) / 1e6;
   return v;
-}
-
-std::vector<std::string> Split(const std::string& list) {
-  std::vector<std::string> items;
-  std::size_t at = 0;
-  while (at <= list.size()) {
-    const std::size_t comma = std::min(list.find(',', at), list.size());
-    if (comma > at) items.push_back(list.substr(at, comma - at));
-    at = comma + 1;
-  }
-  return items;
 }
 
 // The "fractions" of a --json line, or "" when it has none (not certified).
@@ -89,7 +79,7 @@ int main(int argc, char** argv) {
 
   std::printf("| n | program | doubles | rounded to 6 decimals | time ratio | memory ratio | same fractions |\n"
               "|---:|---|---:|---:|---:|---:|---|\n");
-  for (const std::string& size : Split(sizes)) {
+  for (const std::string& size : SplitList(sizes)) {
     const int n = std::atoi(size.c_str());
     {
       const std::vector<double> v = Doubles(n);

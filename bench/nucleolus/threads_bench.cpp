@@ -19,6 +19,7 @@
 namespace fs = std::filesystem;
 using nucleolus_bench::Run;
 using nucleolus_bench::RunProgram;
+using nucleolus_bench::SplitList;
 using nucleolus_bench::WriteNpy;
 
 namespace {
@@ -46,17 +47,6 @@ std::vector<double> Game(const std::string& type, int n) {
       for (double& x : v) x *= x;
   }
   return v;
-}
-
-std::vector<std::string> Split(const std::string& list) {
-  std::vector<std::string> items;
-  std::size_t at = 0;
-  while (at <= list.size()) {
-    const std::size_t comma = std::min(list.find(',', at), list.size());
-    if (comma > at) items.push_back(list.substr(at, comma - at));
-    at = comma + 1;
-  }
-  return items;
 }
 
 // The median wall of `repeat` runs (the same thread setting), and its peak RSS.
@@ -103,8 +93,8 @@ int main(int argc, char** argv) {
   const char* counts[] = {"1", "2", "4", "8", "15"};
 
   std::printf("| type | n | 1 | 2 | 4 | 8 | 15 | default | default / best |\n|---|---:|---:|---:|---:|---:|---:|---:|---:|\n");
-  for (const std::string& type : Split(types)) {
-    for (const std::string& size : Split(sizes)) {
+  for (const std::string& type : SplitList(types)) {
+    for (const std::string& size : SplitList(sizes)) {
       const int n = std::atoi(size.c_str());
       const fs::path file = scratch / "game.npy";
       WriteNpy(file, Game(type, n));
@@ -125,8 +115,8 @@ int main(int argc, char** argv) {
     }
   }
   std::printf("\n| trivial game | n | wall | RSS | status |\n|---|---:|---:|---:|---:|\n");
-  for (const std::string& type : Split(trivial)) {
-    for (const std::string& size : Split(trivialSizes)) {
+  for (const std::string& type : SplitList(trivial)) {
+    for (const std::string& size : SplitList(trivialSizes)) {
       const int n = std::atoi(size.c_str());
       const fs::path file = scratch / "game.npy";
       WriteNpy(file, Game(type, n));
