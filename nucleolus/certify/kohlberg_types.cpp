@@ -9,6 +9,7 @@
 #include "certify/exact_lp.hpp"
 #include "certify/kohlberg.hpp"
 #include "oracles/count_search.hpp"
+#include "parallel/team.hpp"
 #include "sequence/tolerances.hpp"
 
 namespace nucleolus {
@@ -251,49 +252,88 @@ class CountDp {
       } else {
         const std::int64_t lastOpen = std::min(Q - 1, newReach);
         const std::int64_t ring = m + 3;
-        if (static_cast<std::int64_t>(front_.size()) < ring * K) front_.resize(ring * K);
-        if (static_cast<std::int64_t>(frontLen_.size()) < ring) frontLen_.resize(ring);
-        for (std::int64_t rho = 0; rho < w && rho <= lastOpen; ++rho) {
-          // Lp(j') = list of rho + j' w shifted by -(j' - o) (Y, c); out(j) = window +
-          // (j - o) (Y, c). The origin o moves to the window's start at each refill, which
-          // keeps every shift within 2m + 2 steps (and the costs within 128 bits).
-          std::int64_t origin = 0;
-          auto shiftedSource = [&](std::int64_t jp, DpEntry* into) { return source(rho + jp * w, origin - jp, 0, into); };
-          std::int64_t lo = 0, mid = 0;
-          int backLen = 0;
-          std::vector<DpEntry>& back = b;
-          for (std::int64_t j = 0; rho + j * w <= lastOpen; ++j) {
-            int ls = shiftedSource(j, shifted.data());
-            backLen = MergeLists(back.data(), backLen, shifted.data(), ls, out.data(), K);
-            std::swap(back, out);
-            if (j - lo > m) {
-              if (lo == mid) {
-                // Refill the front with suffix aggregates of [lo, j].
-                origin = lo;
-                int after = 0;
-                for (std::int64_t jp = j; jp >= lo; --jp) {
-                  DpEntry* slot = &front_[(jp % ring) * K];
-                  ls = shiftedSource(jp, shifted.data());
-                  const DpEntry* prev = after ? &front_[((jp + 1) % ring) * K] : nullptr;
-                  after = MergeLists(shifted.data(), ls, prev, after, slot, K);
-                  frontLen_[jp % ring] = after;
+        // The residues are independent: contiguous runs of them are shared out over the
+        // team, each writing its states' lists to a buffer of its own, and the buffers
+        // joined in the order of the residues give the serial layout.
+        const std::int64_t residues = std::min(w, lastOpen + 1);
+        const int team = parallel::TeamFor(static_cast<std::uint64_t>(lastOpen + 1) * K, kDpCellsPerThread);
+        const std::int64_t runs = team > 1 ? std::min<std::int64_t>(residues, 8 * team) : 1;
+        const std::int64_t perRun = (residues + runs - 1) / runs;
+        std::vector<RunOutput> outputs(runs);
+        parallel::Failure failure;
+#pragma omp parallel for schedule(dynamic, 1) num_threads(team) if (team > 1)
+        for (std::int64_t run = 0; run < runs; ++run) {
+          failure.Run([&] {
+            if (failure.Failed()) return;
+            RunOutput& output = outputs[run];
+            std::vector<DpEntry> back(K), out(K), shifted(K), agg(K), front(ring * K);
+            std::vector<int> frontLen(ring);
+            auto emit = [&](std::int64_t t, const DpEntry* list, int len) {
+              nextOff_[t] = static_cast<std::uint32_t>(output.Values.size());
+              nextLen_[t] = static_cast<std::uint8_t>(len);
+              for (int e = 0; e < len; ++e) {
+                output.Values.push_back({list[e].X, list[e].C, list[e].Count});
+                if (layer) {
+                  output.Taken.push_back(list[e].Taken);
+                  output.Index.push_back(list[e].Index);
                 }
-                mid = j + 1;
-                backLen = 0;
               }
-              ++lo;
+            };
+            for (std::int64_t rho = run * perRun; rho < std::min(residues, (run + 1) * perRun); ++rho) {
+              // Lp(j') = list of rho + j' w shifted by -(j' - o) (Y, c); out(j) = window +
+              // (j - o) (Y, c). The origin o moves to the window's start at each refill, which
+              // keeps every shift within 2m + 2 steps (and the costs within 128 bits).
+              std::int64_t origin = 0;
+              auto shiftedSource = [&](std::int64_t jp, DpEntry* into) { return source(rho + jp * w, origin - jp, 0, into); };
+              std::int64_t lo = 0, mid = 0;
+              int backLen = 0;
+              for (std::int64_t j = 0; rho + j * w <= lastOpen; ++j) {
+                int ls = shiftedSource(j, shifted.data());
+                backLen = MergeLists(back.data(), backLen, shifted.data(), ls, out.data(), K);
+                std::swap(back, out);
+                if (j - lo > m) {
+                  if (lo == mid) {
+                    // Refill the front with suffix aggregates of [lo, j].
+                    origin = lo;
+                    int after = 0;
+                    for (std::int64_t jp = j; jp >= lo; --jp) {
+                      DpEntry* slot = &front[(jp % ring) * K];
+                      ls = shiftedSource(jp, shifted.data());
+                      const DpEntry* prev = after ? &front[((jp + 1) % ring) * K] : nullptr;
+                      after = MergeLists(shifted.data(), ls, prev, after, slot, K);
+                      frontLen[jp % ring] = after;
+                    }
+                    mid = j + 1;
+                    backLen = 0;
+                  }
+                  ++lo;
+                }
+                const int fl = lo < mid ? frontLen[lo % ring] : 0;
+                const int len = MergeLists(lo < mid ? &front[(lo % ring) * K] : nullptr, fl, back.data(), backLen, agg.data(), K);
+                const std::int64_t t = rho + j * w;
+                for (int e = 0; e < len; ++e) {
+                  agg[e].X += (j - origin) * y;
+                  agg[e].C += (j - origin) * c;
+                  agg[e].Taken = static_cast<std::int32_t>((t - agg[e].From) / w);
+                }
+                emit(t, agg.data(), len);
+              }
             }
-            const int fl = lo < mid ? frontLen_[lo % ring] : 0;
-            const int len = MergeLists(lo < mid ? &front_[(lo % ring) * K] : nullptr, fl, back.data(), backLen, agg.data(), K);
-            const std::int64_t t = rho + j * w;
-            for (int e = 0; e < len; ++e) {
-              agg[e].X += (j - origin) * y;
-              agg[e].C += (j - origin) * c;
-              agg[e].Taken = static_cast<std::int32_t>((t - agg[e].From) / w);
-            }
-            emit(t, agg.data(), len);
-          }
+          });
         }
+        failure.Rethrow();
+        std::vector<std::uint32_t> base(runs);
+        for (std::int64_t run = 0; run < runs; ++run) {
+          base[run] = static_cast<std::uint32_t>(next_.size());
+          next_.insert(next_.end(), outputs[run].Values.begin(), outputs[run].Values.end());
+          if (layer) {
+            layer->Taken.insert(layer->Taken.end(), outputs[run].Taken.begin(), outputs[run].Taken.end());
+            layer->Index.insert(layer->Index.end(), outputs[run].Index.begin(), outputs[run].Index.end());
+          }
+          std::vector<DpValue>().swap(outputs[run].Values);
+        }
+        if (runs > 1)
+          for (std::int64_t t = 0; t <= lastOpen; ++t) nextOff_[t] += base[(t % w) / perRun];
         if (newReach == Q) {
           // The capped state: from Q itself with any k, from s < Q with k >= ceil((Q - s) / w).
           int len = 0;
@@ -409,8 +449,14 @@ class CountDp {
   std::vector<DpValue> cur_, next_;
   std::vector<std::uint32_t> curOff_, nextOff_;
   std::vector<std::uint8_t> curLen_, nextLen_;
-  std::vector<DpEntry> front_;
-  std::vector<int> frontLen_;
+  // One run of residues' lists, in the order of its states.
+  struct RunOutput {
+    std::vector<DpValue> Values;
+    std::vector<std::int32_t> Taken;
+    std::vector<std::uint8_t> Index;
+  };
+  // Work (states times entries) a thread of the residue runs takes at least.
+  static constexpr std::uint64_t kDpCellsPerThread = std::uint64_t{1} << 16;
   std::vector<Layer> layers_;
 };
 
