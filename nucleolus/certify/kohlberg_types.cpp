@@ -1,7 +1,10 @@
 #include "certify/kohlberg_types.hpp"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <optional>
+#include <queue>
 #include <random>
 
 #include "certify/cancellation.hpp"
@@ -529,13 +532,14 @@ std::vector<mpq_class> TypedExactPoint(const TypedStructure& typed, std::string&
 }
 
 namespace {
-Certificate CheckByListing(const Game& game, const TypedStructure& typed, bool prenucleolus, bool& tooManyTies);
+Certificate CheckByListing(const Game& game, const TypedStructure& typed, bool prenucleolus, bool& tooManyTies,
+                           bool rounded = false);
 }
 
 // Where the count vectors tie in numbers too large to list, the counting check decides;
 // where its costs outgrow 128 bits, the per-player check of the same exact point.
 Certificate CertifyTyped(const Game& game, const TypedStructure& typed, bool prenucleolus) {
-  if (CountTableCells(typed.Types) > kVotingMaxTableCells) {
+  if (CountTableCells(typed.Types) > kTypedMaxTableCells) {
     // Weights past the tables (the count vectors were listed): the listing check over
     // every count vector; where it finds too many ties, the per-player check, whose search
     // takes players alike as counts, of the same exact point.
@@ -560,6 +564,11 @@ Certificate CertifyTyped(const Game& game, const TypedStructure& typed, bool pre
   return perPlayer;
 }
 
+Certificate CertifyTypedRounded(const Game& game, const TypedStructure& typed, bool prenucleolus) {
+  bool tooManyTies = false;
+  return CheckByListing(game, typed, prenucleolus, tooManyTies, true);
+}
+
 namespace {
 
 // What both checks start from: the exact point, the types at their bound, and the payoffs
@@ -568,8 +577,12 @@ struct Prepared {
   std::vector<mpq_class> Point;  // [type]
   std::vector<int> AtBound;
   mpz_class D = 1;
-  std::vector<Wide> Y;           // D y
+  std::vector<mpz_class> YExact;  // D y
+  mpz_class FloorExact;           // D times the least level of the LPs
+  bool Fits = true;               // D and the scaled payoffs within 100 bits: Y, FloorScaled hold them
+  std::vector<Wide> Y;            // D y, when Fits
   Wide FloorScaled = 0;
+  std::string TooWide;            // why not, when not
 };
 
 bool Prepare(const Game& game, const TypedStructure& typed, bool prenucleolus, Certificate& certificate,
@@ -592,24 +605,25 @@ bool Prepare(const Game& game, const TypedStructure& typed, bool prenucleolus, C
   }
   mpz_class& D = prepared.D;
   for (const mpq_class& v : y) mpz_lcm(D.get_mpz_t(), D.get_mpz_t(), v.get_den_mpz_t());
-  std::vector<Wide>& Y = prepared.Y;
-  Y.resize(T);
-  const mpz_class sizeBound = mpz_class(1) << 100;
-  if (D >= sizeBound) {
-    certificate.Reason = "the payoffs' common denominator exceeds 100 bits";
-    return false;
-  }
-  for (int t = 0; t < T; ++t) {
-    const mpz_class scaled = y[t].get_num() * (D / y[t].get_den());
-    if (abs(scaled) * types.Players() >= sizeBound) {
-      certificate.Reason = "the scaled payoffs exceed 100 bits";
-      return false;
-    }
-    Y[t] = MpzToWide(scaled);
-  }
+  for (int t = 0; t < T; ++t) prepared.YExact.push_back(y[t].get_num() * (D / y[t].get_den()));
   mpq_class floor = levelsOfLps.empty() ? mpq_class(0) : *std::min_element(levelsOfLps.begin(), levelsOfLps.end());
   const mpq_class floorScaledQ = floor * D;  // an integer: D y is
-  prepared.FloorScaled = MpzToWide(floorScaledQ.get_num());
+  prepared.FloorExact = floorScaledQ.get_num();
+  const mpz_class sizeBound = mpz_class(1) << 100;
+  if (D >= sizeBound) {
+    prepared.Fits = false;
+    prepared.TooWide = "the payoffs' common denominator exceeds 100 bits";
+  }
+  for (int t = 0; t < T && prepared.Fits; ++t) {
+    if (abs(prepared.YExact[t]) * types.Players() >= sizeBound) {
+      prepared.Fits = false;
+      prepared.TooWide = "the scaled payoffs exceed 100 bits";
+    }
+  }
+  if (prepared.Fits) {
+    for (const mpz_class& v : prepared.YExact) prepared.Y.push_back(MpzToWide(v));
+    prepared.FloorScaled = MpzToWide(prepared.FloorExact);
+  }
   prepared.Point = y;
   return true;
 }
@@ -647,6 +661,10 @@ Certificate CertifyTypedByCounting(const Game& game, const TypedStructure& typed
   const int T = types.Count();
   Prepared prepared;
   if (!Prepare(game, typed, prenucleolus, certificate, prepared)) return certificate;
+  if (!prepared.Fits) {
+    certificate.Reason = prepared.TooWide;
+    return certificate;
+  }
   const Wide D = MpzToWide(prepared.D);
   const std::vector<Wide>& Y = prepared.Y;
   CountDp dp(types, Y, D);
@@ -862,10 +880,89 @@ class ListedCounts {
   std::size_t next_ = 0;
 };
 
+// Count vectors by decreasing exact excess from the tables in doubles, for points whose
+// numbers pass the 128-bit tables (or whose 128-bit tables would pass 1 GiB). Every
+// rounding in the tables and the search is of a number below M (a count vector's cost plus
+// the window's shift j y_t, j <= Q / w_t) and moves it by at most u M, u = 2^-53: a table
+// entry gains at most 4 u M per type, a key 2 u M more per type and 4 u M at the end, and
+// the payoffs' own rounding moves a cost by at most 2 u sum m_t |y_t|. So every key is
+// within E of the exact best excess below its node, and a count vector held back whose
+// exact excess lies more than a margin beyond E above the largest key left is the next by
+// exact excess: none left can reach it. The cut lies as far below the floor.
+class RoundedCounts {
+ public:
+  explicit RoundedCounts(const PlayerTypes& types) : types_(types), search_(types) {}
+
+  void Start(const std::vector<mpq_class>& y, const mpz_class& D, const std::vector<mpz_class>& scaled,
+             const mpz_class& floorScaled) {
+    const int T = types_.Count();
+    D_ = D;
+    scaled_ = scaled;
+    std::vector<double> rounded(T);
+    double sum = 1, shift = 0;
+    for (int t = 0; t < T; ++t) {
+      rounded[t] = y[t].get_d();
+      sum += types_.Size[t] * std::fabs(rounded[t]);
+      const double rows = static_cast<double>(types_.Quota) / static_cast<double>(std::max<std::int64_t>(types_.Weight[t], 1));
+      shift = std::max(shift, (rows + 2) * std::fabs(rounded[t]));
+    }
+    const double u = std::numeric_limits<double>::epsilon() / 2;
+    const double M = 2 * (sum + 2 * shift + 1);
+    const double E = (6.0 * T + 10) * u * M + 2 * u * sum;
+    margin_ = 4 * E + 1e-300;
+    const double floor = mpq_class(floorScaled, D).get_d();
+    search_.Start(rounded, 1.0, floor - 2 * margin_ - 4 * u * std::fabs(floor));
+  }
+
+  bool Next(Counts& counts, mpz_class& excess, bool& wins) {
+    while (true) {
+      if (!pending_.empty()) {
+        const Item& top = pending_.top();
+        if (search_.Empty() || top.Approximate > search_.TopKey() + margin_) {
+          counts = top.C;
+          excess = top.Excess;
+          wins = top.Wins;
+          pending_.pop();
+          return true;
+        }
+      } else if (search_.Empty()) {
+        return false;
+      }
+      Item item;
+      double key = 0;
+      search_.Next(item.C, key, item.Wins);
+      item.Excess = item.Wins ? D_ : mpz_class(0);
+      for (int t = 0; t < types_.Count(); ++t)
+        if (item.C[t] != 0) item.Excess -= scaled_[t] * item.C[t];
+      item.Approximate = mpq_class(item.Excess, D_).get_d();
+      pending_.push(std::move(item));
+    }
+  }
+  std::int64_t Solutions() const { return search_.Solutions(); }
+
+ private:
+  struct Item {
+    mpz_class Excess;       // times D, exact
+    double Approximate = 0; // the excess
+    Counts C;
+    bool Wins = false;
+  };
+  struct ByExcess {
+    bool operator()(const Item& a, const Item& b) const { return a.Excess < b.Excess; }
+  };
+  const PlayerTypes& types_;
+  CountSearch<double> search_;
+  mpz_class D_;
+  std::vector<mpz_class> scaled_;
+  double margin_ = 0;
+  std::priority_queue<Item, std::vector<Item>, ByExcess> pending_;
+};
+
 // Count vectors listed at most where they come from ListedCounts (no tables to fall back on).
 constexpr std::int64_t kMaxListedWithoutTables = 200'000;
 
-Certificate CheckByListing(const Game& game, const TypedStructure& typed, bool prenucleolus, bool& tooManyTies) {
+Certificate CheckByListing(const Game& game, const TypedStructure& typed, bool prenucleolus, bool& tooManyTies,
+                           bool forceRounded) {
   Certificate certificate;
   const PlayerTypes& types = typed.Types;
   const int T = types.Count();
@@ -873,34 +970,51 @@ Certificate CheckByListing(const Game& game, const TypedStructure& typed, bool p
   if (!Prepare(game, typed, prenucleolus, certificate, prepared)) return certificate;
   const std::vector<int>& atBound = prepared.AtBound;
   const mpz_class& D = prepared.D;
-  const std::vector<Wide>& Y = prepared.Y;
-  const Wide floorScaled = prepared.FloorScaled;
+  const mpz_class& floorScaled = prepared.FloorExact;
 
+  // The 128-bit tables where the numbers fit them and they fit 1 GiB, else the tables in
+  // doubles with each count vector's excess exact; past the tables, every count vector.
   std::optional<CountSearch<Wide>> tables;
+  std::optional<RoundedCounts> rounded;
   std::optional<ListedCounts> listed;
-  if (CountTableCells(types) <= kVotingMaxTableCells) {
+  if (prepared.Fits && CountTableCells(types) <= kVotingMaxTableCells && !forceRounded) {
     tables.emplace(types);
-    tables->Start(Y, MpzToWide(D), floorScaled - 1);
+    tables->Start(prepared.Y, MpzToWide(D), prepared.FloorScaled - 1);
+  } else if (CountTableCells(types) <= kTypedMaxTableCells) {
+    rounded.emplace(types);
+    rounded->Start(prepared.Point, D, prepared.YExact, floorScaled);
+  } else if (!prepared.Fits) {
+    certificate.Reason = prepared.TooWide;
+    return certificate;
   } else if (CountsEnumerable(types)) {
     listed.emplace(types);
-    listed->Start(Y, MpzToWide(D), floorScaled - 1);
+    listed->Start(prepared.Y, MpzToWide(D), prepared.FloorScaled - 1);
   } else {
-    certificate.Reason = "the count tables would pass 1 GiB and the count vectors are too many to list";
+    certificate.Reason = "the count tables would pass 2 GiB and the count vectors are too many to list";
     return certificate;
   }
-  auto next = [&](Counts& c, Wide& e, bool& w) { return tables ? tables->Next(c, e, w) : listed->Next(c, e, w); };
-  const std::int64_t maxListed = tables ? kMaxListed : kMaxListedWithoutTables;
+  auto next = [&](Counts& c, mpz_class& e, bool& w) {
+    if (rounded) return rounded->Next(c, e, w);
+    Wide wide = 0;
+    if (!(tables ? tables->Next(c, wide, w) : listed->Next(c, wide, w))) return false;
+    e = WideToMpz(wide);
+    return true;
+  };
+  auto solutions = [&] {
+    return tables ? tables->Solutions() : rounded ? rounded->Solutions() : listed->Solutions();
+  };
+  const std::int64_t maxListed = listed ? kMaxListedWithoutTables : kMaxListed;
   OrthogonalBasis basis(T);
   basis.Add(Counts(types.Size.begin(), types.Size.end()));
 
   Counts counts, carry;
-  Wide excess = 0, carryExcess = 0;
+  mpz_class excess, carryExcess;
   bool wins = false, haveCarry = false;
   while (true) {
     PollCancelled();
     // The count vectors of the next level.
     std::vector<Counts> level;
-    Wide d = 0;
+    mpz_class d;
     if (haveCarry) {
       d = carryExcess;
       level.push_back(carry);
@@ -912,7 +1026,7 @@ Certificate CheckByListing(const Game& game, const TypedStructure& typed, bool p
       break;
     }
     while (next(counts, excess, wins)) {
-      if ((tables ? tables->Solutions() : listed->Solutions()) > maxListed) {
+      if (solutions() > maxListed) {
         certificate.Reason = "more than " + std::to_string(maxListed) +
                              " count vectors lie at the levels to check; too many ties to list";
         tooManyTies = true;
@@ -928,7 +1042,7 @@ Certificate CheckByListing(const Game& game, const TypedStructure& typed, bool p
     }
     // The empty set and N are listed too (excess 0); they are no level of their own.
     if (std::none_of(level.begin(), level.end(), [&](const Counts& c) { return types.Proper(c); })) continue;
-    mpq_class levelValue(WideToMpz(d), D);
+    mpq_class levelValue(d, D);
     levelValue.canonicalize();
     certificate.Levels.push_back(levelValue);
     std::vector<Counts> outside;

@@ -215,7 +215,7 @@ std::optional<PlayerTypes> TypesWorthUsing(const Game& game) {
   std::optional<PlayerTypes> types = MakePlayerTypes(game);
   if (!types || kPlayersPerType * types->Count() > game.Players) return std::nullopt;
   // Past the tables, weights of any size when the count vectors are few enough to list.
-  if (CountTableCells(*types) > kVotingMaxTableCells && !CountsEnumerable(*types)) return std::nullopt;
+  if (CountTableCells(*types) > kTypedMaxTableCells && !CountsEnumerable(*types)) return std::nullopt;
   return types;
 }
 

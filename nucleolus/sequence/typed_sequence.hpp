@@ -16,7 +16,7 @@ namespace nucleolus {
 
 // The types when the typed path pays for this game: a voting game of nonnegative weights
 // of at least 40 players, at most an eighth as many types as players, and count tables within
-// kVotingMaxTableCells (see typed_sequence.cpp).
+// kTypedMaxTableCells (see typed_sequence.cpp).
 std::optional<PlayerTypes> TypesWorthUsing(const Game& game);
 
 // The sequence over the types; result.Fixed.Typed carries what the certification needs.

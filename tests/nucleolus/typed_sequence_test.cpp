@@ -43,6 +43,11 @@ void ExpectSameCertifiedNucleolus(const Game& game, bool prenucleolus) {
   ASSERT_TRUE(counted.Certified) << counted.Reason;
   EXPECT_EQ(counted.Payoffs, b.Payoffs);
   EXPECT_EQ(counted.Levels, a.Levels);
+  // The listing in doubles with exact excesses, as where the 128-bit tables do not fit.
+  const Certificate rounded = CertifyTypedRounded(game, *typed.Fixed.Typed, prenucleolus);
+  ASSERT_TRUE(rounded.Certified) << rounded.Reason;
+  EXPECT_EQ(rounded.Payoffs, b.Payoffs);
+  EXPECT_EQ(rounded.Levels, a.Levels);
   for (int i = 0; i < game.Players; ++i) EXPECT_NEAR(typed.Payoffs[i], plain.Payoffs[i], 1e-9);
 }
 
