@@ -219,6 +219,17 @@ std::optional<PlayerTypes> TypesWorthUsing(const Game& game) {
   return types;
 }
 
+std::string WhyNotTyped(const Game& game) {
+  const std::string players = std::to_string(game.Players) + " players";
+  const std::optional<PlayerTypes> types = MakePlayerTypes(game);
+  if (!types) return players + " and weights that are not integers of at most 62 bits at their common denominator";
+  const int T = types->Count();
+  if (8 * T > game.Players)
+    return players + " of " + std::to_string(T) + " distinct weights (at most one per 8 players)";
+  return players + " of " + std::to_string(T) + " distinct weights whose count tables need " +
+         std::to_string(CountTableCells(*types)) + " cells (the distinct weights plus 1, times twice the quota plus 1; at most " + std::to_string(kTypedMaxTableCells) + ")";
+}
+
 Result SolveTyped(const Game& game, const Options& options, const PlayerTypes& types) {
   Result result;
   result.Fixed.Prenucleolus = options.Prenucleolus;

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 
 #include "oracles/voting_types.hpp"
 #include "sequence/solver.hpp"
@@ -18,6 +19,10 @@ namespace nucleolus {
 // of at least 40 players, at most an eighth as many types as players, and count tables within
 // kTypedMaxTableCells (see typed_sequence.cpp).
 std::optional<PlayerTypes> TypesWorthUsing(const Game& game);
+
+// Why TypesWorthUsing turns this game down, in words for a user: a voting game past
+// kMaxPerPlayerVotingPlayers players is solved over its types or not at all.
+std::string WhyNotTyped(const Game& game);
 
 // The sequence over the types; result.Fixed.Typed carries what the certification needs.
 Result SolveTyped(const Game& game, const Options& options, const PlayerTypes& types);
