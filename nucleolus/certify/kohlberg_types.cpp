@@ -11,6 +11,7 @@
 #include "certify/exact_lifting.hpp"
 #include "certify/exact_lp.hpp"
 #include "certify/kohlberg.hpp"
+#include "certify/rounded_counts.hpp"
 #include "oracles/count_search.hpp"
 #include "parallel/team.hpp"
 #include "sequence/tolerances.hpp"
@@ -880,84 +881,6 @@ class ListedCounts {
   std::size_t next_ = 0;
 };
 
-// Count vectors by decreasing exact excess from the tables in doubles, for points whose
-// numbers pass the 128-bit tables (or whose 128-bit tables would pass 1 GiB). Every
-// rounding in the tables and the search is of a number below M (a count vector's cost plus
-// the window's shift j y_t, j <= Q / w_t) and moves it by at most u M, u = 2^-53: a table
-// entry gains at most 4 u M per type, a key 2 u M more per type and 4 u M at the end, and
-// the payoffs' own rounding moves a cost by at most 2 u sum m_t |y_t|. So every key is
-// within E of the exact best excess below its node, and a count vector held back whose
-// exact excess lies more than a margin beyond E above the largest key left is the next by
-// exact excess: none left can reach it. The cut lies as far below the floor.
-class RoundedCounts {
- public:
-  explicit RoundedCounts(const PlayerTypes& types) : types_(types), search_(types) {}
-
-  void Start(const std::vector<mpq_class>& y, const mpz_class& D, const std::vector<mpz_class>& scaled,
-             const mpz_class& floorScaled) {
-    const int T = types_.Count();
-    D_ = D;
-    scaled_ = scaled;
-    std::vector<double> rounded(T);
-    double sum = 1, shift = 0;
-    for (int t = 0; t < T; ++t) {
-      rounded[t] = y[t].get_d();
-      sum += types_.Size[t] * std::fabs(rounded[t]);
-      const double rows = static_cast<double>(types_.Quota) / static_cast<double>(std::max<std::int64_t>(types_.Weight[t], 1));
-      shift = std::max(shift, (rows + 2) * std::fabs(rounded[t]));
-    }
-    const double u = std::numeric_limits<double>::epsilon() / 2;
-    const double M = 2 * (sum + 2 * shift + 1);
-    const double E = (6.0 * T + 10) * u * M + 2 * u * sum;
-    margin_ = 4 * E + 1e-300;
-    const double floor = mpq_class(floorScaled, D).get_d();
-    search_.Start(rounded, 1.0, floor - 2 * margin_ - 4 * u * std::fabs(floor));
-  }
-
-  bool Next(Counts& counts, mpz_class& excess, bool& wins) {
-    while (true) {
-      if (!pending_.empty()) {
-        const Item& top = pending_.top();
-        if (search_.Empty() || top.Approximate > search_.TopKey() + margin_) {
-          counts = top.C;
-          excess = top.Excess;
-          wins = top.Wins;
-          pending_.pop();
-          return true;
-        }
-      } else if (search_.Empty()) {
-        return false;
-      }
-      Item item;
-      double key = 0;
-      search_.Next(item.C, key, item.Wins);
-      item.Excess = item.Wins ? D_ : mpz_class(0);
-      for (int t = 0; t < types_.Count(); ++t)
-        if (item.C[t] != 0) item.Excess -= scaled_[t] * item.C[t];
-      item.Approximate = mpq_class(item.Excess, D_).get_d();
-      pending_.push(std::move(item));
-    }
-  }
-  std::int64_t Solutions() const { return search_.Solutions(); }
-
- private:
-  struct Item {
-    mpz_class Excess;       // times D, exact
-    double Approximate = 0; // the excess
-    Counts C;
-    bool Wins = false;
-  };
-  struct ByExcess {
-    bool operator()(const Item& a, const Item& b) const { return a.Excess < b.Excess; }
-  };
-  const PlayerTypes& types_;
-  CountSearch<double> search_;
-  mpz_class D_;
-  std::vector<mpz_class> scaled_;
-  double margin_ = 0;
-  std::priority_queue<Item, std::vector<Item>, ByExcess> pending_;
-};
-
 // Count vectors listed at most where they come from ListedCounts (no tables to fall back on).
 constexpr std::int64_t kMaxListedWithoutTables = 200'000;
 
@@ -982,6 +905,7 @@ Certificate CheckByListing(const Game& game, const TypedStructure& typed, bool p
     tables->Start(prepared.Y, MpzToWide(D), prepared.FloorScaled - 1);
   } else if (CountTableCells(types) <= kTypedMaxTableCells) {
     rounded.emplace(types);
+    rounded->SetBudget(kMaxListed + 1);
     rounded->Start(prepared.Point, D, prepared.YExact, floorScaled);
   } else if (!prepared.Fits) {
     certificate.Reason = prepared.TooWide;
@@ -993,8 +917,13 @@ Certificate CheckByListing(const Game& game, const TypedStructure& typed, bool p
     certificate.Reason = "the count tables would pass 2 GiB and the count vectors are too many to list";
     return certificate;
   }
+  bool cutShort = false;  // the rounded listing stopped at its budget
   auto next = [&](Counts& c, mpz_class& e, bool& w) {
-    if (rounded) return rounded->Next(c, e, w);
+    if (rounded) {
+      if (rounded->Next(c, e, w)) return true;
+      cutShort = rounded->CutShort();
+      return false;
+    }
     Wide wide = 0;
     if (!(tables ? tables->Next(c, wide, w) : listed->Next(c, wide, w))) return false;
     e = WideToMpz(wide);
@@ -1022,16 +951,11 @@ Certificate CheckByListing(const Game& game, const TypedStructure& typed, bool p
     } else if (next(counts, excess, wins)) {
       d = excess;
       level.push_back(counts);
-    } else {
+    } else if (!cutShort) {
       break;
     }
-    while (next(counts, excess, wins)) {
-      if (solutions() > maxListed) {
-        certificate.Reason = "more than " + std::to_string(maxListed) +
-                             " count vectors lie at the levels to check; too many ties to list";
-        tooManyTies = true;
-        return certificate;
-      }
+    while (!cutShort && next(counts, excess, wins)) {
+      if (solutions() > maxListed) break;
       if (excess != d) {
         carry = counts;
         carryExcess = excess;
@@ -1039,6 +963,12 @@ Certificate CheckByListing(const Game& game, const TypedStructure& typed, bool p
         break;
       }
       level.push_back(counts);
+    }
+    if (cutShort || solutions() > maxListed) {
+      certificate.Reason = "more than " + std::to_string(maxListed) +
+                           " count vectors lie at the levels to check; too many ties to list";
+      tooManyTies = true;
+      return certificate;
     }
     // The empty set and N are listed too (excess 0); they are no level of their own.
     if (std::none_of(level.begin(), level.end(), [&](const Counts& c) { return types.Proper(c); })) continue;
