@@ -78,6 +78,13 @@ void FileRow(const char* path) {
   start = std::chrono::steady_clock::now();
   const nucleolus::Certificate c = nucleolus::CertifyTyped(game, *r.Fixed.Typed, false);
   const double certify = Since(start);
+  if (std::getenv("TYPED_TRACE")) {
+    std::string why;
+    const std::vector<mpq_class> exact = nucleolus::TypedExactPoint(*r.Fixed.Typed, why);
+    for (int t = 0; t < types->Count(); ++t)
+      std::printf("type %d weight %lld size %d: float %.17g exact %.17g\n", t, static_cast<long long>(types->Weight[t]), types->Size[t],
+                  r.Payoffs[types->Members[t][0]], exact.empty() ? 0.0 : exact[t].get_d());
+  }
   std::printf("%s: %d players, %d types, quota %lld, %d LPs, %lld rounds, solve %.3f s, certify %.3f s, %s\n", path,
               game.Players, types->Count(), static_cast<long long>(types->Quota), r.LpCount, r.Rounds, solve, certify,
               c.Certified ? "certified" : c.Reason.c_str());
