@@ -4,7 +4,8 @@
 // With --per-player n, the per-player sequence on the same game alongside, for the ratio.
 //   nucleolus_typed_bench [--per-player N]
 //   nucleolus_typed_bench --one N K [per-player]    one game (and the per-player row)
-//   nucleolus_typed_bench --file GAME               a voting game file, by the typed check alone
+//   nucleolus_typed_bench --file GAME [BATCH]       a voting game file, by the typed check alone
+//                                                   (BATCH: count vectors per oracle round)
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -63,7 +64,7 @@ void Row(int n, int kinds, bool typedPath) {
 }
 
 // The typed sequence and check on a game file (the check's own reason, no fallback).
-void FileRow(const char* path) {
+void FileRow(const char* path, int batch) {
   nucleolus::ReadOptions read;
   read.Kind = nucleolus::GameKind::Voting;
   const nucleolus::Game game = nucleolus::ReadGameFile(path, read);
@@ -73,18 +74,13 @@ void FileRow(const char* path) {
     return;
   }
   auto start = std::chrono::steady_clock::now();
-  const nucleolus::Result r = nucleolus::SolveTyped(game, nucleolus::Options(), *types);
+  nucleolus::Options options;
+  options.OracleBatch = batch;
+  const nucleolus::Result r = nucleolus::SolveTyped(game, options, *types);
   const double solve = Since(start);
   start = std::chrono::steady_clock::now();
   const nucleolus::Certificate c = nucleolus::CertifyTyped(game, *r.Fixed.Typed, false);
   const double certify = Since(start);
-  if (std::getenv("TYPED_TRACE")) {
-    std::string why;
-    const std::vector<mpq_class> exact = nucleolus::TypedExactPoint(*r.Fixed.Typed, why);
-    for (int t = 0; t < types->Count(); ++t)
-      std::printf("type %d weight %lld size %d: float %.17g exact %.17g\n", t, static_cast<long long>(types->Weight[t]), types->Size[t],
-                  r.Payoffs[types->Members[t][0]], exact.empty() ? 0.0 : exact[t].get_d());
-  }
   std::printf("%s: %d players, %d types, quota %lld, %d LPs, %lld rounds, solve %.3f s, certify %.3f s, %s\n", path,
               game.Players, types->Count(), static_cast<long long>(types->Quota), r.LpCount, r.Rounds, solve, certify,
               c.Certified ? "certified" : c.Reason.c_str());
@@ -93,8 +89,8 @@ void FileRow(const char* path) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 3 && std::strcmp(argv[1], "--file") == 0) {
-    FileRow(argv[2]);
+  if ((argc == 3 || argc == 4) && std::strcmp(argv[1], "--file") == 0) {
+    FileRow(argv[2], argc == 4 ? std::atoi(argv[3]) : 0);
     return 0;
   }
   int perPlayerUpTo = 0;
