@@ -206,8 +206,11 @@ TEST(TypedSequence, CountOracleListsByDecreasingExcess) {
   for (int trial = 0; trial < 40; ++trial) {
     const int kinds = 1 + static_cast<int>(random() % 4);
     std::vector<std::int64_t> weights;
+    // Every third game of weights past 4096, so that the tables' rows span several tiles
+    // of columns (and threads).
+    const std::int64_t scale = trial % 3 == 0 ? 1300 : 1;
     for (int k = 0; k < kinds; ++k) {
-      const std::int64_t w = 1 + static_cast<std::int64_t>(random() % 7);
+      const std::int64_t w = (1 + static_cast<std::int64_t>(random() % 7)) * scale + (scale > 1 ? k : 0);
       for (int j = 0, m = 1 + static_cast<int>(random() % 5); j < m; ++j) weights.push_back(w);
     }
     if (weights.size() < 2) continue;
