@@ -195,7 +195,7 @@ class CountDp {
     curOff_.assign(1, 0);
     curLen_.assign(1, 1);
     std::int64_t reach = 0;
-    std::vector<DpEntry> b(K), out(K), shifted(K), agg(K);
+    std::vector<DpEntry> out(K), shifted(K), agg(K);
     for (int g = 0; g < T; ++g) {
       const std::int64_t w = types_.Weight[g];
       const int m = types_.Size[g];
