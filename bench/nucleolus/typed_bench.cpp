@@ -4,6 +4,8 @@
 // With --per-player n, the per-player sequence on the same game alongside, for the ratio.
 //   nucleolus_typed_bench [--per-player N]
 //   nucleolus_typed_bench --one N K [per-player]    one game (and the per-player row)
+//   nucleolus_typed_bench --file GAME [BATCH]       a voting game file, by the typed check alone
+//                                                   (BATCH: count vectors per oracle round)
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +14,8 @@
 #include <vector>
 
 #include "certify/certify.hpp"
+#include "certify/kohlberg_types.hpp"
+#include "reading/game_reader.hpp"
 #include "sequence/solver.hpp"
 #include "sequence/typed_sequence.hpp"
 
@@ -59,9 +63,36 @@ void Row(int n, int kinds, bool typedPath) {
   std::fflush(stdout);
 }
 
+// The typed sequence and check on a game file (the check's own reason, no fallback).
+void FileRow(const char* path, int batch) {
+  nucleolus::ReadOptions read;
+  read.Kind = nucleolus::GameKind::Voting;
+  const nucleolus::Game game = nucleolus::ReadGameFile(path, read);
+  const std::optional<nucleolus::PlayerTypes> types = nucleolus::MakePlayerTypes(game);
+  if (!types) {
+    std::printf("%s: no player types\n", path);
+    return;
+  }
+  auto start = std::chrono::steady_clock::now();
+  nucleolus::Options options;
+  options.OracleBatch = batch;
+  const nucleolus::Result r = nucleolus::SolveTyped(game, options, *types);
+  const double solve = Since(start);
+  start = std::chrono::steady_clock::now();
+  const nucleolus::Certificate c = nucleolus::CertifyTyped(game, *r.Fixed.Typed, false);
+  const double certify = Since(start);
+  std::printf("%s: %d players, %d types, quota %lld, %d LPs, %lld rounds, solve %.3f s, certify %.3f s, %s\n", path,
+              game.Players, types->Count(), static_cast<long long>(types->Quota), r.LpCount, r.Rounds, solve, certify,
+              c.Certified ? "certified" : c.Reason.c_str());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if ((argc == 3 || argc == 4) && std::strcmp(argv[1], "--file") == 0) {
+    FileRow(argv[2], argc == 4 ? std::atoi(argv[3]) : 0);
+    return 0;
+  }
   int perPlayerUpTo = 0;
   if (argc == 3 && std::strcmp(argv[1], "--per-player") == 0) perPlayerUpTo = std::atoi(argv[2]);
   if ((argc == 4 || argc == 5) && std::strcmp(argv[1], "--one") == 0) {

@@ -54,6 +54,9 @@ Certificate Certify(const Game& game, const FixedStructure& fixed) {
   Certificate first = fixed.Typed ? CertifyTyped(game, *fixed.Typed, fixed.Prenucleolus)
                                   : CertifyStructure(game, v, fixed, hints);
   if (first.Certified) return first;
+  // The exact sequence runs per player: at 10,000 players of few weights it passed 14 GB.
+  constexpr int kExactSequenceTypedUpTo = 2000;
+  if (fixed.Typed && game.Players > kExactSequenceTypedUpTo) return first;
 
   // Levels closer than the LPs' tolerance were merged (or a point was off): the sequence
   // again, in exact arithmetic, with the same excesses (plain or per capita).

@@ -1,14 +1,19 @@
 #include "certify/kohlberg_types.hpp"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <optional>
+#include <queue>
 #include <random>
 
 #include "certify/cancellation.hpp"
 #include "certify/exact_lifting.hpp"
 #include "certify/exact_lp.hpp"
 #include "certify/kohlberg.hpp"
+#include "certify/rounded_counts.hpp"
 #include "oracles/count_search.hpp"
+#include "parallel/team.hpp"
 #include "sequence/tolerances.hpp"
 
 namespace nucleolus {
@@ -190,7 +195,7 @@ class CountDp {
     curOff_.assign(1, 0);
     curLen_.assign(1, 1);
     std::int64_t reach = 0;
-    std::vector<DpEntry> b(K), out(K), shifted(K), agg(K);
+    std::vector<DpEntry> out(K), shifted(K), agg(K);
     for (int g = 0; g < T; ++g) {
       const std::int64_t w = types_.Weight[g];
       const int m = types_.Size[g];
@@ -251,49 +256,88 @@ class CountDp {
       } else {
         const std::int64_t lastOpen = std::min(Q - 1, newReach);
         const std::int64_t ring = m + 3;
-        if (static_cast<std::int64_t>(front_.size()) < ring * K) front_.resize(ring * K);
-        if (static_cast<std::int64_t>(frontLen_.size()) < ring) frontLen_.resize(ring);
-        for (std::int64_t rho = 0; rho < w && rho <= lastOpen; ++rho) {
-          // Lp(j') = list of rho + j' w shifted by -(j' - o) (Y, c); out(j) = window +
-          // (j - o) (Y, c). The origin o moves to the window's start at each refill, which
-          // keeps every shift within 2m + 2 steps (and the costs within 128 bits).
-          std::int64_t origin = 0;
-          auto shiftedSource = [&](std::int64_t jp, DpEntry* into) { return source(rho + jp * w, origin - jp, 0, into); };
-          std::int64_t lo = 0, mid = 0;
-          int backLen = 0;
-          std::vector<DpEntry>& back = b;
-          for (std::int64_t j = 0; rho + j * w <= lastOpen; ++j) {
-            int ls = shiftedSource(j, shifted.data());
-            backLen = MergeLists(back.data(), backLen, shifted.data(), ls, out.data(), K);
-            std::swap(back, out);
-            if (j - lo > m) {
-              if (lo == mid) {
-                // Refill the front with suffix aggregates of [lo, j].
-                origin = lo;
-                int after = 0;
-                for (std::int64_t jp = j; jp >= lo; --jp) {
-                  DpEntry* slot = &front_[(jp % ring) * K];
-                  ls = shiftedSource(jp, shifted.data());
-                  const DpEntry* prev = after ? &front_[((jp + 1) % ring) * K] : nullptr;
-                  after = MergeLists(shifted.data(), ls, prev, after, slot, K);
-                  frontLen_[jp % ring] = after;
+        // The residues are independent: contiguous runs of them are shared out over the
+        // team, each writing its states' lists to a buffer of its own, and the buffers
+        // joined in the order of the residues give the serial layout.
+        const std::int64_t residues = std::min(w, lastOpen + 1);
+        const int team = parallel::TeamFor(static_cast<std::uint64_t>(lastOpen + 1) * K, kDpCellsPerThread);
+        const std::int64_t runs = team > 1 ? std::min<std::int64_t>(residues, 8 * team) : 1;
+        const std::int64_t perRun = (residues + runs - 1) / runs;
+        std::vector<RunOutput> outputs(runs);
+        parallel::Failure failure;
+#pragma omp parallel for schedule(dynamic, 1) num_threads(team) if (team > 1)
+        for (std::int64_t run = 0; run < runs; ++run) {
+          failure.Run([&] {
+            if (failure.Failed()) return;
+            RunOutput& output = outputs[run];
+            std::vector<DpEntry> back(K), out(K), shifted(K), agg(K), front(ring * K);
+            std::vector<int> frontLen(ring);
+            auto emit = [&](std::int64_t t, const DpEntry* list, int len) {
+              nextOff_[t] = static_cast<std::uint32_t>(output.Values.size());
+              nextLen_[t] = static_cast<std::uint8_t>(len);
+              for (int e = 0; e < len; ++e) {
+                output.Values.push_back({list[e].X, list[e].C, list[e].Count});
+                if (layer) {
+                  output.Taken.push_back(list[e].Taken);
+                  output.Index.push_back(list[e].Index);
                 }
-                mid = j + 1;
-                backLen = 0;
               }
-              ++lo;
+            };
+            for (std::int64_t rho = run * perRun; rho < std::min(residues, (run + 1) * perRun); ++rho) {
+              // Lp(j') = list of rho + j' w shifted by -(j' - o) (Y, c); out(j) = window +
+              // (j - o) (Y, c). The origin o moves to the window's start at each refill, which
+              // keeps every shift within 2m + 2 steps (and the costs within 128 bits).
+              std::int64_t origin = 0;
+              auto shiftedSource = [&](std::int64_t jp, DpEntry* into) { return source(rho + jp * w, origin - jp, 0, into); };
+              std::int64_t lo = 0, mid = 0;
+              int backLen = 0;
+              for (std::int64_t j = 0; rho + j * w <= lastOpen; ++j) {
+                int ls = shiftedSource(j, shifted.data());
+                backLen = MergeLists(back.data(), backLen, shifted.data(), ls, out.data(), K);
+                std::swap(back, out);
+                if (j - lo > m) {
+                  if (lo == mid) {
+                    // Refill the front with suffix aggregates of [lo, j].
+                    origin = lo;
+                    int after = 0;
+                    for (std::int64_t jp = j; jp >= lo; --jp) {
+                      DpEntry* slot = &front[(jp % ring) * K];
+                      ls = shiftedSource(jp, shifted.data());
+                      const DpEntry* prev = after ? &front[((jp + 1) % ring) * K] : nullptr;
+                      after = MergeLists(shifted.data(), ls, prev, after, slot, K);
+                      frontLen[jp % ring] = after;
+                    }
+                    mid = j + 1;
+                    backLen = 0;
+                  }
+                  ++lo;
+                }
+                const int fl = lo < mid ? frontLen[lo % ring] : 0;
+                const int len = MergeLists(lo < mid ? &front[(lo % ring) * K] : nullptr, fl, back.data(), backLen, agg.data(), K);
+                const std::int64_t t = rho + j * w;
+                for (int e = 0; e < len; ++e) {
+                  agg[e].X += (j - origin) * y;
+                  agg[e].C += (j - origin) * c;
+                  agg[e].Taken = static_cast<std::int32_t>((t - agg[e].From) / w);
+                }
+                emit(t, agg.data(), len);
+              }
             }
-            const int fl = lo < mid ? frontLen_[lo % ring] : 0;
-            const int len = MergeLists(lo < mid ? &front_[(lo % ring) * K] : nullptr, fl, back.data(), backLen, agg.data(), K);
-            const std::int64_t t = rho + j * w;
-            for (int e = 0; e < len; ++e) {
-              agg[e].X += (j - origin) * y;
-              agg[e].C += (j - origin) * c;
-              agg[e].Taken = static_cast<std::int32_t>((t - agg[e].From) / w);
-            }
-            emit(t, agg.data(), len);
-          }
+          });
         }
+        failure.Rethrow();
+        std::vector<std::uint32_t> base(runs);
+        for (std::int64_t run = 0; run < runs; ++run) {
+          base[run] = static_cast<std::uint32_t>(next_.size());
+          next_.insert(next_.end(), outputs[run].Values.begin(), outputs[run].Values.end());
+          if (layer) {
+            layer->Taken.insert(layer->Taken.end(), outputs[run].Taken.begin(), outputs[run].Taken.end());
+            layer->Index.insert(layer->Index.end(), outputs[run].Index.begin(), outputs[run].Index.end());
+          }
+          std::vector<DpValue>().swap(outputs[run].Values);
+        }
+        if (runs > 1)
+          for (std::int64_t t = 0; t <= lastOpen; ++t) nextOff_[t] += base[(t % w) / perRun];
         if (newReach == Q) {
           // The capped state: from Q itself with any k, from s < Q with k >= ceil((Q - s) / w).
           int len = 0;
@@ -409,8 +453,14 @@ class CountDp {
   std::vector<DpValue> cur_, next_;
   std::vector<std::uint32_t> curOff_, nextOff_;
   std::vector<std::uint8_t> curLen_, nextLen_;
-  std::vector<DpEntry> front_;
-  std::vector<int> frontLen_;
+  // One run of residues' lists, in the order of its states.
+  struct RunOutput {
+    std::vector<DpValue> Values;
+    std::vector<std::int32_t> Taken;
+    std::vector<std::uint8_t> Index;
+  };
+  // Work (states times entries) a thread of the residue runs takes at least.
+  static constexpr std::uint64_t kDpCellsPerThread = std::uint64_t{1} << 16;
   std::vector<Layer> layers_;
 };
 
@@ -483,13 +533,14 @@ std::vector<mpq_class> TypedExactPoint(const TypedStructure& typed, std::string&
 }
 
 namespace {
-Certificate CheckByListing(const Game& game, const TypedStructure& typed, bool prenucleolus, bool& tooManyTies);
+Certificate CheckByListing(const Game& game, const TypedStructure& typed, bool prenucleolus, bool& tooManyTies,
+                           bool rounded = false);
 }
 
 // Where the count vectors tie in numbers too large to list, the counting check decides;
 // where its costs outgrow 128 bits, the per-player check of the same exact point.
 Certificate CertifyTyped(const Game& game, const TypedStructure& typed, bool prenucleolus) {
-  if (CountTableCells(typed.Types) > kVotingMaxTableCells) {
+  if (CountTableCells(typed.Types) > kTypedMaxTableCells) {
     // Weights past the tables (the count vectors were listed): the listing check over
     // every count vector; where it finds too many ties, the per-player check, whose search
     // takes players alike as counts, of the same exact point.
@@ -514,6 +565,11 @@ Certificate CertifyTyped(const Game& game, const TypedStructure& typed, bool pre
   return perPlayer;
 }
 
+Certificate CertifyTypedRounded(const Game& game, const TypedStructure& typed, bool prenucleolus) {
+  bool tooManyTies = false;
+  return CheckByListing(game, typed, prenucleolus, tooManyTies, true);
+}
+
 namespace {
 
 // What both checks start from: the exact point, the types at their bound, and the payoffs
@@ -522,8 +578,12 @@ struct Prepared {
   std::vector<mpq_class> Point;  // [type]
   std::vector<int> AtBound;
   mpz_class D = 1;
-  std::vector<Wide> Y;           // D y
+  std::vector<mpz_class> YExact;  // D y
+  mpz_class FloorExact;           // D times the least level of the LPs
+  bool Fits = true;               // D and the scaled payoffs within 100 bits: Y, FloorScaled hold them
+  std::vector<Wide> Y;            // D y, when Fits
   Wide FloorScaled = 0;
+  std::string TooWide;            // why not, when not
 };
 
 bool Prepare(const Game& game, const TypedStructure& typed, bool prenucleolus, Certificate& certificate,
@@ -546,24 +606,25 @@ bool Prepare(const Game& game, const TypedStructure& typed, bool prenucleolus, C
   }
   mpz_class& D = prepared.D;
   for (const mpq_class& v : y) mpz_lcm(D.get_mpz_t(), D.get_mpz_t(), v.get_den_mpz_t());
-  std::vector<Wide>& Y = prepared.Y;
-  Y.resize(T);
-  const mpz_class sizeBound = mpz_class(1) << 100;
-  if (D >= sizeBound) {
-    certificate.Reason = "the payoffs' common denominator exceeds 100 bits";
-    return false;
-  }
-  for (int t = 0; t < T; ++t) {
-    const mpz_class scaled = y[t].get_num() * (D / y[t].get_den());
-    if (abs(scaled) * types.Players() >= sizeBound) {
-      certificate.Reason = "the scaled payoffs exceed 100 bits";
-      return false;
-    }
-    Y[t] = MpzToWide(scaled);
-  }
+  for (int t = 0; t < T; ++t) prepared.YExact.push_back(y[t].get_num() * (D / y[t].get_den()));
   mpq_class floor = levelsOfLps.empty() ? mpq_class(0) : *std::min_element(levelsOfLps.begin(), levelsOfLps.end());
   const mpq_class floorScaledQ = floor * D;  // an integer: D y is
-  prepared.FloorScaled = MpzToWide(floorScaledQ.get_num());
+  prepared.FloorExact = floorScaledQ.get_num();
+  const mpz_class sizeBound = mpz_class(1) << 100;
+  if (D >= sizeBound) {
+    prepared.Fits = false;
+    prepared.TooWide = "the payoffs' common denominator exceeds 100 bits";
+  }
+  for (int t = 0; t < T && prepared.Fits; ++t) {
+    if (abs(prepared.YExact[t]) * types.Players() >= sizeBound) {
+      prepared.Fits = false;
+      prepared.TooWide = "the scaled payoffs exceed 100 bits";
+    }
+  }
+  if (prepared.Fits) {
+    for (const mpz_class& v : prepared.YExact) prepared.Y.push_back(MpzToWide(v));
+    prepared.FloorScaled = MpzToWide(prepared.FloorExact);
+  }
   prepared.Point = y;
   return true;
 }
@@ -601,6 +662,10 @@ Certificate CertifyTypedByCounting(const Game& game, const TypedStructure& typed
   const int T = types.Count();
   Prepared prepared;
   if (!Prepare(game, typed, prenucleolus, certificate, prepared)) return certificate;
+  if (!prepared.Fits) {
+    certificate.Reason = prepared.TooWide;
+    return certificate;
+  }
   const Wide D = MpzToWide(prepared.D);
   const std::vector<Wide>& Y = prepared.Y;
   CountDp dp(types, Y, D);
@@ -819,7 +884,8 @@ class ListedCounts {
 // Count vectors listed at most where they come from ListedCounts (no tables to fall back on).
 constexpr std::int64_t kMaxListedWithoutTables = 200'000;
 
-Certificate CheckByListing(const Game& game, const TypedStructure& typed, bool prenucleolus, bool& tooManyTies) {
+Certificate CheckByListing(const Game& game, const TypedStructure& typed, bool prenucleolus, bool& tooManyTies,
+                           bool forceRounded) {
   Certificate certificate;
   const PlayerTypes& types = typed.Types;
   const int T = types.Count();
@@ -827,34 +893,57 @@ Certificate CheckByListing(const Game& game, const TypedStructure& typed, bool p
   if (!Prepare(game, typed, prenucleolus, certificate, prepared)) return certificate;
   const std::vector<int>& atBound = prepared.AtBound;
   const mpz_class& D = prepared.D;
-  const std::vector<Wide>& Y = prepared.Y;
-  const Wide floorScaled = prepared.FloorScaled;
+  const mpz_class& floorScaled = prepared.FloorExact;
 
+  // The 128-bit tables where the numbers fit them and they fit 1 GiB, else the tables in
+  // doubles with each count vector's excess exact; past the tables, every count vector.
   std::optional<CountSearch<Wide>> tables;
+  std::optional<RoundedCounts> rounded;
   std::optional<ListedCounts> listed;
-  if (CountTableCells(types) <= kVotingMaxTableCells) {
+  if (prepared.Fits && CountTableCells(types) <= kVotingMaxTableCells && !forceRounded) {
     tables.emplace(types);
-    tables->Start(Y, MpzToWide(D), floorScaled - 1);
+    tables->Start(prepared.Y, MpzToWide(D), prepared.FloorScaled - 1);
+  } else if (CountTableCells(types) <= kTypedMaxTableCells) {
+    rounded.emplace(types);
+    rounded->SetBudget(kMaxListed + 1);
+    rounded->Start(prepared.Point, D, prepared.YExact, floorScaled);
+  } else if (!prepared.Fits) {
+    certificate.Reason = prepared.TooWide;
+    return certificate;
   } else if (CountsEnumerable(types)) {
     listed.emplace(types);
-    listed->Start(Y, MpzToWide(D), floorScaled - 1);
+    listed->Start(prepared.Y, MpzToWide(D), prepared.FloorScaled - 1);
   } else {
-    certificate.Reason = "the count tables would pass 1 GiB and the count vectors are too many to list";
+    certificate.Reason = "the count tables would pass 2 GiB and the count vectors are too many to list";
     return certificate;
   }
-  auto next = [&](Counts& c, Wide& e, bool& w) { return tables ? tables->Next(c, e, w) : listed->Next(c, e, w); };
-  const std::int64_t maxListed = tables ? kMaxListed : kMaxListedWithoutTables;
+  bool cutShort = false;  // the rounded listing stopped at its budget
+  auto next = [&](Counts& c, mpz_class& e, bool& w) {
+    if (rounded) {
+      if (rounded->Next(c, e, w)) return true;
+      cutShort = rounded->CutShort();
+      return false;
+    }
+    Wide wide = 0;
+    if (!(tables ? tables->Next(c, wide, w) : listed->Next(c, wide, w))) return false;
+    e = WideToMpz(wide);
+    return true;
+  };
+  auto solutions = [&] {
+    return tables ? tables->Solutions() : rounded ? rounded->Solutions() : listed->Solutions();
+  };
+  const std::int64_t maxListed = listed ? kMaxListedWithoutTables : kMaxListed;
   OrthogonalBasis basis(T);
   basis.Add(Counts(types.Size.begin(), types.Size.end()));
 
   Counts counts, carry;
-  Wide excess = 0, carryExcess = 0;
+  mpz_class excess, carryExcess;
   bool wins = false, haveCarry = false;
   while (true) {
     PollCancelled();
     // The count vectors of the next level.
     std::vector<Counts> level;
-    Wide d = 0;
+    mpz_class d;
     if (haveCarry) {
       d = carryExcess;
       level.push_back(carry);
@@ -862,16 +951,11 @@ Certificate CheckByListing(const Game& game, const TypedStructure& typed, bool p
     } else if (next(counts, excess, wins)) {
       d = excess;
       level.push_back(counts);
-    } else {
+    } else if (!cutShort) {
       break;
     }
-    while (next(counts, excess, wins)) {
-      if ((tables ? tables->Solutions() : listed->Solutions()) > maxListed) {
-        certificate.Reason = "more than " + std::to_string(maxListed) +
-                             " count vectors lie at the levels to check; too many ties to list";
-        tooManyTies = true;
-        return certificate;
-      }
+    while (!cutShort && next(counts, excess, wins)) {
+      if (solutions() > maxListed) break;
       if (excess != d) {
         carry = counts;
         carryExcess = excess;
@@ -880,9 +964,15 @@ Certificate CheckByListing(const Game& game, const TypedStructure& typed, bool p
       }
       level.push_back(counts);
     }
+    if (cutShort || solutions() > maxListed) {
+      certificate.Reason = "more than " + std::to_string(maxListed) +
+                           " count vectors lie at the levels to check; too many ties to list";
+      tooManyTies = true;
+      return certificate;
+    }
     // The empty set and N are listed too (excess 0); they are no level of their own.
     if (std::none_of(level.begin(), level.end(), [&](const Counts& c) { return types.Proper(c); })) continue;
-    mpq_class levelValue(WideToMpz(d), D);
+    mpq_class levelValue(d, D);
     levelValue.canonicalize();
     certificate.Levels.push_back(levelValue);
     std::vector<Counts> outside;

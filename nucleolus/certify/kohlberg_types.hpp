@@ -42,6 +42,11 @@ Certificate CertifyTyped(const Game& game, const TypedStructure& typed, bool pre
 // of count vectors), the check CertifyTyped turns to when the ties are too many to list.
 Certificate CertifyTypedByCounting(const Game& game, const TypedStructure& typed, bool prenucleolus);
 
+// The listing check with its tables in doubles and each count vector's excess exact, as it
+// runs where the 128-bit tables do not fit (the denominator past 100 bits, or the tables past
+// 2 GiB), on any game within the tables: for tests where both run.
+Certificate CertifyTypedRounded(const Game& game, const TypedStructure& typed, bool prenucleolus);
+
 // The exact point over types alone (one payoff per type), or empty with a reason.
 std::vector<mpq_class> TypedExactPoint(const TypedStructure& typed, std::string& reason,
                                        std::vector<mpq_class>* levels = nullptr);

@@ -16,9 +16,11 @@
 #include <cassert>
 #include <cstdint>
 #include <limits>
+#include <omp.h>
 #include <vector>
 
 #include "oracles/voting_types.hpp"
+#include "parallel/team.hpp"
 
 namespace nucleolus {
 
@@ -163,7 +165,13 @@ class CountSearch {
 
   // out[r] = min over k in [0, m] of k y + in[r - k w], r in [0, len); for the winning
   // table an index at or below 0 reads in[0] (the quota is reached), for the losing one a
-  // negative index is not allowed.
+  // negative index is not allowed. Seen as a matrix of rows j and columns rho (r = rho +
+  // j w), each column needs the least h(j') = in[rho + j' w] - j' y over its window j - m
+  // <= j' <= j. Cut into blocks of m + 1 rows, a window is a suffix of one block and a
+  // prefix of the next: one pass stores the suffix minima (backwards), one keeps the
+  // prefix minima (forwards), each over whole rows in the order of memory. Tiles of
+  // blocks and columns are shared out over the team: at 10,000 players the tables are
+  // 100 million cells, refilled every round.
   void FillRow(const Num* in, Num* out, std::int64_t len, int g, bool clamp) {
     const std::int64_t w = types_.Weight[g];
     const int m = types_.Size[g];
@@ -173,37 +181,81 @@ class CountSearch {
       for (std::int64_t r = 0; r < len; ++r) out[r] = N::Finite(in[r]) ? in[r] + extra : N::Infinity();
       return;
     }
-    for (std::int64_t rho = 0; rho < std::min(w, len); ++rho) {
-      window_.clear();
-      windowValue_.clear();
-      std::size_t head = 0;
-      const std::int64_t iMin = clamp && rho == 0 ? 1 : 0;
-      for (std::int64_t j = 0; rho + j * w < len; ++j) {
-        if (j >= iMin) {
-          const Num v = in[rho + j * w];
-          const Num h = N::Finite(v) ? v - static_cast<Num>(j) * y : N::Infinity();
-          while (window_.size() > head && !(windowValue_.back() < h)) {
-            window_.pop_back();
-            windowValue_.pop_back();
+    const std::int64_t columns = std::min(w, len);
+    const std::int64_t rows = (len + w - 1) / w;
+    const std::int64_t block = static_cast<std::int64_t>(m) + 1;
+    const std::int64_t blocks = (rows + block - 1) / block;
+    const std::int64_t columnTiles = (columns + kTileColumns - 1) / kTileColumns;
+    const std::int64_t tiles = blocks * columnTiles;
+    if (static_cast<std::int64_t>(suffix_.size()) < len) suffix_.resize(len);
+    Num* suffix = suffix_.data();
+    // h at row j, column rho; the first entry of the winning table's residue 0 is read by
+    // the clamp instead.
+    auto h = [&](std::int64_t j, std::int64_t rho) {
+      if (clamp && j == 0 && rho == 0) return N::Infinity();
+      const Num v = in[rho + j * w];
+      return N::Finite(v) ? v - static_cast<Num>(j) * y : N::Infinity();
+    };
+    auto tile = [&](std::int64_t task, std::int64_t& j0, std::int64_t& j1, std::int64_t& c0, std::int64_t& c1) {
+      j0 = (task / columnTiles) * block;
+      j1 = std::min(rows, j0 + block);
+      c0 = (task % columnTiles) * kTileColumns;
+      c1 = std::min(columns, c0 + kTileColumns);
+    };
+    const int team = tiles > 1 ? parallel::TeamFor(static_cast<std::uint64_t>(len), kTileCells) : 1;
+    // Each thread's prefix minima, allocated here: a thread that failed inside the region
+    // would leave the others at its barrier.
+    const std::int64_t width = std::min(columns, kTileColumns);
+    prefix_.resize(static_cast<std::size_t>(width * team));
+    parallel::Failure failure;
+#pragma omp parallel num_threads(team) if (team > 1)
+    failure.Run([&] {
+      Num* prefix = prefix_.data() + width * omp_get_thread_num();
+#pragma omp for schedule(static)
+      for (std::int64_t task = 0; task < tiles; ++task) {
+        std::int64_t j0, j1, c0, c1;
+        tile(task, j0, j1, c0, c1);
+        for (std::int64_t j = j1 - 1; j >= j0; --j) {
+          const std::int64_t end = std::min(c1, len - j * w);
+          const bool last = j == j1 - 1;
+          for (std::int64_t rho = c0; rho < end; ++rho) {
+            const Num v = h(j, rho);
+            const std::int64_t r = rho + j * w;
+            suffix[r] = last || r + w >= len || !(suffix[r + w] < v) ? v : suffix[r + w];
           }
-          window_.push_back(j);
-          windowValue_.push_back(h);
         }
-        while (window_.size() > head && window_[head] < j - m) ++head;
-        Num best = N::Infinity();
-        if (window_.size() > head && N::Finite(windowValue_[head]))
-          best = windowValue_[head] + static_cast<Num>(j) * y;
-        if (clamp) {
-          const std::int64_t kMin = rho > 0 ? j + 1 : j;
-          if (kMin <= m && N::Finite(in[0])) {
-            const Num c = in[0] + static_cast<Num>(y < Num(0) ? m : kMin) * y;
-            if (c < best) best = c;
-          }
-        }
-        out[rho + j * w] = best;
       }
-    }
+#pragma omp for schedule(static)
+      for (std::int64_t task = 0; task < tiles; ++task) {
+        std::int64_t j0, j1, c0, c1;
+        tile(task, j0, j1, c0, c1);
+        for (std::int64_t j = j0; j < j1; ++j) {
+          const std::int64_t end = std::min(c1, len - j * w);
+          for (std::int64_t rho = c0; rho < end; ++rho) {
+            Num& low = prefix[rho - c0];
+            const Num v = h(j, rho);
+            low = j == j0 || v < low ? v : low;
+            Num least = low;
+            if (j >= m && suffix[rho + (j - m) * w] < least) least = suffix[rho + (j - m) * w];
+            Num best = N::Finite(least) ? least + static_cast<Num>(j) * y : N::Infinity();
+            if (clamp) {
+              const std::int64_t kMin = rho > 0 ? j + 1 : j;
+              if (kMin <= m && N::Finite(in[0])) {
+                const Num c = in[0] + static_cast<Num>(y < Num(0) ? m : kMin) * y;
+                if (c < best) best = c;
+              }
+            }
+            out[rho + j * w] = best;
+          }
+        }
+      }
+    });
+    failure.Rethrow();
   }
+
+  // A tile of FillRow: at most this many columns, and cells a thread takes at least.
+  static constexpr std::int64_t kTileColumns = 4096;
+  static constexpr std::uint64_t kTileCells = std::uint64_t{1} << 16;
 
   const PlayerTypes& types_;
   std::vector<Num> cost_;
@@ -213,8 +265,8 @@ class CountSearch {
   std::vector<std::int32_t> solutions_;
   std::int64_t solutionCount_ = 0;
   std::vector<Num> values_;
-  std::vector<std::int64_t> window_;
-  std::vector<Num> windowValue_;
+  std::vector<Num> suffix_;  // FillRow's suffix minima, one row
+  std::vector<Num> prefix_;  // FillRow's prefix minima, a tile's columns per thread
 };
 
 }  // namespace nucleolus

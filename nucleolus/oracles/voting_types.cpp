@@ -153,7 +153,7 @@ struct CountOracle::Impl {
   std::vector<char> AllWin;
   std::int64_t PassedOver = 0;
   explicit Impl(const PlayerTypes& types) : Types(types) {
-    if (CountTableCells(types) <= kVotingMaxTableCells || !CountsEnumerable(types)) {
+    if (CountTableCells(types) <= kTypedMaxTableCells || !CountsEnumerable(types)) {
       Search.emplace(types);
       return;
     }

@@ -38,6 +38,11 @@ std::optional<PlayerTypes> MakePlayerTypes(const Game& game);
 
 // Cells (per number type) the two count tables of these types need.
 std::int64_t CountTableCells(const PlayerTypes& types);
+// The count tables at most, in doubles 2 GiB: twice the weight tables' cap, since one such
+// table stands for every player of a type (10,000 players of 20 weights from 1..1000 at a
+// quota of two thirds need 140 million cells). The check keeps its 128-bit tables within
+// kVotingMaxTableCells (2 GiB of them) and past it lists by doubles with exact excesses.
+inline constexpr std::int64_t kTypedMaxTableCells = std::int64_t{256} << 20;
 
 // Count vectors listed one by one where the tables would not fit, up to this many.
 inline constexpr std::int64_t kMaxEnumeratedCounts = std::int64_t{1} << 20;

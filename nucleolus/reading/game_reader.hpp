@@ -29,7 +29,12 @@ enum class FileFormat {
 
 // What reading can need at most; a file past them is refused as soon as that shows.
 inline constexpr int kMaxGeneralPlayers = 28;
-inline constexpr int kMaxVotingPlayers = 10000;
+// A voting game of one weighted rule is read up to kMaxVotingPlayers weights; past
+// kMaxPerPlayerVotingPlayers it is solved over its player types alone (players of equal
+// weight as one), whose memory goes by the distinct weights and the quota, not the players
+// (sequence/typed_sequence.hpp). Several weighted rules stop at kMaxPerPlayerVotingPlayers.
+inline constexpr int kMaxVotingPlayers = 1'000'000;
+inline constexpr int kMaxPerPlayerVotingPlayers = 10000;
 inline constexpr std::size_t kMaxNumberLength = 4096;  // characters of one number
 
 struct ReadOptions {

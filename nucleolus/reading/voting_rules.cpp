@@ -92,9 +92,10 @@ void RuleReader::Object(VotingRule& rule, const std::string& path, int depth) {
       } else {
         while (true) {
           t_.SkipBlanks();
-          if (weights.size() == static_cast<std::size_t>(kMaxVotingPlayers)) {
-            Fail(path + ": more than " + std::to_string(kMaxVotingPlayers) + " weights; a voting game has at most " +
-                 std::to_string(kMaxVotingPlayers) + " players");
+          if (weights.size() == static_cast<std::size_t>(kMaxPerPlayerVotingPlayers)) {
+            Fail(path + ": more than " + std::to_string(kMaxPerPlayerVotingPlayers) +
+                 " weights; a game of several weighted rules has at most " +
+                 std::to_string(kMaxPerPlayerVotingPlayers) + " players");
           }
           weights.push_back(t_.NumberText(path + ": the weight of player " + std::to_string(weights.size() + 1)));
           t_.SkipBlanks();

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cmath>
 #include <random>
+#include <stdexcept>
 #include <unordered_set>
 
 #include "sequence/final_point.hpp"
@@ -12,6 +13,7 @@
 #include "oracles/rules_oracle.hpp"
 #include "sequence/settled_space.hpp"
 #include "oracles/voting_oracle.hpp"
+#include "reading/game_reader.hpp"
 #include "sequence/lp_round.hpp"
 #include "sequence/row_store.hpp"
 #include "sequence/seed_tail.hpp"
@@ -435,6 +437,12 @@ Result Solve(const Game& game, const Options& options) {
   }
   if (game.Kind == GameKind::Voting && options.TypedPlayers && !options.PerCapita) {
     if (const std::optional<PlayerTypes> types = TypesWorthUsing(game)) return SolveTyped(game, options, *types);
+  }
+  // Past it the per-player sequence's rows and weight tables grow with the players.
+  if (game.Kind == GameKind::Voting && game.Players > kMaxPerPlayerVotingPlayers) {
+    throw std::invalid_argument("a voting game of more than " + std::to_string(kMaxPerPlayerVotingPlayers) +
+                                " players is solved over its players of equal weight alone, and this one has " +
+                                WhyNotTyped(game));
   }
   std::unique_ptr<Oracle> oracle =
       game.Kind == GameKind::Voting ? MakeVotingOracle(game) : MakeGeneralOracle(game);

@@ -34,6 +34,12 @@ struct TypedState {
   CountSpace Fixed;
   std::vector<double> Point;          // y of the last solve
   double Level = 0;
+  // The LP's unit, 1 / Scale of a payoff: its rows' right-hand sides and bounds are Scale
+  // times the game's, and so are the rows' Value. CLP's tolerances are absolute in its own
+  // scaling, where a row of counts in the hundreds comes out violated by 2e-7 at 10,000
+  // players (payoffs near 10^-4) and the exact point of the fixed rows, so close to the
+  // LP's, has a count vector above the level; in units of 1 / n that is 2e-3, past them.
+  double Scale = 1;
 };
 
 // v(N) = 1 and v(empty) = 0 whatever the weights.
@@ -64,7 +70,7 @@ void AddOpenRows(TypedState& state, LpEngine& lp, const std::vector<Counts>& fre
   std::vector<LpRow> rows;
   for (const Counts& c : fresh) {
     if (!state.OpenRows.insert(c).second) continue;
-    const double v = ValueOf(*state.Types, c);
+    const double v = ValueOf(*state.Types, c) * state.Scale;
     rows.push_back(CountRow(state, c, true, v, kLpInfinity, RowStart::Basic));
     state.Rows.push_back({c, RowKind::Open, v, 0});
   }
@@ -77,19 +83,19 @@ std::unique_ptr<LpEngine> SetUp(TypedState& state, const Options& options) {
   const int T = state.T;
   LpColumns columns;
   for (int t = 0; t < T; ++t) {
-    columns.Lower.push_back(options.Prenucleolus ? -kLpInfinity : state.LowerBounds[t]);
+    columns.Lower.push_back(options.Prenucleolus ? -kLpInfinity : state.LowerBounds[t] * state.Scale);
     columns.Upper.push_back(kLpInfinity);
     columns.Cost.push_back(0.0);
   }
-  columns.Lower.push_back(kLevelLowerBound);
+  columns.Lower.push_back(kLevelLowerBound * state.Scale);
   columns.Upper.push_back(kLpInfinity);
   columns.Cost.push_back(1.0);
   std::unique_ptr<LpEngine> lp = MakeLpEngine(options.Library, columns, options.WarmStart);
   if (options.Cancelled) lp->SetCancelled(options.Cancelled);
   Counts grand(types.Size.begin(), types.Size.end());
-  const LpRow row = CountRow(state, grand, false, 1.0, 1.0, RowStart::Basic);
+  const LpRow row = CountRow(state, grand, false, state.Scale, state.Scale, RowStart::Basic);
   lp->AddRows(std::span<const LpRow>(&row, 1));
-  state.Rows.push_back({grand, RowKind::Grand, 1.0, 0});
+  state.Rows.push_back({grand, RowKind::Grand, state.Scale, 0});
   state.Fixed = CountSpace(T);
   state.Fixed.Add(grand);
   std::vector<Counts> seeds;
@@ -112,8 +118,8 @@ bool Generate(TypedState& state, LpEngine& lp, const Options& options, CountOrac
     const LpOutcome outcome = *solved;
     const std::span<const double> y = lp.ColumnValues();
     if (outcome == LpOutcome::Optimal) {
-      state.Level = y[state.T];
-      for (int t = 0; t < state.T; ++t) state.Point[t] = y[t];
+      state.Level = y[state.T] / state.Scale;
+      for (int t = 0; t < state.T; ++t) state.Point[t] = y[t] / state.Scale;
     }
     if (outcome != LpOutcome::Optimal || !std::isfinite(state.Level)) {
       FailLp(outcome, result);
@@ -150,7 +156,7 @@ void FixTight(TypedState& state, LpEngine& lp, const Options& options, TypedStru
   std::vector<Counts>& fixedNow = typed.CountsAtLevel.back();
   const std::vector<double> duals(lp.RowDuals().begin(), lp.RowDuals().end());
   const std::vector<double> reduced(lp.ReducedCosts().begin(), lp.ReducedCosts().end());
-  const std::vector<double> y(lp.ColumnValues().begin(), lp.ColumnValues().end());
+  const std::vector<double>& y = state.Point;
   std::vector<int> doomed;
   std::vector<LpRow> replacements;
   std::vector<TypedRow> records;
@@ -165,7 +171,7 @@ void FixTight(TypedState& state, LpEngine& lp, const Options& options, TypedStru
     doomed.push_back(static_cast<int>(r));
     state.OpenRows.erase(row.Members);
     if (state.Fixed.Add(row.Members)) {
-      const double rhs = row.Value - level;
+      const double rhs = row.Value - level * state.Scale;
       replacements.push_back(CountRow(state, row.Members, false, rhs, rhs, RowStart::AtBound));
       records.push_back({row.Members, RowKind::Fixed, rhs, 0});
     }
@@ -177,7 +183,7 @@ void FixTight(TypedState& state, LpEngine& lp, const Options& options, TypedStru
         state.TypeFixed[t] = 1;
         typed.TypesAtLowerBound.push_back(t);
         state.Fixed.AddUnit(t);
-        lp.SetColumnBounds(t, state.LowerBounds[t], state.LowerBounds[t]);
+        lp.SetColumnBounds(t, state.LowerBounds[t] * state.Scale, state.LowerBounds[t] * state.Scale);
       }
     }
   }
@@ -215,8 +221,19 @@ std::optional<PlayerTypes> TypesWorthUsing(const Game& game) {
   std::optional<PlayerTypes> types = MakePlayerTypes(game);
   if (!types || kPlayersPerType * types->Count() > game.Players) return std::nullopt;
   // Past the tables, weights of any size when the count vectors are few enough to list.
-  if (CountTableCells(*types) > kVotingMaxTableCells && !CountsEnumerable(*types)) return std::nullopt;
+  if (CountTableCells(*types) > kTypedMaxTableCells && !CountsEnumerable(*types)) return std::nullopt;
   return types;
+}
+
+std::string WhyNotTyped(const Game& game) {
+  const std::string players = std::to_string(game.Players) + " players";
+  const std::optional<PlayerTypes> types = MakePlayerTypes(game);
+  if (!types) return players + " and weights that are not integers of at most 62 bits at their common denominator";
+  const int T = types->Count();
+  if (8 * T > game.Players)
+    return players + " of " + std::to_string(T) + " distinct weights (at most one per 8 players)";
+  return players + " of " + std::to_string(T) + " distinct weights whose count tables need " +
+         std::to_string(CountTableCells(*types)) + " cells (the distinct weights plus 1, times twice the quota plus 1; at most " + std::to_string(kTypedMaxTableCells) + ")";
 }
 
 Result SolveTyped(const Game& game, const Options& options, const PlayerTypes& types) {
@@ -230,6 +247,7 @@ Result SolveTyped(const Game& game, const Options& options, const PlayerTypes& t
   for (int t = 0; t < state.T; ++t) state.LowerBounds.push_back(types.Weight[t] >= types.Quota ? 1.0 : 0.0);
   state.TypeFixed.assign(state.T, 0);
   state.Point.assign(state.T, 0.0);
+  state.Scale = std::exp2(std::ceil(std::log2(static_cast<double>(game.Players))));
   std::unique_ptr<LpEngine> lp = SetUp(state, options);
   CountOracle oracle(typed->Types);
   const int batch = options.OracleBatch > 0 ? options.OracleBatch : kOracleBatchWeightProgramme;

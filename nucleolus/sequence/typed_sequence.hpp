@@ -8,6 +8,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 
 #include "oracles/voting_types.hpp"
 #include "sequence/solver.hpp"
@@ -16,8 +17,12 @@ namespace nucleolus {
 
 // The types when the typed path pays for this game: a voting game of nonnegative weights
 // of at least 40 players, at most an eighth as many types as players, and count tables within
-// kVotingMaxTableCells (see typed_sequence.cpp).
+// kTypedMaxTableCells (see typed_sequence.cpp).
 std::optional<PlayerTypes> TypesWorthUsing(const Game& game);
+
+// Why TypesWorthUsing turns this game down, in words for a user: a voting game past
+// kMaxPerPlayerVotingPlayers players is solved over its types or not at all.
+std::string WhyNotTyped(const Game& game);
 
 // The sequence over the types; result.Fixed.Typed carries what the certification needs.
 Result SolveTyped(const Game& game, const Options& options, const PlayerTypes& types);

@@ -21,7 +21,7 @@ if TYPE_CHECKING:
 
 # The program's reader refuses past these, with these messages.
 MAX_GENERAL_PLAYERS = 28
-MAX_VOTING_PLAYERS = 10000
+MAX_VOTING_PLAYERS = 1000000
 MAX_NUMBER_LENGTH = 4096  # characters of one number
 MAX_GENERAL_NUMBERS = (1 << MAX_GENERAL_PLAYERS) - 1
 TOO_MANY_GENERAL = (f"a general game has at most {MAX_GENERAL_PLAYERS} players "

@@ -15,7 +15,7 @@ HUGE = Fraction(10**5000, 3)  # past CPython's own 4300-digit conversion limit
      "player 29: a general game has at most 28 players (2^28 - 1 numbers)"),
     (lambda: nucleolus.solve({(10**20,): 1}), ValueError, "player 100000000000000000000: a general"),
     (lambda: nucleolus.solve_voting(2, [1] * 1000001), ValueError,
-     "more than 10001 numbers; a voting game has the quota and at most 10000 weights"),
+     "more than 1000001 numbers; a voting game has the quota and at most 1000000 weights"),
     (lambda: nucleolus.Game.from_function(len, 29), ValueError, "29 players; a general game has at most 28"),
     (lambda: nucleolus.solve({("a",): 1}, players=list(range(29))), ValueError, "at most 28 players"),
     # Loose arguments.

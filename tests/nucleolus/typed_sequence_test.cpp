@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <random>
 #include <vector>
@@ -43,6 +44,11 @@ void ExpectSameCertifiedNucleolus(const Game& game, bool prenucleolus) {
   ASSERT_TRUE(counted.Certified) << counted.Reason;
   EXPECT_EQ(counted.Payoffs, b.Payoffs);
   EXPECT_EQ(counted.Levels, a.Levels);
+  // The listing in doubles with exact excesses, as where the 128-bit tables do not fit.
+  const Certificate rounded = CertifyTypedRounded(game, *typed.Fixed.Typed, prenucleolus);
+  ASSERT_TRUE(rounded.Certified) << rounded.Reason;
+  EXPECT_EQ(rounded.Payoffs, b.Payoffs);
+  EXPECT_EQ(rounded.Levels, a.Levels);
   for (int i = 0; i < game.Players; ++i) EXPECT_NEAR(typed.Payoffs[i], plain.Payoffs[i], 1e-9);
 }
 
@@ -200,8 +206,11 @@ TEST(TypedSequence, CountOracleListsByDecreasingExcess) {
   for (int trial = 0; trial < 40; ++trial) {
     const int kinds = 1 + static_cast<int>(random() % 4);
     std::vector<std::int64_t> weights;
+    // Every third game of weights past 4096, so that the tables' rows span several tiles
+    // of columns (and threads).
+    const std::int64_t scale = trial % 3 == 0 ? 1300 : 1;
     for (int k = 0; k < kinds; ++k) {
-      const std::int64_t w = 1 + static_cast<std::int64_t>(random() % 7);
+      const std::int64_t w = (1 + static_cast<std::int64_t>(random() % 7)) * scale + (scale > 1 ? k : 0);
       for (int j = 0, m = 1 + static_cast<int>(random() % 5); j < m; ++j) weights.push_back(w);
     }
     if (weights.size() < 2) continue;
@@ -219,6 +228,39 @@ TEST(TypedSequence, CountOracleListsByDecreasingExcess) {
     const std::vector<CountViolation> found = oracle.MostViolated(y, threshold, want, nullptr, cutShort);
     ASSERT_EQ(found.size(), std::min<std::size_t>(want, expected.size()));
     for (std::size_t k = 0; k < found.size(); ++k) EXPECT_DOUBLE_EQ(found[k].Excess, expected[k]);
+  }
+}
+
+// Tables long enough to be shared out over threads (quota past 2^17), in both checks and
+// the listing in doubles; the LP in its unit of 1/n. Slow under the sanitizers.
+TEST(TypedSequence, ThousandsOfPlayersOfFewWeightsAreCertifiedByEachCheck) {
+  if (std::getenv("NUCLEOLUS_SANITIZED")) GTEST_SKIP() << "slow under the sanitizers";
+  const std::int64_t values[] = {11, 37, 60, 97, 150, 173};
+  std::mt19937_64 random(31);
+  std::vector<std::int64_t> weights(3000);
+  std::int64_t total = 0;
+  for (auto& w : weights) total += w = values[random() % 6];
+  for (const std::int64_t quota : {total / 2 + 1, 2 * total / 3 + 1}) {
+    SCOPED_TRACE(::testing::Message() << "quota " << quota);
+    const Game game = IntegerGame(quota, weights);
+    const Result typed = SolveTyped(game, Options(), *MakePlayerTypes(game));
+    ASSERT_EQ(typed.Status, SolveStatus::Solved) << typed.Message;
+    const Certificate listed = Certify(game, typed.Fixed);
+    ASSERT_TRUE(listed.Certified) << listed.Reason;
+    const Certificate counted = CertifyTypedByCounting(game, *typed.Fixed.Typed, false);
+    const Certificate rounded = CertifyTypedRounded(game, *typed.Fixed.Typed, false);
+    ASSERT_TRUE(counted.Certified) << counted.Reason;
+    EXPECT_EQ(counted.Payoffs, listed.Payoffs);
+    // The listing gives way to the counting check where ties are too many to list.
+    if (rounded.Certified) {
+      EXPECT_EQ(rounded.Payoffs, listed.Payoffs);
+      EXPECT_EQ(rounded.Levels, listed.Levels);
+    } else {
+      EXPECT_NE(rounded.Reason.find("too many ties to list"), std::string::npos) << rounded.Reason;
+    }
+    mpq_class sum = 0;
+    for (const mpq_class& x : listed.Payoffs) sum += x;
+    EXPECT_EQ(sum, 1);
   }
 }
 
