@@ -25,6 +25,17 @@ inline constexpr double kStartPivotTolerance = 1e-7;
 // spends most of its time on its dense part. A dense basis of this size takes 32 MiB.
 inline constexpr int kLpDenseFactorizationRows = 2048;
 
+// Before its simplex the dual LP engine tries the interior duals of the start point's tight
+// rows (sequence/lp/tight_duals.hpp): Newton steps, conjugate gradient steps per Newton
+// step, and products with the rows' matrix in all, at most these; the duals' residual at
+// most this (they only order the rows, so a rough one serves). A product's thread gets
+// this many elements.
+inline constexpr int kTightDualsNewtonSteps = 60;
+inline constexpr int kTightDualsConjugateSteps = 200;
+inline constexpr long long kTightDualsProducts = 1500;
+inline constexpr double kTightDualsResidual = 1e-6;
+inline constexpr std::uint64_t kTightDualsElementsPerThread = std::uint64_t{1} << 18;
+
 // A coalition row whose dual value exceeds this (duals of the coalition rows sum to 1),
 // or a player at its bound whose reduced cost exceeds it, is tight in every optimum.
 inline constexpr double kFixingDualTolerance = 1e-9;
