@@ -4,8 +4,12 @@
 #include <cmath>
 
 #include "certify/cancellation.hpp"
+#include "parallel/team.hpp"
 
 namespace nucleolus {
+
+// A product S y of at least this many entries per thread runs on several.
+constexpr std::uint64_t kLiftingProductPerThread = std::uint64_t{1} << 19;
 namespace {
 
 constexpr std::uint32_t kPrime = 2147483647u;  // 2^31 - 1
@@ -154,16 +158,32 @@ void LiftingSolver::Multiply(const std::vector<std::uint32_t>& y, bool transpose
   const int n = n_;
   out.assign(n, mpz_class(0));
   if (smallEntries_) {
+    // Each thread its own range of the output: rows of S, or columns read along the rows.
     std::vector<Wide> sum(n, 0);
-    for (int k = 0; k < n; ++k)
-      for (int j = 0; j < n; ++j) {
-        if (kept_[k][j] == 0) continue;
-        if (transposed) {
-          sum[j] += kept_[k][j] * static_cast<Wide>(y[k]);
-        } else {
-          sum[k] += kept_[k][j] * static_cast<Wide>(y[j]);
+    const int team = parallel::TeamFor(static_cast<std::uint64_t>(n) * n, kLiftingProductPerThread);
+    const int chunks = team > 1 ? 4 * team : 1;
+#pragma omp parallel for schedule(dynamic, 1) num_threads(team) if (team > 1)
+    for (int c = 0; c < chunks; ++c) {
+      const int from = static_cast<int>(static_cast<long long>(n) * c / chunks);
+      const int to = static_cast<int>(static_cast<long long>(n) * (c + 1) / chunks);
+      if (transposed) {
+        for (int k = 0; k < n; ++k) {
+          const Wide yk = y[k];
+          if (yk == 0) continue;
+          const std::vector<Wide>& row = kept_[k];
+          for (int j = from; j < to; ++j)
+            if (row[j] != 0) sum[j] += row[j] * yk;
+        }
+      } else {
+        for (int k = from; k < to; ++k) {
+          const std::vector<Wide>& row = kept_[k];
+          Wide s = 0;
+          for (int j = 0; j < n; ++j)
+            if (row[j] != 0) s += row[j] * static_cast<Wide>(y[j]);
+          sum[k] = s;
         }
       }
+    }
     for (int i = 0; i < n; ++i) out[i] = WideToMpz(sum[i]);
     return;
   }
