@@ -135,20 +135,28 @@ std::vector<std::uint32_t> LiftingSolver::SolveModP(const std::vector<std::uint3
     }
     return x;
   }
-  // S^T = U^T L^T: U^T w = b in pivot order, then L^T x = w from the last row back.
+  // S^T = U^T L^T: U^T w = b in pivot order, then L^T x = w from the last row back. Both
+  // read U and L by rows: each solved entry is taken out of the later right-hand sides.
+  std::vector<std::uint32_t> s(n);
+  for (int k = 0; k < n; ++k) s[k] = b[pivot_[k]];
   for (int k = 0; k < n; ++k) {
-    std::uint64_t s = b[pivot_[k]];
-    for (int j = 0; j < k; ++j) {
-      const std::uint32_t a = u_[j][pivot_[k]];
-      if (a) s = (s + static_cast<std::uint64_t>(kPrime - a) * z[j]) % kPrime;
+    z[k] = MulMod(s[k], pivotInverse_[k]);
+    if (z[k] == 0) continue;
+    const std::uint64_t f = z[k];
+    const std::vector<std::uint32_t>& uk = u_[k];
+    for (int j = k + 1; j < n; ++j) {
+      const std::uint32_t a = uk[pivot_[j]];
+      if (a) s[j] = static_cast<std::uint32_t>((s[j] + (kPrime - a) * f) % kPrime);
     }
-    z[k] = MulMod(static_cast<std::uint32_t>(s), pivotInverse_[k]);
   }
+  s = z;
   for (int k = n - 1; k >= 0; --k) {
-    std::uint64_t s = z[k];
-    for (int j = k + 1; j < n; ++j)
-      if (l_[j][k]) s = (s + static_cast<std::uint64_t>(kPrime - l_[j][k]) * x[j]) % kPrime;
-    x[k] = static_cast<std::uint32_t>(s);
+    x[k] = s[k];
+    if (x[k] == 0) continue;
+    const std::uint64_t f = x[k];
+    const std::vector<std::uint32_t>& lk = l_[k];
+    for (int j = 0; j < k; ++j)
+      if (lk[j]) s[j] = static_cast<std::uint32_t>((s[j] + (kPrime - lk[j]) * f) % kPrime);
   }
   return x;
 }
