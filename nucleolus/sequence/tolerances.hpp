@@ -24,6 +24,8 @@ inline constexpr double kStartPivotTolerance = 1e-7;
 // up to this many rows (n + 1): such a basis is dense, and CLP's sparse factorisation
 // spends most of its time on its dense part. A dense basis of this size takes 32 MiB.
 inline constexpr int kLpDenseFactorizationRows = 2048;
+// ... and refactorises them every this many pivots.
+inline constexpr int kLpStartFactorizationFrequency = 800;
 
 // Before its simplex the dual LP engine tries the interior duals of the start point's tight
 // rows (sequence/lp/tight_duals.hpp): Newton steps, conjugate gradient steps per Newton

@@ -417,6 +417,9 @@ void ClpDualEngine::SetStartBasis(const std::vector<double>* priority) {
   // The basis is dense (so is every one after it), and from it the dual simplex makes
   // few enough pivots that the steepest edge's extra solve per pivot does not pay.
   model_.factorization()->forceOtherFactorization(1);
+  // Refactorising such a basis costs n^3: past 1000 players it pays to do so less often
+  // than CLP's every 200 pivots (2000 players: 65 s of LP against 119 s).
+  model_.setFactorizationFrequency(kLpStartFactorizationFrequency);
   ClpDualRowDantzig pricing;
   model_.setDualRowPivotAlgorithm(pricing);
   started_ = true;
