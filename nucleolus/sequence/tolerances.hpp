@@ -76,6 +76,8 @@ inline constexpr double kPolishDistance = 1e-6;
 // core past this many element operations: below it, on a busy machine, the threads' waits
 // between the many short passes cost more than they save.
 inline constexpr long double kPolishParallelWork = 1 << 22;
+// A square system is solved in double and refined in long double at most this many times.
+inline constexpr int kPolishRefinements = 6;
 inline constexpr std::int64_t kSettledParallelWork = std::int64_t{1} << 22;
 // Payoffs and levels within this of 0 (scaled units) are 0: far below what the LPs decide.
 inline constexpr double kZeroSnap = 1e-14;
