@@ -76,13 +76,10 @@ bool Reconstruct(const mpz_class& x, const mpz_class& m, const mpz_class& numBou
 
 LiftingSolver::LiftingSolver(int columns) : n_(columns) {}
 
-bool LiftingSolver::Offer(const std::vector<Wide>& row) {
-  if (Rank() == n_) return false;
-  PollCancelled();
-  std::vector<std::uint32_t> r(n_);
-  for (int j = 0; j < n_; ++j) r[j] = Reduce(row[j]);
-  std::vector<std::uint32_t> multipliers(kept_.size(), 0);
-  for (std::size_t k = 0; k < u_.size(); ++k) {
+void LiftingSolver::ReduceBy(std::vector<std::uint32_t>& r, std::vector<std::uint32_t>& multipliers,
+                             std::size_t from, std::size_t to) const {
+  multipliers.resize(to, 0);
+  for (std::size_t k = from; k < to; ++k) {
     const std::uint32_t c = r[pivot_[k]];
     if (c == 0) continue;
     const std::uint32_t f = MulMod(c, pivotInverse_[k]);
@@ -92,6 +89,10 @@ bool LiftingSolver::Offer(const std::vector<Wide>& row) {
     for (int j = 0; j < n_; ++j)
       r[j] = static_cast<std::uint32_t>((r[j] + negF * uk[j]) % kPrime);
   }
+}
+
+bool LiftingSolver::Keep(const std::vector<Wide>& row, std::vector<std::uint32_t> r,
+                         std::vector<std::uint32_t> multipliers) {
   int pivot = -1;
   for (int j = 0; j < n_ && pivot < 0; ++j)
     if (r[j] != 0) pivot = j;
@@ -112,6 +113,40 @@ bool LiftingSolver::Offer(const std::vector<Wide>& row) {
   pivot_.push_back(pivot);
   pivotInverse_.push_back(InverseMod(u_.back()[pivot]));
   return true;
+}
+
+bool LiftingSolver::Offer(const std::vector<Wide>& row) {
+  if (Rank() == n_) return false;
+  PollCancelled();
+  std::vector<std::uint32_t> r(n_);
+  for (int j = 0; j < n_; ++j) r[j] = Reduce(row[j]);
+  std::vector<std::uint32_t> multipliers;
+  ReduceBy(r, multipliers, 0, kept_.size());
+  return Keep(row, std::move(r), std::move(multipliers));
+}
+
+void LiftingSolver::OfferAll(const std::vector<std::vector<Wide>>& rows, std::vector<char>& kept) {
+  constexpr std::size_t kBlock = 64;
+  kept.assign(rows.size(), 0);
+  std::vector<std::vector<std::uint32_t>> reduced, multipliers;
+  for (std::size_t start = 0; start < rows.size() && Rank() < n_; start += kBlock) {
+    PollCancelled();
+    const std::size_t size = std::min(kBlock, rows.size() - start);
+    const std::size_t known = kept_.size();
+    reduced.assign(size, std::vector<std::uint32_t>(n_));
+    multipliers.assign(size, {});
+    const std::uint64_t work = static_cast<std::uint64_t>(size) * known * static_cast<std::uint64_t>(n_);
+#pragma omp parallel for schedule(static, 1) num_threads(parallel::TeamFor(work, kLiftingProductPerThread))
+    for (std::size_t k = 0; k < size; ++k) {
+      for (int j = 0; j < n_; ++j) reduced[k][j] = Reduce(rows[start + k][j]);
+      ReduceBy(reduced[k], multipliers[k], 0, known);
+    }
+    // Then in order against the rows this block has kept, as one Offer after another.
+    for (std::size_t k = 0; k < size && Rank() < n_; ++k) {
+      ReduceBy(reduced[k], multipliers[k], known, kept_.size());
+      kept[start + k] = Keep(rows[start + k], std::move(reduced[k]), std::move(multipliers[k]));
+    }
+  }
 }
 
 std::vector<std::uint32_t> LiftingSolver::SolveModP(const std::vector<std::uint32_t>& b, bool transposed) const {

@@ -105,8 +105,8 @@ std::vector<std::vector<mpq_class>> KernelByElimination(int m, const std::vector
 std::vector<std::vector<mpq_class>> KernelByLifting(int m, const std::vector<IntColumn>& pool) {
   if (m > kLiftingMaxRows) return {};
   LiftingSolver solver(m);
-  std::vector<char> isPivot(pool.size(), 0);
-  for (std::size_t c = 0; c < pool.size() && solver.Rank() < m; ++c) isPivot[c] = solver.Offer(pool[c]);
+  std::vector<char> isPivot;
+  solver.OfferAll(pool, isPivot);
   if (solver.Rank() < m) return {};
   std::vector<std::size_t> others;
   for (std::size_t e = 0; e < pool.size(); ++e)
