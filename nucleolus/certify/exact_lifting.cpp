@@ -368,10 +368,17 @@ std::optional<std::vector<mpq_class>> SolveDeterminedSystem(
   for (const mpq_class& r : rhs) mpz_lcm(common.get_mpz_t(), common.get_mpz_t(), r.get_den_mpz_t());
   LiftingSolver solver(n);
   std::vector<mpz_class> b;
-  std::vector<Wide> a(n);
-  for (std::size_t i = 0; i < count && solver.Rank() < n; ++i) {
-    row(i, a);
-    if (solver.Offer(a)) b.push_back(rhs[i].get_num() * (common / rhs[i].get_den()));
+  // Rows by blocks, so that each block is reduced on every core.
+  constexpr std::size_t kBlock = 256;
+  std::vector<std::vector<Wide>> block;
+  std::vector<char> kept;
+  for (std::size_t start = 0; start < count && solver.Rank() < n; start += kBlock) {
+    const std::size_t size = std::min(kBlock, count - start);
+    block.assign(size, std::vector<Wide>(n));
+    for (std::size_t k = 0; k < size; ++k) row(start + k, block[k]);
+    solver.OfferAll(block, kept);
+    for (std::size_t k = 0; k < size; ++k)
+      if (kept[k]) b.push_back(rhs[start + k].get_num() * (common / rhs[start + k].get_den()));
   }
   if (solver.Rank() < n) return std::nullopt;
   const std::optional<ExactSolution> y = solver.Solve(b, false);
@@ -379,6 +386,7 @@ std::optional<std::vector<mpq_class>> SolveDeterminedSystem(
   // x = y / common; every row, kept or not, must hold.
   const mpz_class den = y->Denominator * common;
   mpz_class sum;
+  std::vector<Wide> a(n);
   for (std::size_t i = 0; i < count; ++i) {
     PollCancelled();
     row(i, a);
