@@ -212,12 +212,12 @@ std::optional<std::vector<double>> InteriorDuals(int columns, const std::vector<
       rs = next;
       for (int j = 0; j < columns; ++j) dir[j] = s[j] + beta * dir[j];
     }
-    // A backtracking line search along d: z moves by A d times the step.
     // Round-off can spoil the last steps' direction: the preconditioned gradient's then.
     if (!(Dot(g, d) < 0)) {
       for (int j = 0; j < columns; ++j) d[j] = -g[j] / diag[j];
       system.Project(d);
     }
+    // A backtracking line search along d: z moves by A d times the step.
     system.Times(d, Ad);
     const double slope = Dot(g, d);
     if (!(slope < 0)) return std::nullopt;
