@@ -4,8 +4,12 @@
 #include <cmath>
 
 #include "certify/cancellation.hpp"
+#include "parallel/team.hpp"
 
 namespace nucleolus {
+
+// A product S y of at least this many entries per thread runs on several.
+constexpr std::uint64_t kLiftingProductPerThread = std::uint64_t{1} << 19;
 namespace {
 
 constexpr std::uint32_t kPrime = 2147483647u;  // 2^31 - 1
@@ -72,13 +76,10 @@ bool Reconstruct(const mpz_class& x, const mpz_class& m, const mpz_class& numBou
 
 LiftingSolver::LiftingSolver(int columns) : n_(columns) {}
 
-bool LiftingSolver::Offer(const std::vector<Wide>& row) {
-  if (Rank() == n_) return false;
-  PollCancelled();
-  std::vector<std::uint32_t> r(n_);
-  for (int j = 0; j < n_; ++j) r[j] = Reduce(row[j]);
-  std::vector<std::uint32_t> multipliers(kept_.size(), 0);
-  for (std::size_t k = 0; k < u_.size(); ++k) {
+void LiftingSolver::ReduceBy(std::vector<std::uint32_t>& r, std::vector<std::uint32_t>& multipliers,
+                             std::size_t from, std::size_t to) const {
+  multipliers.resize(to, 0);
+  for (std::size_t k = from; k < to; ++k) {
     const std::uint32_t c = r[pivot_[k]];
     if (c == 0) continue;
     const std::uint32_t f = MulMod(c, pivotInverse_[k]);
@@ -88,6 +89,10 @@ bool LiftingSolver::Offer(const std::vector<Wide>& row) {
     for (int j = 0; j < n_; ++j)
       r[j] = static_cast<std::uint32_t>((r[j] + negF * uk[j]) % kPrime);
   }
+}
+
+bool LiftingSolver::Keep(const std::vector<Wide>& row, std::vector<std::uint32_t> r,
+                         std::vector<std::uint32_t> multipliers) {
   int pivot = -1;
   for (int j = 0; j < n_ && pivot < 0; ++j)
     if (r[j] != 0) pivot = j;
@@ -108,6 +113,40 @@ bool LiftingSolver::Offer(const std::vector<Wide>& row) {
   pivot_.push_back(pivot);
   pivotInverse_.push_back(InverseMod(u_.back()[pivot]));
   return true;
+}
+
+bool LiftingSolver::Offer(const std::vector<Wide>& row) {
+  if (Rank() == n_) return false;
+  PollCancelled();
+  std::vector<std::uint32_t> r(n_);
+  for (int j = 0; j < n_; ++j) r[j] = Reduce(row[j]);
+  std::vector<std::uint32_t> multipliers;
+  ReduceBy(r, multipliers, 0, kept_.size());
+  return Keep(row, std::move(r), std::move(multipliers));
+}
+
+void LiftingSolver::OfferAll(const std::vector<std::vector<Wide>>& rows, std::vector<char>& kept) {
+  constexpr std::size_t kBlock = 64;
+  kept.assign(rows.size(), 0);
+  std::vector<std::vector<std::uint32_t>> reduced, multipliers;
+  for (std::size_t start = 0; start < rows.size() && Rank() < n_; start += kBlock) {
+    PollCancelled();
+    const std::size_t size = std::min(kBlock, rows.size() - start);
+    const std::size_t known = kept_.size();
+    reduced.assign(size, std::vector<std::uint32_t>(n_));
+    multipliers.assign(size, {});
+    const std::uint64_t work = static_cast<std::uint64_t>(size) * known * static_cast<std::uint64_t>(n_);
+#pragma omp parallel for schedule(static, 1) num_threads(parallel::TeamFor(work, kLiftingProductPerThread))
+    for (std::size_t k = 0; k < size; ++k) {
+      for (int j = 0; j < n_; ++j) reduced[k][j] = Reduce(rows[start + k][j]);
+      ReduceBy(reduced[k], multipliers[k], 0, known);
+    }
+    // Then in order against the rows this block has kept, as one Offer after another.
+    for (std::size_t k = 0; k < size && Rank() < n_; ++k) {
+      ReduceBy(reduced[k], multipliers[k], known, kept_.size());
+      kept[start + k] = Keep(rows[start + k], std::move(reduced[k]), std::move(multipliers[k]));
+    }
+  }
 }
 
 std::vector<std::uint32_t> LiftingSolver::SolveModP(const std::vector<std::uint32_t>& b, bool transposed) const {
@@ -131,20 +170,28 @@ std::vector<std::uint32_t> LiftingSolver::SolveModP(const std::vector<std::uint3
     }
     return x;
   }
-  // S^T = U^T L^T: U^T w = b in pivot order, then L^T x = w from the last row back.
+  // S^T = U^T L^T: U^T w = b in pivot order, then L^T x = w from the last row back. Both
+  // read U and L by rows: each solved entry is taken out of the later right-hand sides.
+  std::vector<std::uint32_t> s(n);
+  for (int k = 0; k < n; ++k) s[k] = b[pivot_[k]];
   for (int k = 0; k < n; ++k) {
-    std::uint64_t s = b[pivot_[k]];
-    for (int j = 0; j < k; ++j) {
-      const std::uint32_t a = u_[j][pivot_[k]];
-      if (a) s = (s + static_cast<std::uint64_t>(kPrime - a) * z[j]) % kPrime;
+    z[k] = MulMod(s[k], pivotInverse_[k]);
+    if (z[k] == 0) continue;
+    const std::uint64_t f = z[k];
+    const std::vector<std::uint32_t>& uk = u_[k];
+    for (int j = k + 1; j < n; ++j) {
+      const std::uint32_t a = uk[pivot_[j]];
+      if (a) s[j] = static_cast<std::uint32_t>((s[j] + (kPrime - a) * f) % kPrime);
     }
-    z[k] = MulMod(static_cast<std::uint32_t>(s), pivotInverse_[k]);
   }
+  s = z;
   for (int k = n - 1; k >= 0; --k) {
-    std::uint64_t s = z[k];
-    for (int j = k + 1; j < n; ++j)
-      if (l_[j][k]) s = (s + static_cast<std::uint64_t>(kPrime - l_[j][k]) * x[j]) % kPrime;
-    x[k] = static_cast<std::uint32_t>(s);
+    x[k] = s[k];
+    if (x[k] == 0) continue;
+    const std::uint64_t f = x[k];
+    const std::vector<std::uint32_t>& lk = l_[k];
+    for (int j = 0; j < k; ++j)
+      if (lk[j]) s[j] = static_cast<std::uint32_t>((s[j] + (kPrime - lk[j]) * f) % kPrime);
   }
   return x;
 }
@@ -154,16 +201,32 @@ void LiftingSolver::Multiply(const std::vector<std::uint32_t>& y, bool transpose
   const int n = n_;
   out.assign(n, mpz_class(0));
   if (smallEntries_) {
+    // Each thread its own range of the output: rows of S, or columns read along the rows.
     std::vector<Wide> sum(n, 0);
-    for (int k = 0; k < n; ++k)
-      for (int j = 0; j < n; ++j) {
-        if (kept_[k][j] == 0) continue;
-        if (transposed) {
-          sum[j] += kept_[k][j] * static_cast<Wide>(y[k]);
-        } else {
-          sum[k] += kept_[k][j] * static_cast<Wide>(y[j]);
+    const int team = parallel::TeamFor(static_cast<std::uint64_t>(n) * n, kLiftingProductPerThread);
+    const int chunks = team > 1 ? 4 * team : 1;
+#pragma omp parallel for schedule(dynamic, 1) num_threads(team) if (team > 1)
+    for (int c = 0; c < chunks; ++c) {
+      const int from = static_cast<int>(static_cast<long long>(n) * c / chunks);
+      const int to = static_cast<int>(static_cast<long long>(n) * (c + 1) / chunks);
+      if (transposed) {
+        for (int k = 0; k < n; ++k) {
+          const Wide yk = y[k];
+          if (yk == 0) continue;
+          const std::vector<Wide>& row = kept_[k];
+          for (int j = from; j < to; ++j)
+            if (row[j] != 0) sum[j] += row[j] * yk;
+        }
+      } else {
+        for (int k = from; k < to; ++k) {
+          const std::vector<Wide>& row = kept_[k];
+          Wide s = 0;
+          for (int j = 0; j < n; ++j)
+            if (row[j] != 0) s += row[j] * static_cast<Wide>(y[j]);
+          sum[k] = s;
         }
       }
+    }
     for (int i = 0; i < n; ++i) out[i] = WideToMpz(sum[i]);
     return;
   }
@@ -305,10 +368,17 @@ std::optional<std::vector<mpq_class>> SolveDeterminedSystem(
   for (const mpq_class& r : rhs) mpz_lcm(common.get_mpz_t(), common.get_mpz_t(), r.get_den_mpz_t());
   LiftingSolver solver(n);
   std::vector<mpz_class> b;
-  std::vector<Wide> a(n);
-  for (std::size_t i = 0; i < count && solver.Rank() < n; ++i) {
-    row(i, a);
-    if (solver.Offer(a)) b.push_back(rhs[i].get_num() * (common / rhs[i].get_den()));
+  // Rows by blocks, so that each block is reduced on every core.
+  constexpr std::size_t kBlock = 256;
+  std::vector<std::vector<Wide>> block;
+  std::vector<char> kept;
+  for (std::size_t start = 0; start < count && solver.Rank() < n; start += kBlock) {
+    const std::size_t size = std::min(kBlock, count - start);
+    block.assign(size, std::vector<Wide>(n));
+    for (std::size_t k = 0; k < size; ++k) row(start + k, block[k]);
+    solver.OfferAll(block, kept);
+    for (std::size_t k = 0; k < size; ++k)
+      if (kept[k]) b.push_back(rhs[start + k].get_num() * (common / rhs[start + k].get_den()));
   }
   if (solver.Rank() < n) return std::nullopt;
   const std::optional<ExactSolution> y = solver.Solve(b, false);
@@ -316,6 +386,7 @@ std::optional<std::vector<mpq_class>> SolveDeterminedSystem(
   // x = y / common; every row, kept or not, must hold.
   const mpz_class den = y->Denominator * common;
   mpz_class sum;
+  std::vector<Wide> a(n);
   for (std::size_t i = 0; i < count; ++i) {
     PollCancelled();
     row(i, a);

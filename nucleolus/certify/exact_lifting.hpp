@@ -35,6 +35,9 @@ class LiftingSolver {
   // and says whether it did. Rank() < columns may also mean p divides a minor (rarely):
   // callers then fall back to an elimination over the integers.
   bool Offer(const std::vector<Wide>& row);
+  // Offer for each row in order (until the rank is full), what it returns in `kept`; the
+  // rows are reduced by the rows kept before the call on every core, each as Offer would.
+  void OfferAll(const std::vector<std::vector<Wide>>& rows, std::vector<char>& kept);
   int Rank() const { return static_cast<int>(kept_.size()); }
   int Columns() const { return n_; }
 
@@ -49,6 +52,11 @@ class LiftingSolver {
   // S y (or S^T y) for y < p, exactly.
   void Multiply(const std::vector<std::uint32_t>& y, bool transposed, std::vector<mpz_class>& out) const;
   bool Checks(const ExactSolution& x, const std::vector<mpz_class>& b, bool transposed) const;
+  // r (row mod p) less its multiples of U's rows [from, to), the multipliers recorded.
+  void ReduceBy(std::vector<std::uint32_t>& r, std::vector<std::uint32_t>& multipliers, std::size_t from,
+                std::size_t to) const;
+  // Keeps the reduced row r, unless it is 0 mod p.
+  bool Keep(const std::vector<Wide>& row, std::vector<std::uint32_t> r, std::vector<std::uint32_t> multipliers);
 
   int n_;
   std::vector<std::vector<Wide>> kept_;         // S, the rows as offered

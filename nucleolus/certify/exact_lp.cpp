@@ -6,6 +6,7 @@
 
 #include "certify/cancellation.hpp"
 #include "certify/exact_lifting.hpp"
+#include "parallel/team.hpp"
 
 namespace nucleolus {
 namespace {
@@ -13,6 +14,7 @@ namespace {
 constexpr int kMaxPivots = 200000;
 constexpr int kKernelExtraColumns = 16;  // columns beyond m the kernel shortcut takes
 constexpr int kLiftingMaxRows = 4096;     // past it the lifting's factors give way to Bareiss
+constexpr int kLiftingParallelRows = 64;   // from this size the other columns lift on several cores
 
 // The basis inverse is held fraction-free, B^-1 = M / den with M integral and den > 0
 // (|det B|), and updated by Edmonds' integer-preserving pivot: every division is exact,
@@ -103,23 +105,37 @@ std::vector<std::vector<mpq_class>> KernelByElimination(int m, const std::vector
 std::vector<std::vector<mpq_class>> KernelByLifting(int m, const std::vector<IntColumn>& pool) {
   if (m > kLiftingMaxRows) return {};
   LiftingSolver solver(m);
-  std::vector<char> isPivot(pool.size(), 0);
-  for (std::size_t c = 0; c < pool.size() && solver.Rank() < m; ++c) isPivot[c] = solver.Offer(pool[c]);
+  std::vector<char> isPivot;
+  solver.OfferAll(pool, isPivot);
   if (solver.Rank() < m) return {};
-  std::vector<std::vector<mpq_class>> u;
-  std::vector<mpz_class> b(m);
-  for (std::size_t e = 0; e < pool.size(); ++e) {
-    if (isPivot[e]) continue;
-    for (int i = 0; i < m; ++i) b[i] = -WideToMpz(pool[e][i]);
-    const std::optional<ExactSolution> x = solver.Solve(b, true);
-    if (!x) return {};
-    std::vector<mpq_class> direction(m);
-    for (int r = 0; r < m; ++r) {
-      direction[r] = mpq_class(x->Numerators[r], x->Denominator);
-      direction[r].canonicalize();
-    }
-    u.push_back(std::move(direction));
+  std::vector<std::size_t> others;
+  for (std::size_t e = 0; e < pool.size(); ++e)
+    if (!isPivot[e]) others.push_back(e);
+  // One lifting per other column, each on a core of its own (the factors are shared).
+  std::vector<std::vector<mpq_class>> u(others.size());
+  std::vector<char> solved(others.size(), 0);
+  parallel::Failure failure;
+  const int team = std::min<int>(parallel::Team(), static_cast<int>(others.size()));
+#pragma omp parallel for schedule(dynamic, 1) num_threads(team) if (team > 1 && m >= kLiftingParallelRows)
+  for (std::size_t o = 0; o < others.size(); ++o) {
+    failure.Run([&] {
+      if (failure.Failed()) return;
+      std::vector<mpz_class> b(m);
+      for (int i = 0; i < m; ++i) b[i] = -WideToMpz(pool[others[o]][i]);
+      const std::optional<ExactSolution> x = solver.Solve(b, true);
+      if (!x) return;
+      std::vector<mpq_class> direction(m);
+      for (int r = 0; r < m; ++r) {
+        direction[r] = mpq_class(x->Numerators[r], x->Denominator);
+        direction[r].canonicalize();
+      }
+      u[o] = std::move(direction);
+      solved[o] = 1;
+    });
   }
+  failure.Rethrow();
+  for (char ok : solved)
+    if (!ok) return {};
   return u;
 }
 

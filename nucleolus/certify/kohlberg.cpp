@@ -295,12 +295,16 @@ LevelState::LevelState(int players, std::vector<int> atBound)
 
 IntColumn LevelState::Project(const Coalition& s) const {
   const auto& basis = Lattice.Basis;
+  std::vector<int> members;
+  for (std::size_t w = 0; w < s.Words.size(); ++w)
+    for (std::uint64_t bits = s.Words[w]; bits; bits &= bits - 1)
+      members.push_back(static_cast<int>(w * 64) + std::countr_zero(bits));
+  // By basis vector, each read along its length.
   IntColumn a(basis.size(), 0);
-  for (std::size_t w = 0; w < s.Words.size(); ++w) {
-    for (std::uint64_t bits = s.Words[w]; bits; bits &= bits - 1) {
-      const int i = static_cast<int>(w * 64) + std::countr_zero(bits);
-      for (std::size_t j = 0; j < basis.size(); ++j) a[j] += basis[j][i];
-    }
+  for (std::size_t j = 0; j < basis.size(); ++j) {
+    Wide sum = 0;
+    for (int i : members) sum += basis[j][i];
+    a[j] = sum;
   }
   return a;
 }
@@ -316,11 +320,15 @@ void LevelState::ConeColumns(const std::vector<Coalition>& G, std::vector<mpz_cl
   const int m = Dimension();
   g.assign(m, mpz_class(0));
   pool.clear();
-  for (const Coalition& s : G) {
-    IntColumn a = Project(s);
+  pool.resize(G.size());
+  const std::uint64_t work = static_cast<std::uint64_t>(G.size()) * static_cast<std::uint64_t>(m) * Players;
+  parallel::Failure failure;
+#pragma omp parallel for schedule(dynamic, 8) num_threads(parallel::TeamFor(work, std::uint64_t{1} << 22))
+  for (std::size_t k = 0; k < G.size(); ++k)
+    failure.Run([&] { pool[k] = Project(G[k]); });
+  failure.Rethrow();
+  for (const IntColumn& a : pool)
     for (int j = 0; j < m; ++j) g[j] += WideToMpz(a[j]);
-    pool.push_back(std::move(a));
-  }
   for (int i : AtBound) {
     IntColumn a = ProjectPlayer(i);
     if (std::any_of(a.begin(), a.end(), [](Wide e) { return e != 0; })) pool.push_back(std::move(a));

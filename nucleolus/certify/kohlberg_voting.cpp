@@ -37,6 +37,7 @@
 #include "certify/cancellation.hpp"
 #include "certify/kohlberg.hpp"
 #include "oracles/mod_prime.hpp"
+#include "parallel/team.hpp"
 
 namespace nucleolus {
 namespace {
@@ -532,31 +533,43 @@ std::vector<Wide> PricingCost(const std::vector<mpz_class>& duals,
 
 int RankModPrime(const std::vector<Coalition>& coalitions, int n) {
   constexpr std::uint64_t p = SettledSpace::kPrime;
+  constexpr std::size_t kBlock = 64;  // rows reduced together against the basis so far
   std::vector<std::vector<std::uint64_t>> rows;
   std::vector<int> pivots;
-  std::vector<std::uint64_t> grand(n, 1);
-  std::vector<std::vector<std::uint64_t>> all{grand};
-  for (const Coalition& s : coalitions) {
-    std::vector<std::uint64_t> row(n, 0);
-    for (int i = 0; i < n; ++i) row[i] = s.Has(i) ? 1 : 0;
-    all.push_back(std::move(row));
-  }
-  for (auto& row : all) {
-    for (std::size_t r = 0; r < rows.size(); ++r) {
+  auto reduce = [&](std::vector<std::uint64_t>& row, std::size_t from, std::size_t to) {
+    for (std::size_t r = from; r < to; ++r) {
       const std::uint64_t f = row[pivots[r]];
       if (f == 0) continue;
+      const std::vector<std::uint64_t>& u = rows[r];
       for (int j = 0; j < n; ++j)
-        if (rows[r][j]) row[j] = (row[j] + p - MulMod(f, rows[r][j])) % p;
+        if (u[j]) row[j] = (row[j] + p - MulMod(f, u[j])) % p;
     }
-    int pivot = -1;
-    for (int j = 0; j < n && pivot < 0; ++j)
-      if (row[j]) pivot = j;
-    if (pivot < 0) continue;
-    const std::uint64_t inv = InverseMod(row[pivot]);
-    for (int j = 0; j < n; ++j) row[j] = MulMod(row[j], inv);
-    rows.push_back(std::move(row));
-    pivots.push_back(pivot);
-    if (static_cast<int>(rows.size()) == n) break;
+  };
+  const std::size_t count = coalitions.size() + 1;  // the grand coalition first
+  std::vector<std::vector<std::uint64_t>> block;
+  for (std::size_t start = 0; start < count && static_cast<int>(rows.size()) < n; start += kBlock) {
+    const std::size_t size = std::min(kBlock, count - start);
+    block.assign(size, std::vector<std::uint64_t>(n, 0));
+    for (std::size_t k = 0; k < size; ++k)
+      for (int i = 0; i < n; ++i) block[k][i] = start + k == 0 || coalitions[start + k - 1].Has(i) ? 1 : 0;
+    // Each row of the block against the basis so far, on every core; then against the
+    // block's own earlier rows, in order, as one row at a time would be.
+    const std::size_t known = rows.size();
+    const std::uint64_t work = static_cast<std::uint64_t>(size) * known * static_cast<std::uint64_t>(n);
+#pragma omp parallel for schedule(static, 1) num_threads(parallel::TeamFor(work, std::uint64_t{1} << 22))
+    for (std::size_t k = 0; k < size; ++k) reduce(block[k], 0, known);
+    for (std::size_t k = 0; k < size && static_cast<int>(rows.size()) < n; ++k) {
+      std::vector<std::uint64_t>& row = block[k];
+      reduce(row, known, rows.size());
+      int pivot = -1;
+      for (int j = 0; j < n && pivot < 0; ++j)
+        if (row[j]) pivot = j;
+      if (pivot < 0) continue;
+      const std::uint64_t inv = InverseMod(row[pivot]);
+      for (int j = 0; j < n; ++j) row[j] = MulMod(row[j], inv);
+      rows.push_back(std::move(row));
+      pivots.push_back(pivot);
+    }
   }
   return static_cast<int>(rows.size()) - 1;
 }

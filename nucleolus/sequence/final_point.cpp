@@ -7,6 +7,78 @@
 #include "sequence/tolerances.hpp"
 
 namespace nucleolus {
+namespace {
+
+// A square system (columns of a, the rhs last) by LU with partial pivoting in double,
+// refined in long double: a third of the reflections' work, at double's speed, and the
+// refinement brings the residual to long double's. False when a pivot looks singular or
+// the residual stays above kPolishResidual (the reflections then decide).
+bool SolveSquare(const std::vector<std::vector<long double>>& a, int n, std::vector<long double>& solution) {
+  std::vector<double> lu(static_cast<std::size_t>(n) * n);
+  for (int c = 0; c < n; ++c)
+    for (int r = 0; r < n; ++r) lu[static_cast<std::size_t>(r) * n + c] = static_cast<double>(a[c][r]);
+  std::vector<int> order(n);  // row k of the factors is row order[k] of the system
+  for (int r = 0; r < n; ++r) order[r] = r;
+  for (int k = 0; k < n; ++k) {
+    int pivot = k;
+    for (int r = k + 1; r < n; ++r)
+      if (std::fabs(lu[static_cast<std::size_t>(r) * n + k]) > std::fabs(lu[static_cast<std::size_t>(pivot) * n + k])) pivot = r;
+    if (std::fabs(lu[static_cast<std::size_t>(pivot) * n + k]) < 1e-9) return false;
+    if (pivot != k) {
+      std::swap_ranges(lu.begin() + static_cast<std::ptrdiff_t>(k) * n, lu.begin() + static_cast<std::ptrdiff_t>(k + 1) * n,
+                       lu.begin() + static_cast<std::ptrdiff_t>(pivot) * n);
+      std::swap(order[k], order[pivot]);
+    }
+    const double* top = lu.data() + static_cast<std::size_t>(k) * n;
+    const double inverse = 1.0 / top[k];
+    const long double work = static_cast<long double>(n - k) * (n - k);
+#pragma omp parallel for schedule(static) num_threads(parallel::Team()) if (work > kPolishParallelWork)
+    for (int r = k + 1; r < n; ++r) {
+      double* row = lu.data() + static_cast<std::size_t>(r) * n;
+      const double f = row[k] * inverse;
+      row[k] = f;
+      if (f == 0) continue;
+      for (int c = k + 1; c < n; ++c) row[c] -= f * top[c];
+    }
+  }
+  auto solve = [&](const std::vector<long double>& rhs, std::vector<double>& x) {
+    x.assign(n, 0.0);
+    for (int k = 0; k < n; ++k) {
+      const double* row = lu.data() + static_cast<std::size_t>(k) * n;
+      double sum = static_cast<double>(rhs[order[k]]);
+      for (int c = 0; c < k; ++c) sum -= row[c] * x[c];
+      x[k] = sum;
+    }
+    for (int k = n - 1; k >= 0; --k) {
+      const double* row = lu.data() + static_cast<std::size_t>(k) * n;
+      double sum = x[k];
+      for (int c = k + 1; c < n; ++c) sum -= row[c] * x[c];
+      x[k] = sum / row[k];
+    }
+  };
+  solution.assign(n, 0.0L);
+  std::vector<long double> residual = a[n];
+  std::vector<double> step;
+  long double largest = 0;
+  for (int pass = 0; pass < kPolishRefinements; ++pass) {
+    solve(residual, step);
+    for (int c = 0; c < n; ++c) solution[c] += step[c];
+    residual = a[n];
+    for (int c = 0; c < n; ++c) {
+      const std::vector<long double>& column = a[c];
+      const long double x = solution[c];
+      for (int r = 0; r < n; ++r)
+        if (column[r] != 0) residual[r] -= column[r] * x;
+    }
+    const long double before = largest;
+    largest = 0;
+    for (long double e : residual) largest = std::max(largest, std::fabs(e));
+    if (pass > 0 && largest >= before / 4) break;  // no more from refining
+  }
+  return largest < kPolishResidual;
+}
+
+}  // namespace
 
 bool SolveFixedEquations(const FixedStructure& fixed, const CoalitionValues& values, double scale,
                          const std::vector<double>& lowerBounds, std::vector<long double>& solution) {
@@ -34,6 +106,7 @@ bool SolveFixedEquations(const FixedStructure& fixed, const CoalitionValues& val
     a[i][r] = 1;
     a[unknowns][r++] = lowerBounds[i];
   }
+  if (m == unknowns && SolveSquare(a, unknowns, solution)) return true;
   // Householder reflections column by column, applied to the rhs as well.
   std::vector<long double> v(m);
   for (int j = 0; j < unknowns; ++j) {

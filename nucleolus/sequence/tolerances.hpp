@@ -24,6 +24,19 @@ inline constexpr double kStartPivotTolerance = 1e-7;
 // up to this many rows (n + 1): such a basis is dense, and CLP's sparse factorisation
 // spends most of its time on its dense part. A dense basis of this size takes 32 MiB.
 inline constexpr int kLpDenseFactorizationRows = 2048;
+// ... and refactorises them every this many pivots.
+inline constexpr int kLpStartFactorizationFrequency = 800;
+
+// Before its simplex the dual LP engine tries the interior duals of the start point's tight
+// rows (sequence/lp/tight_duals.hpp): Newton steps, conjugate gradient steps per Newton
+// step, and products with the rows' matrix in all, at most these; the duals' residual at
+// most this (they only order the rows, so a rough one serves). A product's thread gets
+// this many elements.
+inline constexpr int kTightDualsNewtonSteps = 60;
+inline constexpr int kTightDualsConjugateSteps = 200;
+inline constexpr long long kTightDualsProducts = 1500;
+inline constexpr double kTightDualsResidual = 1e-6;
+inline constexpr std::uint64_t kTightDualsElementsPerThread = std::uint64_t{1} << 18;
 
 // A coalition row whose dual value exceeds this (duals of the coalition rows sum to 1),
 // or a player at its bound whose reduced cost exceeds it, is tight in every optimum.
@@ -63,6 +76,8 @@ inline constexpr double kPolishDistance = 1e-6;
 // core past this many element operations: below it, on a busy machine, the threads' waits
 // between the many short passes cost more than they save.
 inline constexpr long double kPolishParallelWork = 1 << 22;
+// A square system is solved in double and refined in long double at most this many times.
+inline constexpr int kPolishRefinements = 6;
 inline constexpr std::int64_t kSettledParallelWork = std::int64_t{1} << 22;
 // Payoffs and levels within this of 0 (scaled units) are 0: far below what the LPs decide.
 inline constexpr double kZeroSnap = 1e-14;

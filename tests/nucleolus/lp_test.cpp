@@ -2,7 +2,11 @@
 // that come and go, and warm re-solves.
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <vector>
+
 #include "sequence/lp/lp.hpp"
+#include "sequence/lp/tight_duals.hpp"
 
 namespace nucleolus {
 namespace {
@@ -159,6 +163,55 @@ TEST_P(LpEngineTest, ACancelledSolveStops) {
     lp->AddRows(rows);
     EXPECT_EQ(lp->Solve(), cancel ? LpOutcome::Cancelled : LpOutcome::Optimal);
     EXPECT_GT(asked, 0);
+  }
+}
+
+// Interior duals of tight rows: sum_r p_r a_r = c with every inequality's p_r > 0, or none.
+TEST(InteriorDualsTest, PositiveWhereTheyExistNoneWhereTheyCannotBe) {
+  struct Case {
+    const char* Name;
+    int Columns;
+    std::vector<std::vector<double>> Rows;  // dense, over the columns
+    std::vector<bool> Free;
+    std::vector<double> Cost;
+    bool Exists;
+    std::vector<double> Expected;  // the duals, where known
+  };
+  const double big = 1e6, near = 1 + 1e-9;
+  const std::vector<Case> cases = {
+      // The pairs of three players at level t beside the grand coalition: 1/3 each.
+      {"pairs", 4, {{1, 1, 0, 1}, {1, 0, 1, 1}, {0, 1, 1, 1}, {1, 1, 1, 0}}, {false, false, false, true},
+       {0, 0, 0, 1}, true, {1.0 / 3, 1.0 / 3, 1.0 / 3, -2.0 / 3}},
+      // One row a million times the others, another off them by 1e-9.
+      {"scaled", 4, {{big, big, 0, big}, {near, 0, 1, 1}, {0, 1, 1, 1}, {1, 1, 1, 0}}, {false, false, false, true},
+       {0, 0, 0, 1}, true, {}},
+      // c is no combination of the rows.
+      {"outside", 2, {{1, 0}}, {false}, {0, 1}, false, {}},
+      // Only p = (1, 0, 0) solves it: the duals that must vanish come out within the tolerance.
+      {"boundary", 2, {{1, 0}, {0, 1}, {1, 1}}, {false, false, false}, {1, 0}, true, {1, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    std::vector<std::vector<int>> columns(c.Rows.size());
+    std::vector<std::vector<double>> values(c.Rows.size());
+    std::vector<TightRow> rows;
+    for (std::size_t r = 0; r < c.Rows.size(); ++r) {
+      for (int j = 0; j < c.Columns; ++j)
+        if (c.Rows[r][j] != 0) columns[r].push_back(j), values[r].push_back(c.Rows[r][j]);
+      rows.push_back({columns[r], values[r], c.Free[r]});
+    }
+    const std::optional<std::vector<double>> p = InteriorDuals(c.Columns, rows, c.Cost, 1e-10);
+    ASSERT_EQ(p.has_value(), c.Exists);
+    if (!p) continue;
+    std::vector<double> sum(c.Columns, 0.0);
+    for (std::size_t r = 0; r < c.Rows.size(); ++r) {
+      if (!c.Free[r]) {
+        EXPECT_GT((*p)[r], 0);
+      }
+      for (int j = 0; j < c.Columns; ++j) sum[j] += (*p)[r] * c.Rows[r][j];
+    }
+    for (int j = 0; j < c.Columns; ++j) EXPECT_NEAR(sum[j], c.Cost[j], 1e-10);
+    for (std::size_t r = 0; r < c.Expected.size(); ++r) EXPECT_NEAR((*p)[r], c.Expected[r], 1e-9);
   }
 }
 

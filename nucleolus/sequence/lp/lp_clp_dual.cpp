@@ -17,6 +17,10 @@
 // basis of rows tight there: its duals are the point, so it is dual feasible, and CLP's dual
 // simplex only has to make p nonnegative. The seeded first LP of a voting game, whose seeds
 // are all tight at x proportional to the weights, takes a fraction of the primal's pivots so.
+// That basis takes the tight rows in the order of their interior duals where those exist
+// (sequence/lp/tight_duals.hpp: Newton's method on the tight rows alone, products with the
+// rows rather than factorisations): the basis of the rows of largest dual is nearer an
+// optimal one than that of the first rows, and the dual simplex makes fewer pivots from it.
 #include <ClpDualRowDantzig.hpp>
 #include <ClpFactorization.hpp>
 #include <ClpSimplex.hpp>
@@ -24,10 +28,12 @@
 #include <CoinHelperFunctions.hpp>
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <stdexcept>
 
 #include "sequence/lp/clp_cancel.hpp"
 #include "sequence/lp/lp.hpp"
+#include "sequence/lp/tight_duals.hpp"
 #include "sequence/tolerances.hpp"
 
 namespace nucleolus {
@@ -245,8 +251,16 @@ class ClpDualEngine : public LpEngine {
     return b;
   }
 
+  std::optional<std::vector<double>> StartDuals() const;
+  void SetStartBasis(const std::vector<double>* priority);
+
   LpOutcome SolveNow() {
     stopped_ = false;
+    if (!start_.empty()) {
+      const std::optional<std::vector<double>> duals = StartDuals();
+      SetStartBasis(duals ? &*duals : nullptr);
+      start_.clear();
+    }
     if (!warmStart_) model_.allSlackBasis(true);
     // A basis set from a point is dual feasible (its duals are the point); any other
     // basis left by the last solve is primal feasible.
@@ -311,13 +325,21 @@ class ClpDualEngine : public LpEngine {
   double objective_ = 0;
   bool solved_ = false;
   bool started_ = false;  // the basis was set from a point: the dual simplex goes on from it
+  std::vector<double> start_;  // the point of StartFrom, until the next solve sets its basis
   long long iterations_ = 0;
 };
 
 void ClpDualEngine::StartFrom(std::span<const double> point) {
+  // Past the dense limit the basis's elimination would cost more than it saves.
+  if (!warmStart_ || static_cast<int>(cost_.size()) > kLpDenseFactorizationRows) return;
+  start_.assign(point.begin(), point.end());
+}
+
+// The basis of tight rows at start_, tried in the order of priority (largest first) when
+// given, else in their order.
+void ClpDualEngine::SetStartBasis(const std::vector<double>* priority) {
+  const std::span<const double> point = start_;
   const int count = static_cast<int>(cost_.size());
-  // Past the dense limit the elimination below would cost more than it saves.
-  if (!warmStart_ || count > kLpDenseFactorizationRows) return;
   const double tight = kLpPrimalTolerance;
   // The basis of the rows of CLP's model: the slack of column j's row where y_j is at its
   // lower bound (its dual there may be 0) or fixed; the rest filled with tight rows of ours,
@@ -337,6 +359,10 @@ void ClpDualEngine::StartFrom(std::span<const double> point) {
     for (std::size_t k = 0; k < rows_[r].Columns.size(); ++k) a += rows_[r].Coefficients[k] * point[rows_[r].Columns[k]];
     const double slack = rows_[r].Kind == Sense::AtLeast ? a - rows_[r].Bound : rows_[r].Bound - a;
     if (slack <= tight * (1 + std::fabs(rows_[r].Bound))) order.push_back(static_cast<int>(r));
+  }
+  if (priority) {
+    const auto first = std::find_if(order.begin(), order.end(), [&](int r) { return rows_[r].Kind != Sense::Equal; });
+    std::stable_sort(first, order.end(), [&](int a, int b) { return std::fabs((*priority)[a]) > std::fabs((*priority)[b]); });
   }
   // Elimination on the candidates' rows restricted to the columns that need a row.
   std::vector<int> live;
@@ -391,9 +417,66 @@ void ClpDualEngine::StartFrom(std::span<const double> point) {
   // The basis is dense (so is every one after it), and from it the dual simplex makes
   // few enough pivots that the steepest edge's extra solve per pivot does not pay.
   model_.factorization()->forceOtherFactorization(1);
+  // Refactorising such a basis costs n^3: past 1000 players it pays to do so less often
+  // than CLP's every 200 pivots (2000 players: 65 s of LP against 119 s).
+  model_.setFactorizationFrequency(kLpStartFactorizationFrequency);
   ClpDualRowDantzig pricing;
   model_.setDualRowPivotAlgorithm(pricing);
   started_ = true;
+}
+
+// The interior duals of start_'s tight rows (by our rows, 0 on the others), when they
+// exist, the point is feasible and every column is off its bounds or fixed.
+std::optional<std::vector<double>> ClpDualEngine::StartDuals() const {
+  const int count = static_cast<int>(cost_.size());
+  if (static_cast<int>(start_.size()) != count) return std::nullopt;
+  const double tight = kLpPrimalTolerance;
+  std::vector<int> active(count, -1);
+  int columns = 0;
+  std::vector<double> cost;
+  for (int j = 0; j < count; ++j) {
+    if (Fixed(j)) continue;
+    if (lower_[j] > -kLpInfinity && start_[j] - lower_[j] <= tight) return std::nullopt;
+    active[j] = columns++;
+    cost.push_back(cost_[j]);
+  }
+  std::vector<double> y(count);
+  for (int j = 0; j < count; ++j) y[j] = Fixed(j) ? lower_[j] : start_[j];
+  // The tight rows over the active columns, an upper-bounded one negated (its dual <= 0).
+  std::vector<int> tightRows;
+  std::vector<std::vector<int>> rowColumns;
+  std::vector<std::vector<double>> rowValues;
+  for (std::size_t r = 0; r < rows_.size(); ++r) {
+    const StoredRow& row = rows_[r];
+    double a = 0;
+    for (std::size_t k = 0; k < row.Columns.size(); ++k) a += row.Coefficients[k] * y[row.Columns[k]];
+    const double slack = row.Kind == Sense::AtLeast ? a - row.Bound
+                         : row.Kind == Sense::AtMost ? row.Bound - a
+                                                     : -std::fabs(a - row.Bound);
+    const double band = tight * (1 + std::fabs(row.Bound));
+    if (slack < -band) return std::nullopt;  // not feasible there
+    if (slack > band) continue;
+    const double sign = row.Kind == Sense::AtMost ? -1.0 : 1.0;
+    std::vector<int> cols;
+    std::vector<double> values;
+    for (std::size_t k = 0; k < row.Columns.size(); ++k) {
+      if (active[row.Columns[k]] < 0) continue;
+      cols.push_back(active[row.Columns[k]]);
+      values.push_back(sign * row.Coefficients[k]);
+    }
+    tightRows.push_back(static_cast<int>(r));
+    rowColumns.push_back(std::move(cols));
+    rowValues.push_back(std::move(values));
+  }
+  std::vector<TightRow> system;
+  for (std::size_t t = 0; t < tightRows.size(); ++t)
+    system.push_back({rowColumns[t], rowValues[t], rows_[tightRows[t]].Kind == Sense::Equal});
+  const std::optional<std::vector<double>> found = InteriorDuals(columns, system, cost, kTightDualsResidual);
+  if (!found) return std::nullopt;
+  std::vector<double> duals(rows_.size(), 0.0);
+  for (std::size_t t = 0; t < tightRows.size(); ++t)
+    duals[tightRows[t]] = rows_[tightRows[t]].Kind == Sense::AtMost ? -(*found)[t] : (*found)[t];
+  return duals;
 }
 
 }  // namespace
