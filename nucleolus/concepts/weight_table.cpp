@@ -142,11 +142,22 @@ struct Table {
 
 // Words of row s: its counts and prefix sums are at most C(n, s) (at most 2^n over all
 // sizes in the one row of the totals), and the unrolled sums come out below 2^(n+1).
-int RowWords(int players, int s, bool bySize) {
-  if (!bySize) return players / 64 + 1;
-  mpz_class c;
-  mpz_bin_uiui(c.get_mpz_t(), static_cast<unsigned long>(players), static_cast<unsigned long>(s));
-  return static_cast<int>(mpz_sizeinbase(c.get_mpz_t(), 2) / 64 + 1);
+// The words of each row s < rows: those of C(players, s), the most it can count. One pass
+// C(n, s) = C(n, s-1) (n-s+1) / s, not a binomial per row: at 100,000 players those cost
+// seconds per row.
+std::vector<int> RowWords(int players, std::size_t rows, bool bySize) {
+  if (!bySize) return std::vector<int>(rows, players / 64 + 1);
+  std::vector<int> words;
+  words.reserve(rows);
+  mpz_class c = 1;
+  for (std::size_t s = 0; s < rows; ++s) {
+    if (s > 0) {
+      c *= static_cast<unsigned long>(players - static_cast<int>(s) + 1);
+      mpz_divexact_ui(c.get_mpz_t(), c.get_mpz_t(), static_cast<unsigned long>(s));
+    }
+    words.push_back(static_cast<int>(mpz_sizeinbase(c.get_mpz_t(), 2) / 64 + 1));
+  }
+  return words;
 }
 
 // The rows a table needs: the least weight of s players stays below the quota.
@@ -402,8 +413,8 @@ Table BuildTable(const std::vector<std::int64_t>& weights, std::int64_t quota, b
   t.Low = RowStarts(weights, quota, bySize);
   const int rows = static_cast<int>(t.Low.size());
   t.Rows.resize(rows);
+  t.Words = RowWords(n, t.Low.size(), bySize);
   for (int s = 0; s < rows; ++s) {
-    t.Words.push_back(RowWords(n, s, bySize));
     t.L = std::max(t.L, t.Words.back());
     t.Rows[s].assign((quota - t.Low[s]) * t.Words[s], 0);
   }
@@ -467,9 +478,9 @@ std::int64_t WeightTableBytes(const std::vector<std::int64_t>& weights, std::int
                               bool bySize) {
   const std::vector<std::int64_t> low = RowStarts(weights, quota, bySize);
   const int n = static_cast<int>(weights.size());
+  const std::vector<int> words = RowWords(n, low.size(), bySize);
   __int128 bytes = 0;
-  for (std::size_t s = 0; s < low.size(); ++s)
-    bytes += static_cast<__int128>(quota - low[s]) * RowWords(n, static_cast<int>(s), bySize) * 8;
+  for (std::size_t s = 0; s < low.size(); ++s) bytes += static_cast<__int128>(quota - low[s]) * words[s] * 8;
   if (!bySize) {
     bytes *= 2;  // the threads' copies below their segments: at most the row again
   }
