@@ -13,14 +13,17 @@
 
 // The OpenMP runtime's threads wait passively between the solve's parallel passes, unless
 // the environment says otherwise: spinning, they take the cores that the serial LP between
-// two passes needs, and with the default team 15 threads made runs 3-9 times slower than
-// the best thread count (see bench/nucleolus/README.md). The runtime reads the environment
-// as it starts, before main; a function of .preinit_array runs earlier still.
+// two passes needs (see bench/nucleolus/README.md). The runtime reads the environment once,
+// as it is loaded, before any code of this program runs (a setenv from .preinit_array is
+// lost: the C library sets up its environment after it), so the program starts itself again
+// with the variable set. Should that fail, it runs on with the runtime's default.
 namespace {
-void PassiveWaiting(int, char**, char**) { setenv("OMP_WAIT_POLICY", "passive", 0); }
+void WaitPassively(char** argv) {
+  if (std::getenv("OMP_WAIT_POLICY") != nullptr) return;
+  if (setenv("OMP_WAIT_POLICY", "passive", 1) != 0) return;
+  execv("/proc/self/exe", argv);
+}
 }  // namespace
-__attribute__((section(".preinit_array"), used)) static void (*const passiveWaiting)(int, char**, char**) =
-    PassiveWaiting;
 
 // libgomp ends the process with its own message and status 1 when a thread of a parallel
 // region cannot start (a memory limit, a thread limit). This program's own pthread_create
@@ -59,6 +62,7 @@ void CapThreads() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  WaitPassively(argv);
   // With standard output closed the first file opened would take its descriptor.
   if (fcntl(STDOUT_FILENO, F_GETFD) == -1) {
     std::cerr << "nucleolus: cannot write the output: standard output is closed\n";

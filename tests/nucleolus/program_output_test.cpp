@@ -96,6 +96,9 @@ TEST(ProgramOutput, Table) {
        "general game, 3 players\nx_1 = 1\nx_2 = 2\nx_3 = 3\nlevels: -3.333333333e-16\nLPs: 1\ncertified\n", ""},
       {"a thread count past the cores", {"-"}, "1 0 0", Output::Captured, "OMP_NUM_THREADS=100000", 0,
        "general game, 2 players\nx_1 = 0.5\nx_2 = 0.5\nlevels: -0.5\nLPs: 1\ncertified\n", "note: OMP_NUM_THREADS asks for 100000 threads; using "},
+      // The runtime reads its wait policy as it is loaded: the program starts again with it set.
+      {"threads that wait passively", {"-"}, "1 0 0", Output::Captured, "OMP_DISPLAY_ENV=verbose", 0,
+       "general game, 2 players\nx_1 = 0.5\nx_2 = 0.5\nlevels: -0.5\nLPs: 1\ncertified\n", "GOMP_SPINCOUNT = '0'"},
       {"full device, text", {"-"}, "1 0 0", Output::Full, "", 6, "", "nucleolus: cannot write the output: "},
       {"full device, JSON", {"--json", "-"}, "1 0 0", Output::Full, "", 6, "", "cannot write the output"},
       {"full device, several files", {"-", "-"}, "1 0 0", Output::Full, "", 6, "", "cannot write the output"},
