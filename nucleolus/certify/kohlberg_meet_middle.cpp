@@ -26,10 +26,7 @@ namespace nucleolus {
 namespace {
 
 constexpr int kSumLowBits = 11;
-// A level's coalitions listed once for all its cost questions when there are at most this
-// many, found within kListSteps steps of the windows over B; past either, each question
-// sweeps instead.
-constexpr std::size_t kMaxListed = std::size_t{1} << 22;
+// A level's list is given up past this many steps of the windows over B too.
 constexpr std::size_t kListSteps = std::size_t{1} << 27;  // subset sums from a low and a high table, as ValueBlocks do
 constexpr std::size_t kBytesPerA = 8 + 8 + 4 + 16;                   // weight, X, order, cost
 constexpr std::size_t kBytesPerB = 8 + 8 + 4 + 4 + 8 + 16 + 16 + 4 + 4 + 32;  // ranks, trees, windows
@@ -129,8 +126,8 @@ class MinTree {
 class MeetInMiddleSearch final : public CoalitionSearch {
  public:
   MeetInMiddleSearch(const std::vector<std::int64_t>& weight, const std::vector<std::int64_t>& X,
-                     std::int64_t quota, std::int64_t D)
-      : n_(static_cast<int>(weight.size())), hA_(n_ - n_ / 2), hB_(n_ / 2), quota_(quota), D_(D), weight_(weight) {
+                     std::int64_t quota, std::int64_t D, std::size_t listUpTo)
+      : listUpTo_(listUpTo), n_(static_cast<int>(weight.size())), hA_(n_ - n_ / 2), hB_(n_ / 2), quota_(quota), D_(D), weight_(weight) {
     wA_ = SubsetSums(weight.data(), hA_);
     xA_ = SubsetSums(X.data(), hA_);
     wB_ = SubsetSums(weight.data() + hA_, hB_);
@@ -246,6 +243,8 @@ class MeetInMiddleSearch final : public CoalitionSearch {
   // from the side's boundary on, while some b beyond can still keep X(S) within the limit.
   void ListLevel(std::int64_t d) {
     listedLevel_ = d;
+    listed_.reset();
+    if (listUpTo_ == 0) return;
     listed_.emplace();
     std::size_t steps = 0;
     const std::size_t nA = wA_.size(), nB = wByWeight_.size();
@@ -270,7 +269,7 @@ class MeetInMiddleSearch final : public CoalitionSearch {
         } else {
           for (; p-- > 0 && lightMinX_[p] <= most;) take(p);
         }
-        if (listed_->size() > kMaxListed || steps > kListSteps) {
+        if (listed_->size() > listUpTo_ || steps > kListSteps) {
           listed_.reset();
           return;
         }
@@ -323,6 +322,7 @@ class MeetInMiddleSearch final : public CoalitionSearch {
     return s;
   }
 
+  std::size_t listUpTo_;
   int n_, hA_, hB_;
   std::int64_t quota_, D_;
   std::vector<std::int64_t> weight_;          // by player
@@ -349,10 +349,10 @@ std::size_t MeetInMiddleBytes(int n) {
 
 std::unique_ptr<CoalitionSearch> MakeMeetInMiddleSearch(const std::vector<std::int64_t>& weight,
                                                         const std::vector<std::int64_t>& X, std::int64_t quota,
-                                                        std::int64_t D) {
+                                                        std::int64_t D, std::size_t listUpTo) {
   const int n = static_cast<int>(weight.size());
   if (n < 2 || MeetInMiddleBytes(n) > kMeetInMiddleBytes) return nullptr;
-  return std::make_unique<MeetInMiddleSearch>(weight, X, quota, D);
+  return std::make_unique<MeetInMiddleSearch>(weight, X, quota, D, listUpTo);
 }
 
 }  // namespace nucleolus

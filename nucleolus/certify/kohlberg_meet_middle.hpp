@@ -17,6 +17,9 @@ namespace nucleolus {
 
 // The lists' memory at most: the machine is shared, and a list past it would rather refuse.
 inline constexpr std::size_t kMeetInMiddleBytes = std::size_t{4} << 30;
+// A level's coalitions listed once for all its cost questions when there are at most this
+// many; past it, each question sweeps instead.
+inline constexpr std::size_t kMeetInMiddleListed = std::size_t{1} << 22;
 
 // The bytes the lists and trees of an n-player search take.
 std::size_t MeetInMiddleBytes(int n);
@@ -24,9 +27,10 @@ std::size_t MeetInMiddleBytes(int n);
 // The search over players of weights `weight` (by player, >= 0, sum < 2^62), payoffs X (by
 // player, D + sum |X_i| < 2^62) and quota Q > 0; nullptr when its memory would pass
 // kMeetInMiddleBytes. A cost vector with sum |c_i| >= 2^126 makes a search throw
-// SearchGaveUp.
+// SearchGaveUp. listUpTo: the coalitions a level's list holds at most (0: every question
+// sweeps).
 std::unique_ptr<CoalitionSearch> MakeMeetInMiddleSearch(const std::vector<std::int64_t>& weight,
                                                         const std::vector<std::int64_t>& X, std::int64_t quota,
-                                                        std::int64_t D);
+                                                        std::int64_t D, std::size_t listUpTo = kMeetInMiddleListed);
 
 }  // namespace nucleolus
