@@ -14,10 +14,12 @@
 #include "certify/kohlberg_meet_middle.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <limits>
 #include <numeric>
 #include <optional>
+#include <parallel/algorithm>
 
 #include "certify/cancellation.hpp"
 #include "parallel/team.hpp"
@@ -27,6 +29,7 @@ namespace {
 
 constexpr int kSumLowBits = 11;
 // A level's list is given up past this many steps of the windows over B too.
+constexpr std::size_t kListChunks = 256;  // pieces of A a listing's threads take
 constexpr std::size_t kListSteps = std::size_t{1} << 27;  // subset sums from a low and a high table, as ValueBlocks do
 constexpr std::size_t kBytesPerA = 8 + 8 + 4 + 16;                   // weight, X, order, cost
 constexpr std::size_t kBytesPerB = 8 + 8 + 4 + 4 + 8 + 16 + 16 + 4 + 4 + 32;  // ranks, trees, windows
@@ -55,11 +58,17 @@ std::vector<T> SubsetSums(const T* v, int bits) {
   return out;
 }
 
-// Masks by increasing key.
+// Masks by increasing key (ties by mask), sorted as pairs on every core.
 std::vector<std::uint32_t> OrderBy(const std::vector<std::int64_t>& key) {
+  std::vector<std::pair<std::int64_t, std::uint32_t>> keyed(key.size());
+  for (std::size_t m = 0; m < key.size(); ++m) keyed[m] = {key[m], static_cast<std::uint32_t>(m)};
+  if (key.size() >= (std::size_t{1} << 16)) {
+    __gnu_parallel::sort(keyed.begin(), keyed.end(), __gnu_parallel::multiway_mergesort_tag(parallel::Team()));
+  } else {
+    std::sort(keyed.begin(), keyed.end());
+  }
   std::vector<std::uint32_t> order(key.size());
-  std::iota(order.begin(), order.end(), 0u);
-  std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) { return key[a] < key[b]; });
+  for (std::size_t m = 0; m < key.size(); ++m) order[m] = keyed[m].second;
   return order;
 }
 
@@ -134,10 +143,6 @@ class MeetInMiddleSearch final : public CoalitionSearch {
     xB_ = SubsetSums(X.data() + hA_, hB_);
     aByWeight_ = OrderBy(wA_);
     bByWeight_ = OrderBy(wB_);
-    const std::vector<std::uint32_t> byX = OrderBy(xB_);
-    rankB_.resize(byX.size());
-    xSorted_.resize(byX.size());
-    for (std::size_t r = 0; r < byX.size(); ++r) rankB_[byX[r]] = static_cast<std::uint32_t>(r), xSorted_[r] = xB_[byX[r]];
     const std::size_t nB = bByWeight_.size();
     wByWeight_.resize(nB), xByWeight_.resize(nB), lightMinX_.resize(nB), heavyMinX_.resize(nB);
     for (std::size_t p = 0; p < nB; ++p) wByWeight_[p] = wB_[bByWeight_[p]], xByWeight_[p] = xB_[bByWeight_[p]];
@@ -227,6 +232,15 @@ class MeetInMiddleSearch final : public CoalitionSearch {
   }
 
  private:
+  // B's ranks by X, for the sweeps; made at the first sweep (a listing needs none).
+  void RankByX() {
+    if (!xSorted_.empty()) return;
+    const std::vector<std::uint32_t> byX = OrderBy(xB_);
+    rankB_.resize(byX.size());
+    xSorted_.resize(byX.size());
+    for (std::size_t r = 0; r < byX.size(); ++r) rankB_[byX[r]] = static_cast<std::uint32_t>(r), xSorted_[r] = xB_[byX[r]];
+  }
+
   // c's sums over each half's subsets; SearchGaveUp when a coalition's cost could pass
   // 126 bits.
   void Costs(const std::vector<Wide>& c) {
@@ -245,37 +259,71 @@ class MeetInMiddleSearch final : public CoalitionSearch {
     listedLevel_ = d;
     listed_.reset();
     if (listUpTo_ == 0) return;
-    listed_.emplace();
-    std::size_t steps = 0;
-    const std::size_t nA = wA_.size(), nB = wByWeight_.size();
+    const std::size_t nA = aByWeight_.size(), nB = wByWeight_.size();
     const std::uint32_t full = FullA();
+    // A by weight in chunks, each on a thread with its own list, joined in chunk order; in
+    // a chunk the side's boundary in B moves one way only.
+    const std::int64_t chunks = static_cast<std::int64_t>(std::min<std::size_t>(nA / 64 + 1, kListChunks));
+    std::vector<std::vector<std::pair<std::uint32_t, std::uint32_t>>> parts(static_cast<std::size_t>(chunks));
+    std::atomic<std::size_t> listed{0}, steps{0};
+    std::atomic<bool> tooMany{false};
+    parallel::Failure failure;
     for (bool winning : {true, false}) {
       const Wide limit = winning ? Wide(D_) - d : -Wide(d);
-      for (std::uint32_t a = 0; a < nA; ++a) {
-        if ((a & 65535) == 0) PollCancelled();
-        const Wide most = limit - xA_[a], room = Wide(quota_) - wA_[a];
-        const std::uint32_t skip = a == 0 ? 0 : a == full ? FullB() : ~std::uint32_t{0};
-        auto take = [&](std::size_t p) {
-          ++steps;
-          const std::uint32_t b = bByWeight_[p];
-          if (xByWeight_[p] <= most && b != skip) listed_->emplace_back(a, b);
-        };
-        // Winning: w(b) >= room, heavier on; losing: w(b) <= room - 1, lighter down.
-        std::size_t p = static_cast<std::size_t>(
-            std::lower_bound(wByWeight_.begin(), wByWeight_.end(), room, [](std::int64_t w, Wide r) { return w < r; }) -
-            wByWeight_.begin());
-        if (winning) {
-          for (; p < nB && heavyMinX_[p] <= most; ++p) take(p);
-        } else {
-          for (; p-- > 0 && lightMinX_[p] <= most;) take(p);
-        }
-        if (listed_->size() > listUpTo_ || steps > kListSteps) {
-          listed_.reset();
-          return;
-        }
+#pragma omp parallel for schedule(dynamic, 1) num_threads(parallel::Team()) if (nA >= (std::size_t{1} << 16))
+      for (std::int64_t chunk = 0; chunk < chunks; ++chunk) {
+        if (failure.Failed() || tooMany.load(std::memory_order_relaxed)) continue;
+        failure.Run([&] {
+          std::vector<std::pair<std::uint32_t, std::uint32_t>>& part = parts[static_cast<std::size_t>(chunk)];
+          const std::size_t first = nA * static_cast<std::size_t>(chunk) / static_cast<std::size_t>(chunks);
+          const std::size_t last = nA * static_cast<std::size_t>(chunk + 1) / static_cast<std::size_t>(chunks);
+          std::size_t p = 0, counted = part.size(), stepped = 0;
+          for (std::size_t k = first; k < last; ++k) {
+            // Winning: A by increasing weight, the first b of w(b) >= room moving down;
+            // losing: by decreasing weight, the first b of w(b) >= room (past w <= room - 1) up.
+            const std::uint32_t a = aByWeight_[winning ? k : nA - 1 - k];
+            const Wide most = limit - xA_[a], room = Wide(quota_) - wA_[a];
+            if (k == first) {
+              p = static_cast<std::size_t>(std::lower_bound(wByWeight_.begin(), wByWeight_.end(), room,
+                                                            [](std::int64_t w, Wide r) { return w < r; }) -
+                                           wByWeight_.begin());
+            } else if (winning) {
+              while (p > 0 && wByWeight_[p - 1] >= room) --p;
+            } else {
+              while (p < nB && wByWeight_[p] < room) ++p;
+            }
+            const std::uint32_t skip = a == 0 ? 0 : a == full ? FullB() : ~std::uint32_t{0};
+            auto take = [&](std::size_t at) {
+              ++stepped;
+              const std::uint32_t b = bByWeight_[at];
+              if (xByWeight_[at] <= most && b != skip) part.emplace_back(a, b);
+            };
+            if (winning) {
+              for (std::size_t at = p; at < nB && heavyMinX_[at] <= most; ++at) take(at);
+            } else {
+              for (std::size_t at = p; at-- > 0 && lightMinX_[at] <= most;) take(at);
+            }
+            if ((k & 1023) == 1023 || k + 1 == last) {
+              PollCancelled();
+              const std::size_t all = listed.fetch_add(part.size() - counted) + part.size() - counted;
+              const std::size_t walked = steps.fetch_add(stepped) + stepped;
+              counted = part.size(), stepped = 0;
+              if (all > listUpTo_ || walked > kListSteps) {
+                tooMany = true;
+                return;
+              }
+            }
+          }
+        });
       }
+      failure.Rethrow();
+      if (tooMany) return;
     }
+    listed_.emplace();
+    listed_->reserve(listed.load());
+    for (const auto& part : parts) listed_->insert(listed_->end(), part.begin(), part.end());
   }
+
 
   std::uint32_t FullA() const { return static_cast<std::uint32_t>((std::uint64_t{1} << hA_) - 1); }
   std::uint32_t FullB() const { return static_cast<std::uint32_t>((std::uint64_t{1} << hB_) - 1); }
@@ -286,6 +334,7 @@ class MeetInMiddleSearch final : public CoalitionSearch {
   // complete a's weight go in first (insert(b)), then a is asked (ask(a)).
   template <class Insert, class Ask>
   void Sweep(bool winning, Insert&& insert, Ask&& ask) {
+    RankByX();
     const std::size_t nA = aByWeight_.size(), nB = bByWeight_.size();
     const std::uint32_t full = FullA();
     std::size_t next = 0;  // B's subsets taken, from the heavy end (winning) or the light one
