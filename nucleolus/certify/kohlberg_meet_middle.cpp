@@ -19,7 +19,6 @@
 #include <limits>
 #include <numeric>
 #include <optional>
-#include <parallel/algorithm>
 
 #include "certify/cancellation.hpp"
 #include "parallel/team.hpp"
@@ -27,10 +26,11 @@
 namespace nucleolus {
 namespace {
 
-constexpr int kSumLowBits = 11;
-// A level's list is given up past this many steps of the windows over B too.
+constexpr int kSumLowBits = 11;  // subset sums from a low and a high table, as ValueBlocks do
 constexpr std::size_t kListChunks = 256;  // pieces of A a listing's threads take
-constexpr std::size_t kListSteps = std::size_t{1} << 27;  // subset sums from a low and a high table, as ValueBlocks do
+constexpr std::int64_t kSortPieces = 16;  // pieces a sort's threads take, then merged
+// A level's list is given up past this many steps of the windows over B too.
+constexpr std::size_t kListSteps = std::size_t{1} << 27;
 constexpr std::size_t kBytesPerA = 8 + 8 + 4 + 16;                   // weight, X, order, cost
 constexpr std::size_t kBytesPerB = 8 + 8 + 4 + 4 + 8 + 16 + 16 + 4 + 4 + 32;  // ranks, trees, windows
 
@@ -58,14 +58,28 @@ std::vector<T> SubsetSums(const T* v, int bits) {
   return out;
 }
 
-// Masks by increasing key (ties by mask), sorted as pairs on every core.
+// Masks by increasing key (ties by mask), sorted as pairs: pieces on every core, then
+// merged pairwise (inplace_merge falls back to a slower merge rather than throw).
 std::vector<std::uint32_t> OrderBy(const std::vector<std::int64_t>& key) {
-  std::vector<std::pair<std::int64_t, std::uint32_t>> keyed(key.size());
+  using Keyed = std::pair<std::int64_t, std::uint32_t>;
+  std::vector<Keyed> keyed(key.size());
   for (std::size_t m = 0; m < key.size(); ++m) keyed[m] = {key[m], static_cast<std::uint32_t>(m)};
-  if (key.size() >= (std::size_t{1} << 16)) {
-    __gnu_parallel::sort(keyed.begin(), keyed.end(), __gnu_parallel::multiway_mergesort_tag(parallel::Team()));
-  } else {
-    std::sort(keyed.begin(), keyed.end());
+  const std::int64_t pieces = key.size() >= (std::size_t{1} << 16) ? kSortPieces : 1;
+  auto at = [&](std::int64_t piece) {
+    return keyed.begin() + static_cast<std::ptrdiff_t>(key.size() * static_cast<std::size_t>(piece) /
+                                                       static_cast<std::size_t>(pieces));
+  };
+  parallel::Failure failure;
+#pragma omp parallel for schedule(dynamic, 1) num_threads(parallel::Team()) if (pieces > 1)
+  for (std::int64_t piece = 0; piece < pieces; ++piece) failure.Run([&] { std::sort(at(piece), at(piece + 1)); });
+  failure.Rethrow();
+  for (std::int64_t width = 1; width < pieces; width *= 2) {
+#pragma omp parallel for schedule(dynamic, 1) num_threads(parallel::Team()) if (pieces / width > 2)
+    for (std::int64_t first = 0; first < pieces; first += 2 * width)
+      failure.Run([&] {
+        if (first + width < pieces) std::inplace_merge(at(first), at(first + width), at(std::min(pieces, first + 2 * width)));
+      });
+    failure.Rethrow();
   }
   std::vector<std::uint32_t> order(key.size());
   for (std::size_t m = 0; m < key.size(); ++m) order[m] = keyed[m].second;

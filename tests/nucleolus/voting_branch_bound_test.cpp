@@ -303,6 +303,48 @@ TEST(VotingBranchBound, MeetInTheMiddleAgreesWithListing) {
   }
 }
 
+// At 33 players (halves of 2^17 and 2^16 subsets: the sorts and listings in pieces) against
+// the branch and bound, which players alike in weight and payoff keep within its limit.
+TEST(VotingBranchBound, MeetInTheMiddleAgreesWithTheSearchAt33Players) {
+  std::mt19937_64 rng(33);
+  const int n = 33;
+  std::vector<std::int64_t> w(n), X(n);
+  std::int64_t total = 0;
+  for (auto& wi : w) total += wi = 1 + static_cast<std::int64_t>(rng() % 6);
+  const std::int64_t q = total / 2 + 1, D = 1'000'003;
+  const std::int64_t byWeight[7] = {0, 29'411, 60'601, 88'235, 121'213, 147'058, 181'817};
+  std::vector<mpq_class> payoffs(n);
+  for (int i = 0; i < n; ++i) payoffs[i] = mpq_class(byWeight[w[i]], D);
+  const Game game = Voting(q, w);
+  mpz_class scale;
+  const std::unique_ptr<CoalitionSearch> search = MakeCoalitionSearch(game, payoffs, scale);
+  ASSERT_NE(search, nullptr);
+  for (int i = 0; i < n; ++i) X[i] = mpz_class(payoffs[i] * scale).get_si();
+  const std::unique_ptr<CoalitionSearch> middle = MakeMeetInMiddleSearch(w, X, q, scale.get_si());
+  ASSERT_NE(middle, nullptr);
+  for (bool winning : {true, false})
+    for (std::int64_t low : {std::int64_t{-5}, scale.get_si() / 2, scale.get_si() / 2 + 17, scale.get_si()}) {
+      SCOPED_TRACE(testing::Message() << "winning " << winning << ", low " << low);
+      EXPECT_EQ(middle->LeastX(winning, low, std::nullopt), search->LeastX(winning, low, std::nullopt));
+    }
+  for (int k = 0; k < 6; ++k) {
+    std::vector<Wide> c(n);
+    for (int i = 0; i < n; ++i) c[i] = static_cast<Wide>(w[i]) * (k + 1) - 3 * k;
+    const std::int64_t d = scale.get_si() / 50 * (k - 2);
+    auto cost = [&](const std::optional<Coalition>& s) {
+      Wide sum = 0;
+      for (int i = 0; i < n; ++i)
+        if (s->Has(i)) sum += c[i];
+      return sum;
+    };
+    const std::optional<Coalition> a = middle->Cheapest(c, d), b = search->Cheapest(c, d);
+    ASSERT_EQ(a.has_value(), b.has_value()) << k;
+    if (a) {
+      EXPECT_TRUE(cost(a) == cost(b)) << k;
+    }
+  }
+}
+
 // Whole solves: the search and the weight tables reach the same certified fractions.
 TEST(VotingBranchBound, SolvesAgreeWithTheWeightTables) {
   std::mt19937_64 rng(7);
