@@ -44,6 +44,10 @@ constexpr std::int64_t kMaxSearchNodes = std::int64_t{1} << 24;  // per search
 constexpr int kMaxSearchLevels = 1 << 20;  // a bound on the loop, not a cap on the game
 constexpr int kLightPlayers = 18;
 constexpr int kLargestFrom = 30;  // players past which Largest lists by the meet in the middle
+// Past kLargestFrom players, where the meet in the middle fits, the branch and bound hands
+// over after this many nodes: a search that passes them mostly passes 2^24 too, at 16 times
+// the cost, and the lists answer any question there in about a second.
+constexpr std::int64_t kHandOverNodes = std::int64_t{1} << 20;
 
 struct Items {
   int Players = 0;
@@ -91,6 +95,8 @@ class ExactSearch final : public CoalitionSearch {
       }
     }
   }
+
+  void SetNodeLimit(std::int64_t limit) { nodeLimit_ = limit; }
 
   bool Wins(const Coalition& s) const override {
     Wide weight = 0;
@@ -141,7 +147,7 @@ class ExactSearch final : public CoalitionSearch {
 
  private:
   void Count() {
-    if (++nodes_ > kMaxSearchNodes) throw SearchGaveUp{};
+    if (++nodes_ > nodeLimit_) throw SearchGaveUp{};
     if ((nodes_ & 4095) == 0) PollCancelled();
   }
 
@@ -280,6 +286,7 @@ class ExactSearch final : public CoalitionSearch {
   std::vector<int> runEnd_;  // by item: one past the last item alike (same W and X) after it
   std::vector<int> slot_;    // by item: the player there, each run by cost in Cheapest
   std::int64_t nodes_ = 0;
+  std::int64_t nodeLimit_ = kMaxSearchNodes;
   int taken_ = 0;
   bool winning_ = true;
   std::int64_t low_ = 0;
@@ -332,7 +339,10 @@ bool MakeItems(const Game& game, const std::vector<mpq_class>& payoffs, Items& i
 // the later questions of that kind: the same game's next search would pass it again.
 class OwnedSearch final : public CoalitionSearch {
  public:
-  explicit OwnedSearch(Items items) : items_(std::move(items)), search_(items_) {}
+  explicit OwnedSearch(Items items) : items_(std::move(items)), search_(items_) {
+    if (items_.Players > kLargestFrom && MeetInMiddleBytes(items_.Players) <= kMeetInMiddleBytes)
+      search_.SetNodeLimit(kHandOverNodes);
+  }
   bool Wins(const Coalition& s) const override { return search_.Wins(s); }
   std::optional<std::int64_t> LeastX(bool winning, std::int64_t low, std::optional<std::int64_t> best) override {
     return HandOver(leastToMiddle_, [&](CoalitionSearch& s) { return s.LeastX(winning, low, best); });

@@ -31,8 +31,8 @@ constexpr std::size_t kListChunks = 256;  // pieces of A a listing's threads tak
 constexpr std::int64_t kSortPieces = 16;  // pieces a sort's threads take, then merged
 // A level's list is given up past this many steps of the windows over B too.
 constexpr std::size_t kListSteps = std::size_t{1} << 27;
-constexpr std::size_t kBytesPerA = 8 + 8 + 4 + 16;                   // weight, X, order, cost
-constexpr std::size_t kBytesPerB = 8 + 8 + 4 + 4 + 8 + 16 + 16 + 4 + 4 + 32;  // ranks, trees, windows
+constexpr std::size_t kBytesPerA = 8 + 8 + 4;                         // weight, X, order
+constexpr std::size_t kBytesPerB = 8 + 8 + 4 + 4 + 8 + 16 + 4 + 4 + 32;  // ranks, trees, windows
 
 // The sums of v over every subset of its `bits` entries, by mask.
 template <class T>
@@ -57,6 +57,24 @@ std::vector<T> SubsetSums(const T* v, int bits) {
   failure.Rethrow();
   return out;
 }
+
+// A half's subset sums of a cost as a low and a high table: a cost question that scans a
+// level's list reads only the masks listed, and two small tables stay in cache.
+class SplitSums {
+ public:
+  SplitSums() = default;
+  SplitSums(const Wide* v, int bits) : low_(std::min(bits, kSumLowBits)) {
+    lo_.assign(std::size_t{1} << low_, 0);
+    hi_.assign(std::size_t{1} << (bits - low_), 0);
+    for (std::size_t m = 1; m < lo_.size(); ++m) lo_[m] = lo_[m & (m - 1)] + v[std::countr_zero(m)];
+    for (std::size_t m = 1; m < hi_.size(); ++m) hi_[m] = hi_[m & (m - 1)] + v[low_ + std::countr_zero(m)];
+  }
+  Wide operator[](std::uint64_t mask) const { return lo_[mask & (lo_.size() - 1)] + hi_[mask >> low_]; }
+
+ private:
+  int low_ = 0;
+  std::vector<Wide> lo_, hi_;
+};
 
 // Masks by increasing key (ties by mask), sorted as pairs: pieces on every core, then
 // merged pairwise (inplace_merge falls back to a slower merge rather than throw).
@@ -263,8 +281,8 @@ class MeetInMiddleSearch final : public CoalitionSearch {
       magnitude += ci < 0 ? -ci : ci;
       if (magnitude >= (Wide(1) << 126)) throw SearchGaveUp{};
     }
-    cA_ = SubsetSums(c.data(), hA_);
-    cB_ = SubsetSums(c.data() + hA_, hB_);
+    cA_ = SplitSums(c.data(), hA_);
+    cB_ = SplitSums(c.data() + hA_, hB_);
   }
 
   // The proper coalitions of E(S) >= d, when few: for each a, the window of B by weight
@@ -393,7 +411,7 @@ class MeetInMiddleSearch final : public CoalitionSearch {
   std::vector<std::uint32_t> aByWeight_, bByWeight_;  // masks by increasing weight
   std::vector<std::uint32_t> rankB_;  // by B mask: its place by increasing X
   std::vector<std::int64_t> xSorted_;  // B's X, increasing
-  std::vector<Wide> cA_, cB_;         // the cost of the current Cheapest, by mask
+  SplitSums cA_, cB_;  // the cost of the current question, by a half's mask
   CountTree counts_;
   MinTree least_;
   // B by increasing weight: its weights and X, and the least X up to and from each place.

@@ -15,8 +15,9 @@
 
 namespace nucleolus {
 
-// The lists' memory at most: the machine is shared, and a list past it would rather refuse.
-inline constexpr std::size_t kMeetInMiddleBytes = std::size_t{4} << 30;
+// The lists' memory at most: the machine is shared, and past it (50 players, 3.6 GB) a
+// search takes minutes where refusing takes seconds.
+inline constexpr std::size_t kMeetInMiddleBytes = std::size_t{3} << 30;
 // A level's coalitions listed once for all its cost questions when there are at most this
 // many; past it, each question sweeps instead.
 inline constexpr std::size_t kMeetInMiddleListed = std::size_t{1} << 22;
