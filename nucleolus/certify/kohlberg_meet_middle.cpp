@@ -9,6 +9,7 @@
 //    proportional to the weights (a thin band of weight above the quota), and the level
 //    check asks many costs at one level: so they are listed once, by windows of B by
 //    weight, and each cost scans the list; the sweep is for a level with too many.
+//  - Largest: the exact sequence's columns, the most violated of the same list.
 // The two subsets a whose completions include the empty set or N (a empty, a all of A) are
 // answered by a scan of B instead, leaving those two out: the searches ask for proper S.
 #include "certify/kohlberg_meet_middle.hpp"
