@@ -285,6 +285,24 @@ std::vector<Coalition> SearchedCoalitions(const Problem& pb, const Parametrisati
   const std::int64_t d = below.get_si() + 1;  // E(S) > t D
   std::vector<Coalition> found;
   try {
+    // Where the search lists the coalitions above t, the most violated of them at once,
+    // as the pass over all coalitions does; w = Z r != 0 on S proves S unsettled.
+    {
+      std::vector<mpz_class> w(n, mpz_class(0));
+      for (int j = 0; j < par.m; ++j) {
+        const long r = static_cast<long>(random() % 2000001) - 1000000;
+        for (int i = 0; i < n; ++i)
+          if (sgn(par.Z[i][j]) != 0) w[i] += par.Z[i][j] * r;
+      }
+      mpz_class norm = 0;
+      for (const mpz_class& e : w) norm += abs(e);
+      if (mpz_sizeinbase(norm.get_mpz_t(), 2) < 120) {
+        std::vector<Wide> c(n);
+        for (int i = 0; i < n; ++i) c[i] = MpzToWide(w[i]);
+        std::optional<std::vector<Coalition>> listed = search->Largest(c, d, kColumnsPerPass);
+        if (listed) return std::move(*listed);
+      }
+    }
     for (int attempt = 0; attempt < kSearchCostsPerPass; ++attempt) {
       std::vector<mpz_class> w(n, mpz_class(0));
       mpz_class norm = 0;

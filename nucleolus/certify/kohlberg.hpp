@@ -138,6 +138,12 @@ class CoalitionSearch {
   // Some proper S of E(S) >= d and c(S) < 0, the first the search meets; for pricing, where
   // any improving column will do and the cheapest can be out of the search's reach.
   virtual std::optional<Coalition> AnyBelowZero(const std::vector<Wide>& c, std::int64_t d) { return Cheapest(c, d); }
+  // The at most `count` proper S of E(S) >= d and c(S) != 0 of largest E(S), all of them
+  // when fewer; nullopt when the search cannot list them (too many, or not its kind).
+  virtual std::optional<std::vector<Coalition>> Largest(const std::vector<Wide>& /*c*/, std::int64_t /*d*/,
+                                                        int /*count*/) {
+    return std::nullopt;
+  }
 };
 struct SearchGaveUp {};
 

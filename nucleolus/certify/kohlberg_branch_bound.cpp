@@ -14,7 +14,8 @@
 // weight, with running extremes), where the LP floor leaves a gap for sparse subset sums.
 // Where the fixed coalitions at a level reach full rank with V, the span needs no search;
 // where their cone holds 0, neither does the cone LP. Every search has a node limit; past
-// it the check gives up (the caller then tries the weight tables or the listing).
+// it the question goes to the meet in the middle where its lists fit (kohlberg_meet_middle),
+// else the check gives up (the caller then tries the weight tables or the listing).
 // Players alike (equal weight and payoff) are one run of items, taken as a count: a search
 // that leaves one of a run out leaves out the rest of it, and the cheapest-coalition search
 // orders each run by cost first, so j of a run are its j cheapest. That cuts the search
@@ -30,6 +31,7 @@
 
 #include "certify/cancellation.hpp"
 #include "certify/kohlberg.hpp"
+#include "certify/kohlberg_meet_middle.hpp"
 #include "oracles/mod_prime.hpp"
 #include "oracles/voting_branch_bound.hpp"
 #include "oracles/voting_types.hpp"
@@ -41,6 +43,11 @@ using Cost = Wide;
 constexpr std::int64_t kMaxSearchNodes = std::int64_t{1} << 24;  // per search
 constexpr int kMaxSearchLevels = 1 << 20;  // a bound on the loop, not a cap on the game
 constexpr int kLightPlayers = 18;
+constexpr int kLargestFrom = 30;  // players past which Largest lists by the meet in the middle
+// Past kLargestFrom players, where the meet in the middle fits, the branch and bound hands
+// over after this many nodes: a search that passes them mostly passes 2^24 too, at 16 times
+// the cost, and the lists answer any question there in about a second.
+constexpr std::int64_t kHandOverNodes = std::int64_t{1} << 20;
 
 struct Items {
   int Players = 0;
@@ -88,6 +95,8 @@ class ExactSearch final : public CoalitionSearch {
       }
     }
   }
+
+  void SetNodeLimit(std::int64_t limit) { nodeLimit_ = limit; }
 
   bool Wins(const Coalition& s) const override {
     Wide weight = 0;
@@ -138,7 +147,7 @@ class ExactSearch final : public CoalitionSearch {
 
  private:
   void Count() {
-    if (++nodes_ > kMaxSearchNodes) throw SearchGaveUp{};
+    if (++nodes_ > nodeLimit_) throw SearchGaveUp{};
     if ((nodes_ & 4095) == 0) PollCancelled();
   }
 
@@ -277,6 +286,7 @@ class ExactSearch final : public CoalitionSearch {
   std::vector<int> runEnd_;  // by item: one past the last item alike (same W and X) after it
   std::vector<int> slot_;    // by item: the player there, each run by cost in Cheapest
   std::int64_t nodes_ = 0;
+  std::int64_t nodeLimit_ = kMaxSearchNodes;
   int taken_ = 0;
   bool winning_ = true;
   std::int64_t low_ = 0;
@@ -324,24 +334,61 @@ bool MakeItems(const Game& game, const std::vector<mpq_class>& payoffs, Items& i
   return true;
 }
 
-// A search with its own items.
+// A search with its own items. A question whose branch and bound passes its node limit
+// goes to the meet in the middle (kohlberg_meet_middle.cpp) where its lists fit, and so do
+// the later questions of that kind: the same game's next search would pass it again.
 class OwnedSearch final : public CoalitionSearch {
  public:
-  explicit OwnedSearch(Items items) : items_(std::move(items)), search_(items_) {}
+  explicit OwnedSearch(Items items) : items_(std::move(items)), search_(items_) {
+    if (items_.Players > kLargestFrom && MeetInMiddleBytes(items_.Players) <= kMeetInMiddleBytes)
+      search_.SetNodeLimit(kHandOverNodes);
+  }
   bool Wins(const Coalition& s) const override { return search_.Wins(s); }
   std::optional<std::int64_t> LeastX(bool winning, std::int64_t low, std::optional<std::int64_t> best) override {
-    return search_.LeastX(winning, low, best);
+    return HandOver(leastToMiddle_, [&](CoalitionSearch& s) { return s.LeastX(winning, low, best); });
   }
   std::optional<Coalition> Cheapest(const std::vector<Wide>& c, std::int64_t d) override {
-    return search_.Cheapest(c, d);
+    return HandOver(cheapestToMiddle_, [&](CoalitionSearch& s) { return s.Cheapest(c, d); });
   }
   std::optional<Coalition> AnyBelowZero(const std::vector<Wide>& c, std::int64_t d) override {
-    return search_.AnyBelowZero(c, d);
+    return HandOver(cheapestToMiddle_, [&](CoalitionSearch& s) { return s.AnyBelowZero(c, d); });
+  }
+  // Past the listing's players only (where the exact sequence asks), by the meet in the middle.
+  std::optional<std::vector<Coalition>> Largest(const std::vector<Wide>& c, std::int64_t d, int count) override {
+    if (items_.Players <= kLargestFrom || !Middle()) return std::nullopt;
+    return middle_->Largest(c, d, count);
   }
 
  private:
+  template <class Ask>
+  auto HandOver(bool& toMiddle, Ask&& ask) -> decltype(ask(std::declval<CoalitionSearch&>())) {
+    if (!toMiddle) {
+      try {
+        return ask(search_);
+      } catch (const SearchGaveUp&) {
+        if (!Middle()) throw;
+        toMiddle = true;
+      }
+    }
+    return ask(*middle_);
+  }
+
+  // The meet-in-the-middle search, made at its first use; nullptr when it does not fit.
+  CoalitionSearch* Middle() {
+    if (!middle_ && !middleRefused_) {
+      std::vector<std::int64_t> X(items_.Players);
+      for (int k = 0; k < items_.Players; ++k) X[items_.Player[k]] = items_.X[k];
+      middle_ = MakeMeetInMiddleSearch(items_.WeightOf, X, items_.Quota, items_.D);
+      middleRefused_ = !middle_;
+    }
+    return middle_.get();
+  }
+
   Items items_;
   ExactSearch search_;
+  std::unique_ptr<CoalitionSearch> middle_;
+  bool middleRefused_ = false;
+  bool leastToMiddle_ = false, cheapestToMiddle_ = false;
 };
 
 }  // namespace
@@ -363,7 +410,7 @@ std::optional<KohlbergOutcome> CheckKohlbergVotingSearch(const Game& game, const
   mpz_class D;
   std::vector<std::int64_t> X;
   if (!MakeItems(game, payoffs, items, D, X)) return std::nullopt;
-  ExactSearch search(items);
+  OwnedSearch search(std::move(items));
   return CheckKohlbergBySearch(search, game.Players, D, X, std::move(atBound), floor, hints);
 }
 

@@ -13,6 +13,7 @@
 
 #include "certify/certify.hpp"
 #include "certify/kohlberg.hpp"
+#include "certify/kohlberg_meet_middle.hpp"
 #include "reading/game_reader.hpp"
 #include "oracles/voting_branch_bound.hpp"
 #include "oracles/voting_weight_dp.hpp"
@@ -204,6 +205,142 @@ TEST(VotingBranchBound, ExactCheckAgreesWithListing) {
       if (listed.Certified) {
         EXPECT_EQ(searched->Levels, listed.Levels);
       }
+    }
+  }
+}
+
+// The meet in the middle's answers against a listing of every proper coalition: the least
+// X(S) >= low of each side, the least cost among E(S) >= d (and its coalition's own cost
+// and excess), the largest excesses listed. Weights huge and distinct, tied, or zero;
+// payoffs near the weights' proportions, so that excesses come near ties.
+TEST(VotingBranchBound, MeetInTheMiddleAgreesWithListing) {
+  std::mt19937_64 rng(2024);
+  for (int t = 0; t < 60; ++t) {
+    const int n = 2 + t % 13;
+    std::vector<std::int64_t> w(n), X(n);
+    std::int64_t total = 0;
+    for (auto& wi : w) {
+      const int kind = t % 3;
+      total += wi = kind == 0   ? 1'000'000'000 + static_cast<std::int64_t>(rng() % 200'000'000)
+                    : kind == 1 ? static_cast<std::int64_t>(rng() % 5)
+                                : static_cast<std::int64_t>(rng() % 3) * 1'000'003;
+    }
+    if (total == 0) w[0] = total = 1;
+    const std::int64_t q = std::uniform_int_distribution<std::int64_t>(1, total)(rng);
+    const std::int64_t D = 1'000'000'007;
+    for (int i = 0; i < n; ++i)
+      X[i] = static_cast<std::int64_t>(static_cast<__int128>(D) * w[i] / total) + static_cast<std::int64_t>(rng() % 7) - 3;
+    // The second sweeps every cost question instead of listing the level.
+    const std::unique_ptr<CoalitionSearch> search = MakeMeetInMiddleSearch(w, X, q, D),
+                                           sweep = MakeMeetInMiddleSearch(w, X, q, D, 0);
+    ASSERT_NE(search, nullptr);
+    struct Row {
+      bool Wins;
+      std::int64_t X, E;
+      std::uint64_t Mask;
+    };
+    std::vector<Row> rows;
+    for (std::uint64_t mask = 1; mask + 1 < (std::uint64_t{1} << n); ++mask) {
+      std::int64_t weight = 0, x = 0;
+      for (int i = 0; i < n; ++i)
+        if (mask >> i & 1) weight += w[i], x += X[i];
+      rows.push_back({weight >= q, x, (weight >= q ? D : 0) - x, mask});
+    }
+    SCOPED_TRACE(testing::Message() << "game " << t << ", n " << n);
+    for (int k = 0; k < 6; ++k) {
+      const Row& pick = rows[rng() % rows.size()];
+      for (bool winning : {true, false}) {
+        const std::int64_t low = pick.X + static_cast<std::int64_t>(k % 3) - 1;
+        std::optional<std::int64_t> want;
+        for (const Row& r : rows)
+          if (r.Wins == winning && r.X >= low && (!want || r.X < *want)) want = r.X;
+        EXPECT_EQ(search->LeastX(winning, low, std::nullopt), want);
+        const std::int64_t best = pick.X + 2;
+        EXPECT_EQ(search->LeastX(winning, low, best), want && *want < best ? want : std::optional(best));
+      }
+      std::vector<Wide> c(n);
+      for (auto& ci : c) ci = k % 2 ? static_cast<Wide>(rng() % 7) - 3 : (static_cast<Wide>(rng()) - (Wide(1) << 63)) << 40;
+      const std::int64_t d = pick.E - static_cast<std::int64_t>(k % 3);
+      auto cost = [&](std::uint64_t mask) {
+        Wide sum = 0;
+        for (int i = 0; i < n; ++i)
+          if (mask >> i & 1) sum += c[i];
+        return sum;
+      };
+      Wide least = 0;
+      std::vector<std::int64_t> excesses;  // of E >= d and c != 0
+      for (const Row& r : rows) {
+        if (r.E < d) continue;
+        least = std::min(least, cost(r.Mask));
+        if (cost(r.Mask) != 0) excesses.push_back(r.E);
+      }
+      for (CoalitionSearch* s : {search.get(), sweep.get()}) {
+        const std::optional<Coalition> got = s->Cheapest(c, d);
+        ASSERT_EQ(got.has_value(), least < 0);
+        if (got) {
+          const std::uint64_t mask = got->Mask();
+          const auto at = std::find_if(rows.begin(), rows.end(), [&](const Row& r) { return r.Mask == mask; });
+          ASSERT_NE(at, rows.end());  // proper
+          EXPECT_GE(at->E, d);
+          EXPECT_TRUE(cost(mask) == least);
+        }
+      }
+      EXPECT_FALSE(sweep->Largest(c, d, 5).has_value());
+      std::sort(excesses.begin(), excesses.end(), std::greater<>());
+      const std::optional<std::vector<Coalition>> listed = search->Largest(c, d, 5);
+      ASSERT_TRUE(listed.has_value());
+      excesses.resize(std::min<std::size_t>(excesses.size(), 5));
+      std::vector<std::int64_t> listedExcesses;
+      for (const Coalition& s : *listed) {
+        const auto at = std::find_if(rows.begin(), rows.end(), [&](const Row& r) { return r.Mask == s.Mask(); });
+        ASSERT_NE(at, rows.end());
+        EXPECT_TRUE(cost(at->Mask) != 0);
+        listedExcesses.push_back(at->E);
+      }
+      std::sort(listedExcesses.begin(), listedExcesses.end(), std::greater<>());
+      EXPECT_EQ(listedExcesses, excesses);
+    }
+  }
+}
+
+// At 33 players (halves of 2^17 and 2^16 subsets: the sorts and listings in pieces) against
+// the branch and bound, which players alike in weight and payoff keep within its limit.
+TEST(VotingBranchBound, MeetInTheMiddleAgreesWithTheSearchAt33Players) {
+  std::mt19937_64 rng(33);
+  const int n = 33;
+  std::vector<std::int64_t> w(n), X(n);
+  std::int64_t total = 0;
+  for (auto& wi : w) total += wi = 1 + static_cast<std::int64_t>(rng() % 6);
+  const std::int64_t q = total / 2 + 1, D = 1'000'003;
+  const std::int64_t byWeight[7] = {0, 29'411, 60'601, 88'235, 121'213, 147'058, 181'817};
+  std::vector<mpq_class> payoffs(n);
+  for (int i = 0; i < n; ++i) payoffs[i] = mpq_class(byWeight[w[i]], D);
+  const Game game = Voting(q, w);
+  mpz_class scale;
+  const std::unique_ptr<CoalitionSearch> search = MakeCoalitionSearch(game, payoffs, scale);
+  ASSERT_NE(search, nullptr);
+  for (int i = 0; i < n; ++i) X[i] = mpz_class(payoffs[i] * scale).get_si();
+  const std::unique_ptr<CoalitionSearch> middle = MakeMeetInMiddleSearch(w, X, q, scale.get_si());
+  ASSERT_NE(middle, nullptr);
+  for (bool winning : {true, false})
+    for (std::int64_t low : {std::int64_t{-5}, scale.get_si() / 2, scale.get_si() / 2 + 17, scale.get_si()}) {
+      SCOPED_TRACE(testing::Message() << "winning " << winning << ", low " << low);
+      EXPECT_EQ(middle->LeastX(winning, low, std::nullopt), search->LeastX(winning, low, std::nullopt));
+    }
+  for (int k = 0; k < 6; ++k) {
+    std::vector<Wide> c(n);
+    for (int i = 0; i < n; ++i) c[i] = static_cast<Wide>(w[i]) * (k + 1) - 3 * k;
+    const std::int64_t d = scale.get_si() / 50 * (k - 2);
+    auto cost = [&](const std::optional<Coalition>& s) {
+      Wide sum = 0;
+      for (int i = 0; i < n; ++i)
+        if (s->Has(i)) sum += c[i];
+      return sum;
+    };
+    const std::optional<Coalition> a = middle->Cheapest(c, d), b = search->Cheapest(c, d);
+    ASSERT_EQ(a.has_value(), b.has_value()) << k;
+    if (a) {
+      EXPECT_TRUE(cost(a) == cost(b)) << k;
     }
   }
 }

@@ -1,0 +1,440 @@
+// A = players 0..hA-1 (the larger half), B = the rest; a subset of a half is a mask of its
+// bits. A question over S = a u b with a weight side (w(S) >= Q winning, <= Q - 1 losing)
+// and a payoff side is swept once: A's subsets by weight, so that the B subsets that
+// complete a's weight side only grow, each inserted into a tree over B's payoff ranks as
+// it qualifies; a's answer is then a query of that tree:
+//  - LeastX: the least X(S) >= low, so the first inserted rank at or above low - X(a);
+//  - Cheapest: the least c(S) with X(S) <= limit, so the least cost among the inserted
+//    ranks up to limit - X(a). A level's coalitions are few where the payoffs are nearly
+//    proportional to the weights (a thin band of weight above the quota), and the level
+//    check asks many costs at one level: so they are listed once, by windows of B by
+//    weight, and each cost scans the list; the sweep is for a level with too many.
+//  - Largest: the exact sequence's columns, the most violated of the same list.
+// The two subsets a whose completions include the empty set or N (a empty, a all of A) are
+// answered by a scan of B instead, leaving those two out: the searches ask for proper S.
+#include "certify/kohlberg_meet_middle.hpp"
+
+#include <algorithm>
+#include <atomic>
+#include <bit>
+#include <limits>
+#include <numeric>
+#include <optional>
+
+#include "certify/cancellation.hpp"
+#include "parallel/team.hpp"
+
+namespace nucleolus {
+namespace {
+
+constexpr int kSumLowBits = 11;  // subset sums from a low and a high table, as ValueBlocks do
+constexpr std::size_t kListChunks = 256;  // pieces of A a listing's threads take
+constexpr std::int64_t kSortPieces = 16;  // pieces a sort's threads take, then merged
+// A level's list is given up past this many steps of the windows over B too.
+constexpr std::size_t kListSteps = std::size_t{1} << 27;
+constexpr std::size_t kBytesPerA = 8 + 8 + 4;                         // weight, X, order
+constexpr std::size_t kBytesPerB = 8 + 8 + 4 + 4 + 8 + 16 + 4 + 4 + 32;  // ranks, trees, windows
+
+// The sums of v over every subset of its `bits` entries, by mask.
+template <class T>
+std::vector<T> SubsetSums(const T* v, int bits) {
+  const int low = std::min(bits, kSumLowBits);
+  std::vector<T> lowSum(std::size_t{1} << low, T(0)), highSum(std::size_t{1} << (bits - low), T(0));
+  for (std::size_t m = 1; m < lowSum.size(); ++m) lowSum[m] = lowSum[m & (m - 1)] + v[std::countr_zero(m)];
+  for (std::size_t m = 1; m < highSum.size(); ++m)
+    highSum[m] = highSum[m & (m - 1)] + v[low + std::countr_zero(m)];
+  std::vector<T> out(std::size_t{1} << bits);
+  const std::int64_t highs = static_cast<std::int64_t>(highSum.size());
+  const std::size_t lows = lowSum.size();
+  parallel::Failure failure;
+#pragma omp parallel for schedule(static) num_threads(parallel::Team()) if (bits >= 18)
+  for (std::int64_t h = 0; h < highs; ++h) {
+    failure.Run([&] {
+      const T base = highSum[h];
+      T* at = out.data() + (static_cast<std::size_t>(h) << low);
+      for (std::size_t l = 0; l < lows; ++l) at[l] = base + lowSum[l];
+    });
+  }
+  failure.Rethrow();
+  return out;
+}
+
+// A half's subset sums of a cost as a low and a high table: a cost question that scans a
+// level's list reads only the masks listed, and two small tables stay in cache.
+class SplitSums {
+ public:
+  SplitSums() = default;
+  SplitSums(const Wide* v, int bits) : low_(std::min(bits, kSumLowBits)) {
+    lo_.assign(std::size_t{1} << low_, 0);
+    hi_.assign(std::size_t{1} << (bits - low_), 0);
+    for (std::size_t m = 1; m < lo_.size(); ++m) lo_[m] = lo_[m & (m - 1)] + v[std::countr_zero(m)];
+    for (std::size_t m = 1; m < hi_.size(); ++m) hi_[m] = hi_[m & (m - 1)] + v[low_ + std::countr_zero(m)];
+  }
+  Wide operator[](std::uint64_t mask) const { return lo_[mask & (lo_.size() - 1)] + hi_[mask >> low_]; }
+
+ private:
+  int low_ = 0;
+  std::vector<Wide> lo_, hi_;
+};
+
+// Masks by increasing key (ties by mask), sorted as pairs: pieces on every core, then
+// merged pairwise (inplace_merge falls back to a slower merge rather than throw).
+std::vector<std::uint32_t> OrderBy(const std::vector<std::int64_t>& key) {
+  using Keyed = std::pair<std::int64_t, std::uint32_t>;
+  std::vector<Keyed> keyed(key.size());
+  for (std::size_t m = 0; m < key.size(); ++m) keyed[m] = {key[m], static_cast<std::uint32_t>(m)};
+  const std::int64_t pieces = key.size() >= (std::size_t{1} << 16) ? kSortPieces : 1;
+  auto at = [&](std::int64_t piece) {
+    return keyed.begin() + static_cast<std::ptrdiff_t>(key.size() * static_cast<std::size_t>(piece) /
+                                                       static_cast<std::size_t>(pieces));
+  };
+  parallel::Failure failure;
+#pragma omp parallel for schedule(dynamic, 1) num_threads(parallel::Team()) if (pieces > 1)
+  for (std::int64_t piece = 0; piece < pieces; ++piece) failure.Run([&] { std::sort(at(piece), at(piece + 1)); });
+  failure.Rethrow();
+  for (std::int64_t width = 1; width < pieces; width *= 2) {
+#pragma omp parallel for schedule(dynamic, 1) num_threads(parallel::Team()) if (pieces / width > 2)
+    for (std::int64_t first = 0; first < pieces; first += 2 * width)
+      failure.Run([&] {
+        if (first + width < pieces) std::inplace_merge(at(first), at(first + width), at(std::min(pieces, first + 2 * width)));
+      });
+    failure.Rethrow();
+  }
+  std::vector<std::uint32_t> order(key.size());
+  for (std::size_t m = 0; m < key.size(); ++m) order[m] = keyed[m].second;
+  return order;
+}
+
+// Positions 0..size-1 inserted one by one; the first inserted at or after a position.
+class CountTree {
+ public:
+  void Reset(std::size_t size) {
+    size_ = size;
+    tree_.assign(size + 1, 0);
+    top_ = size == 0 ? 0 : std::bit_floor(size);
+    total_ = 0;
+  }
+  void Insert(std::size_t pos) {
+    ++total_;
+    for (std::size_t i = pos + 1; i <= size_; i += i & (~i + 1)) ++tree_[i];
+  }
+  // The first inserted position >= pos; size when none.
+  std::size_t FirstFrom(std::size_t pos) const {
+    std::uint32_t before = 0;  // inserted below pos
+    for (std::size_t i = pos; i > 0; i -= i & (~i + 1)) before += tree_[i];
+    if (before == total_) return size_;
+    std::uint32_t k = before + 1;  // the k-th inserted, by position
+    std::size_t at = 0;
+    for (std::size_t step = top_; step > 0; step >>= 1)
+      if (at + step <= size_ && tree_[at + step] < k) {
+        at += step;
+        k -= tree_[at];
+      }
+    return at;
+  }
+
+ private:
+  std::size_t size_ = 0, top_ = 0;
+  std::uint32_t total_ = 0;
+  std::vector<std::uint32_t> tree_;
+};
+
+// Positions given a cost as they come; the least cost (and its mask) below a position.
+class MinTree {
+ public:
+  void Reset(std::size_t size) {
+    size_ = size;
+    cost_.assign(size + 1, std::numeric_limits<Wide>::max());
+    mask_.assign(size + 1, 0);
+  }
+  void Insert(std::size_t pos, Wide cost, std::uint32_t mask) {
+    for (std::size_t i = pos + 1; i <= size_; i += i & (~i + 1))
+      if (cost < cost_[i]) cost_[i] = cost, mask_[i] = mask;
+  }
+  // Over positions [0, end): the least cost and its mask (cost max when none).
+  std::pair<Wide, std::uint32_t> Least(std::size_t end) const {
+    std::pair<Wide, std::uint32_t> best{std::numeric_limits<Wide>::max(), 0};
+    for (std::size_t i = end; i > 0; i -= i & (~i + 1))
+      if (cost_[i] < best.first) best = {cost_[i], mask_[i]};
+    return best;
+  }
+
+ private:
+  std::size_t size_ = 0;
+  std::vector<Wide> cost_;
+  std::vector<std::uint32_t> mask_;
+};
+
+class MeetInMiddleSearch final : public CoalitionSearch {
+ public:
+  MeetInMiddleSearch(const std::vector<std::int64_t>& weight, const std::vector<std::int64_t>& X,
+                     std::int64_t quota, std::int64_t D, std::size_t listUpTo)
+      : listUpTo_(listUpTo), n_(static_cast<int>(weight.size())), hA_(n_ - n_ / 2), hB_(n_ / 2), quota_(quota), D_(D), weight_(weight) {
+    wA_ = SubsetSums(weight.data(), hA_);
+    xA_ = SubsetSums(X.data(), hA_);
+    wB_ = SubsetSums(weight.data() + hA_, hB_);
+    xB_ = SubsetSums(X.data() + hA_, hB_);
+    aByWeight_ = OrderBy(wA_);
+    bByWeight_ = OrderBy(wB_);
+    const std::size_t nB = bByWeight_.size();
+    wByWeight_.resize(nB), xByWeight_.resize(nB), lightMinX_.resize(nB), heavyMinX_.resize(nB);
+    for (std::size_t p = 0; p < nB; ++p) wByWeight_[p] = wB_[bByWeight_[p]], xByWeight_[p] = xB_[bByWeight_[p]];
+    for (std::size_t p = 0; p < nB; ++p) lightMinX_[p] = p == 0 ? xByWeight_[0] : std::min(lightMinX_[p - 1], xByWeight_[p]);
+    for (std::size_t p = nB; p-- > 0;)
+      heavyMinX_[p] = p + 1 == nB ? xByWeight_[p] : std::min(heavyMinX_[p + 1], xByWeight_[p]);
+  }
+
+  bool Wins(const Coalition& s) const override {
+    Wide w = 0;
+    for (int i = 0; i < n_; ++i)
+      if (s.Has(i)) w += weight_[i];
+    return w >= quota_;
+  }
+
+  std::optional<std::int64_t> LeastX(bool winning, std::int64_t low, std::optional<std::int64_t> best) override {
+    std::optional<std::int64_t> least = best;
+    auto offer = [&](std::int64_t x) {
+      if (x >= low && (!least || x < *least)) least = x;
+    };
+    const std::size_t nB = xB_.size();
+    counts_.Reset(nB);
+    Sweep(winning, [&](std::size_t b) { counts_.Insert(rankB_[b]); },
+          [&](std::uint32_t a) {
+            const Wide want = Wide(low) - xA_[a];
+            const std::size_t from = static_cast<std::size_t>(
+                std::lower_bound(xSorted_.begin(), xSorted_.end(), want, [](std::int64_t x, Wide t) { return x < t; }) -
+                xSorted_.begin());
+            const std::size_t at = counts_.FirstFrom(from);
+            if (at < nB) offer(xA_[a] + xSorted_[at]);
+          });
+    for (std::uint32_t a : {std::uint32_t{0}, FullA()})
+      ScanB(winning, a, [&](std::uint32_t b) { offer(xA_[a] + xB_[b]); });
+    return least;
+  }
+
+  std::optional<Coalition> Cheapest(const std::vector<Wide>& c, std::int64_t d) override {
+    Costs(c);
+    Wide bestCost = 0;
+    std::optional<std::pair<std::uint32_t, std::uint32_t>> found;
+    auto offer = [&](std::uint32_t a, std::uint32_t b, Wide cost) {
+      if (cost < bestCost) bestCost = cost, found = std::pair{a, b};
+    };
+    if (!listedLevel_ || *listedLevel_ != d) ListLevel(d);
+    if (listed_) {
+      for (const auto& [a, b] : *listed_) offer(a, b, cA_[a] + cB_[b]);
+      if (!found) return std::nullopt;
+      return Members(found->first, found->second);
+    }
+    for (bool winning : {true, false}) {
+      const Wide limit = winning ? Wide(D_) - d : -Wide(d);  // E(S) >= d
+      least_.Reset(xB_.size());
+      Sweep(winning, [&](std::size_t b) { least_.Insert(rankB_[b], cB_[b], static_cast<std::uint32_t>(b)); },
+            [&](std::uint32_t a) {
+              const Wide most = limit - xA_[a];
+              const std::size_t end = static_cast<std::size_t>(
+                  std::upper_bound(xSorted_.begin(), xSorted_.end(), most, [](Wide t, std::int64_t x) { return t < x; }) -
+                  xSorted_.begin());
+              const auto [cost, b] = least_.Least(end);
+              if (cost != std::numeric_limits<Wide>::max()) offer(a, b, cA_[a] + cost);
+            });
+      for (std::uint32_t a : {std::uint32_t{0}, FullA()})
+        ScanB(winning, a, [&](std::uint32_t b) {
+          if (Wide(xA_[a]) + xB_[b] <= limit) offer(a, b, cA_[a] + cB_[b]);
+        });
+    }
+    if (!found) return std::nullopt;
+    return Members(found->first, found->second);
+  }
+
+  std::optional<std::vector<Coalition>> Largest(const std::vector<Wide>& c, std::int64_t d, int count) override {
+    Costs(c);
+    if (!listedLevel_ || *listedLevel_ != d) ListLevel(d);
+    if (!listed_) return std::nullopt;
+    std::vector<std::pair<std::int64_t, std::pair<std::uint32_t, std::uint32_t>>> found;  // (-E, (a, b))
+    for (const auto& [a, b] : *listed_) {
+      if (cA_[a] + cB_[b] == 0) continue;
+      const std::int64_t x = xA_[a] + xB_[b];
+      const bool wins = Wide(wA_[a]) + wB_[b] >= quota_;
+      found.push_back({x - (wins ? D_ : 0), {a, b}});
+    }
+    const std::size_t keep = std::min(found.size(), static_cast<std::size_t>(count));
+    std::partial_sort(found.begin(), found.begin() + static_cast<std::ptrdiff_t>(keep), found.end());
+    std::vector<Coalition> out;
+    for (std::size_t k = 0; k < keep; ++k) out.push_back(Members(found[k].second.first, found[k].second.second));
+    return out;
+  }
+
+ private:
+  // B's ranks by X, for the sweeps; made at the first sweep (a listing needs none).
+  void RankByX() {
+    if (!xSorted_.empty()) return;
+    const std::vector<std::uint32_t> byX = OrderBy(xB_);
+    rankB_.resize(byX.size());
+    xSorted_.resize(byX.size());
+    for (std::size_t r = 0; r < byX.size(); ++r) rankB_[byX[r]] = static_cast<std::uint32_t>(r), xSorted_[r] = xB_[byX[r]];
+  }
+
+  // c's sums over each half's subsets; SearchGaveUp when a coalition's cost could pass
+  // 126 bits.
+  void Costs(const std::vector<Wide>& c) {
+    Wide magnitude = 0;
+    for (const Wide& ci : c) {
+      magnitude += ci < 0 ? -ci : ci;
+      if (magnitude >= (Wide(1) << 126)) throw SearchGaveUp{};
+    }
+    cA_ = SplitSums(c.data(), hA_);
+    cB_ = SplitSums(c.data() + hA_, hB_);
+  }
+
+  // The proper coalitions of E(S) >= d, when few: for each a, the window of B by weight
+  // from the side's boundary on, while some b beyond can still keep X(S) within the limit.
+  void ListLevel(std::int64_t d) {
+    listedLevel_ = d;
+    listed_.reset();
+    if (listUpTo_ == 0) return;
+    const std::size_t nA = aByWeight_.size(), nB = wByWeight_.size();
+    const std::uint32_t full = FullA();
+    // A by weight in chunks, each on a thread with its own list, joined in chunk order; in
+    // a chunk the side's boundary in B moves one way only.
+    const std::int64_t chunks = static_cast<std::int64_t>(std::min<std::size_t>(nA / 64 + 1, kListChunks));
+    std::vector<std::vector<std::pair<std::uint32_t, std::uint32_t>>> parts(static_cast<std::size_t>(chunks));
+    std::atomic<std::size_t> listed{0}, steps{0};
+    std::atomic<bool> tooMany{false};
+    parallel::Failure failure;
+    for (bool winning : {true, false}) {
+      const Wide limit = winning ? Wide(D_) - d : -Wide(d);
+#pragma omp parallel for schedule(dynamic, 1) num_threads(parallel::Team()) if (nA >= (std::size_t{1} << 16))
+      for (std::int64_t chunk = 0; chunk < chunks; ++chunk) {
+        if (failure.Failed() || tooMany.load(std::memory_order_relaxed)) continue;
+        failure.Run([&] {
+          std::vector<std::pair<std::uint32_t, std::uint32_t>>& part = parts[static_cast<std::size_t>(chunk)];
+          const std::size_t first = nA * static_cast<std::size_t>(chunk) / static_cast<std::size_t>(chunks);
+          const std::size_t last = nA * static_cast<std::size_t>(chunk + 1) / static_cast<std::size_t>(chunks);
+          std::size_t p = 0, counted = part.size(), stepped = 0;
+          for (std::size_t k = first; k < last; ++k) {
+            // Winning: A by increasing weight, the first b of w(b) >= room moving down;
+            // losing: by decreasing weight, the first b of w(b) >= room (past w <= room - 1) up.
+            const std::uint32_t a = aByWeight_[winning ? k : nA - 1 - k];
+            const Wide most = limit - xA_[a], room = Wide(quota_) - wA_[a];
+            if (k == first) {
+              p = static_cast<std::size_t>(std::lower_bound(wByWeight_.begin(), wByWeight_.end(), room,
+                                                            [](std::int64_t w, Wide r) { return w < r; }) -
+                                           wByWeight_.begin());
+            } else if (winning) {
+              while (p > 0 && wByWeight_[p - 1] >= room) --p;
+            } else {
+              while (p < nB && wByWeight_[p] < room) ++p;
+            }
+            const std::uint32_t skip = a == 0 ? 0 : a == full ? FullB() : ~std::uint32_t{0};
+            auto take = [&](std::size_t at) {
+              ++stepped;
+              const std::uint32_t b = bByWeight_[at];
+              if (xByWeight_[at] <= most && b != skip) part.emplace_back(a, b);
+            };
+            if (winning) {
+              for (std::size_t at = p; at < nB && heavyMinX_[at] <= most; ++at) take(at);
+            } else {
+              for (std::size_t at = p; at-- > 0 && lightMinX_[at] <= most;) take(at);
+            }
+            if ((k & 1023) == 1023 || k + 1 == last) {
+              PollCancelled();
+              const std::size_t all = listed.fetch_add(part.size() - counted) + part.size() - counted;
+              const std::size_t walked = steps.fetch_add(stepped) + stepped;
+              counted = part.size(), stepped = 0;
+              if (all > listUpTo_ || walked > kListSteps) {
+                tooMany = true;
+                return;
+              }
+            }
+          }
+        });
+      }
+      failure.Rethrow();
+      if (tooMany) return;
+    }
+    listed_.emplace();
+    listed_->reserve(listed.load());
+    for (const auto& part : parts) listed_->insert(listed_->end(), part.begin(), part.end());
+  }
+
+
+  std::uint32_t FullA() const { return static_cast<std::uint32_t>((std::uint64_t{1} << hA_) - 1); }
+  std::uint32_t FullB() const { return static_cast<std::uint32_t>((std::uint64_t{1} << hB_) - 1); }
+
+  bool Side(bool winning, Wide w) const { return winning ? w >= quota_ : w <= Wide(quota_) - 1; }
+
+  // Every a of A but the empty set and A itself, by the weight side: B's subsets that
+  // complete a's weight go in first (insert(b)), then a is asked (ask(a)).
+  template <class Insert, class Ask>
+  void Sweep(bool winning, Insert&& insert, Ask&& ask) {
+    RankByX();
+    const std::size_t nA = aByWeight_.size(), nB = bByWeight_.size();
+    const std::uint32_t full = FullA();
+    std::size_t next = 0;  // B's subsets taken, from the heavy end (winning) or the light one
+    for (std::size_t k = 0; k < nA; ++k) {
+      if ((k & 65535) == 0) PollCancelled();
+      // Winning: A by increasing weight, so Q - w(a) falls; losing: by decreasing weight.
+      const std::uint32_t a = aByWeight_[winning ? k : nA - 1 - k];
+      const Wide room = Wide(quota_) - wA_[a];
+      while (next < nB) {
+        const std::uint32_t b = bByWeight_[winning ? nB - 1 - next : next];
+        if (winning ? Wide(wB_[b]) < room : Wide(wB_[b]) > room - 1) break;
+        insert(b);
+        ++next;
+      }
+      if (a != 0 && a != full) ask(a);
+    }
+  }
+
+  // Every b that completes a (the empty set or A) on the weight side, leaving out the
+  // empty set and N.
+  template <class Take>
+  void ScanB(bool winning, std::uint32_t a, Take&& take) const {
+    const std::uint32_t skip = a == 0 ? 0 : FullB();
+    for (std::uint32_t b = 0; b < wB_.size(); ++b)
+      if (b != skip && Side(winning, Wide(wA_[a]) + wB_[b])) take(b);
+  }
+
+  Coalition Members(std::uint32_t a, std::uint32_t b) const {
+    Coalition s(n_);
+    for (int i = 0; i < hA_; ++i)
+      if (a >> i & 1) s.Add(i);
+    for (int i = 0; i < hB_; ++i)
+      if (b >> i & 1) s.Add(hA_ + i);
+    return s;
+  }
+
+  std::size_t listUpTo_;
+  int n_, hA_, hB_;
+  std::int64_t quota_, D_;
+  std::vector<std::int64_t> weight_;          // by player
+  std::vector<std::int64_t> wA_, xA_, wB_, xB_;  // by a half's mask
+  std::vector<std::uint32_t> aByWeight_, bByWeight_;  // masks by increasing weight
+  std::vector<std::uint32_t> rankB_;  // by B mask: its place by increasing X
+  std::vector<std::int64_t> xSorted_;  // B's X, increasing
+  SplitSums cA_, cB_;  // the cost of the current question, by a half's mask
+  CountTree counts_;
+  MinTree least_;
+  // B by increasing weight: its weights and X, and the least X up to and from each place.
+  std::vector<std::int64_t> wByWeight_, xByWeight_, lightMinX_, heavyMinX_;
+  std::optional<std::int64_t> listedLevel_;  // the level listed last
+  std::optional<std::vector<std::pair<std::uint32_t, std::uint32_t>>> listed_;  // its (a, b); none: too many
+};
+
+}  // namespace
+
+std::size_t MeetInMiddleBytes(int n) {
+  const int hA = n - n / 2, hB = n / 2;
+  if (hA >= 32) return std::numeric_limits<std::size_t>::max();
+  return (std::size_t{1} << hA) * kBytesPerA + (std::size_t{1} << hB) * kBytesPerB;
+}
+
+std::unique_ptr<CoalitionSearch> MakeMeetInMiddleSearch(const std::vector<std::int64_t>& weight,
+                                                        const std::vector<std::int64_t>& X, std::int64_t quota,
+                                                        std::int64_t D, std::size_t listUpTo) {
+  const int n = static_cast<int>(weight.size());
+  if (n < 2 || MeetInMiddleBytes(n) > kMeetInMiddleBytes) return nullptr;
+  return std::make_unique<MeetInMiddleSearch>(weight, X, quota, D, listUpTo);
+}
+
+}  // namespace nucleolus
