@@ -257,6 +257,23 @@ std::vector<std::uint64_t> PassIn(const Problem& pb, const mpz_class& factor, co
   return masks;
 }
 
+// A random cost w = Z r over the unsettled directions (r uniform in [-10^6, 10^6]), in the
+// search's integers; empty where it outgrows 120 bits.
+std::optional<std::vector<Wide>> RandomUnsettledCost(const Parametrisation& par, int n, std::mt19937_64& random) {
+  std::vector<mpz_class> w(n, mpz_class(0));
+  for (int j = 0; j < par.m; ++j) {
+    const long r = static_cast<long>(random() % 2000001) - 1000000;
+    for (int i = 0; i < n; ++i)
+      if (sgn(par.Z[i][j]) != 0) w[i] += par.Z[i][j] * r;
+  }
+  mpz_class norm = 0;
+  for (const mpz_class& e : w) norm += abs(e);
+  if (mpz_sizeinbase(norm.get_mpz_t(), 2) >= 120) return std::nullopt;
+  std::vector<Wide> c(n);
+  for (int i = 0; i < n; ++i) c[i] = MpzToWide(w[i]);
+  return c;
+}
+
 // Past the listing: unsettled coalitions of excess above t from the exact search over the
 // players, as the cheapest for random costs w = Z r, both ways (w(S) != 0 proves S
 // unsettled; a settled S costs 0 under every such w). Empty when none is found, and
@@ -287,37 +304,16 @@ std::vector<Coalition> SearchedCoalitions(const Problem& pb, const Parametrisati
   try {
     // Where the search lists the coalitions above t, the most violated of them at once,
     // as the pass over all coalitions does; w = Z r != 0 on S proves S unsettled.
-    {
-      std::vector<mpz_class> w(n, mpz_class(0));
-      for (int j = 0; j < par.m; ++j) {
-        const long r = static_cast<long>(random() % 2000001) - 1000000;
-        for (int i = 0; i < n; ++i)
-          if (sgn(par.Z[i][j]) != 0) w[i] += par.Z[i][j] * r;
-      }
-      mpz_class norm = 0;
-      for (const mpz_class& e : w) norm += abs(e);
-      if (mpz_sizeinbase(norm.get_mpz_t(), 2) < 120) {
-        std::vector<Wide> c(n);
-        for (int i = 0; i < n; ++i) c[i] = MpzToWide(w[i]);
-        std::optional<std::vector<Coalition>> listed = search->Largest(c, d, kColumnsPerPass);
-        if (listed) return std::move(*listed);
-      }
+    if (std::optional<std::vector<Wide>> c = RandomUnsettledCost(par, n, random)) {
+      std::optional<std::vector<Coalition>> listed = search->Largest(*c, d, kColumnsPerPass);
+      if (listed) return std::move(*listed);
     }
     for (int attempt = 0; attempt < kSearchCostsPerPass; ++attempt) {
-      std::vector<mpz_class> w(n, mpz_class(0));
-      mpz_class norm = 0;
-      for (int j = 0; j < par.m; ++j) {
-        const long r = static_cast<long>(random() % 2000001) - 1000000;
-        for (int i = 0; i < n; ++i)
-          if (sgn(par.Z[i][j]) != 0) w[i] += par.Z[i][j] * r;
-      }
-      for (const mpz_class& e : w) norm += abs(e);
-      if (mpz_sizeinbase(norm.get_mpz_t(), 2) >= 120) {
+      const std::optional<std::vector<Wide>> c = RandomUnsettledCost(par, n, random);
+      if (!c) {
         failed = "the random costs outgrew 120 bits";
         return {};
       }
-      std::vector<Wide> c(n);
-      for (int i = 0; i < n; ++i) c[i] = MpzToWide(w[i]);
       // The cheapest is the better column; once its search has given up, any will do.
       auto price = [&](const std::vector<Wide>& cost) {
         if (pb.anyColumn) return search->AnyBelowZero(cost, d);
@@ -328,8 +324,8 @@ std::vector<Coalition> SearchedCoalitions(const Problem& pb, const Parametrisati
           return search->AnyBelowZero(cost, d);
         }
       };
-      std::optional<Coalition> s = price(c);
-      if (!s) s = price(Negated(c));
+      std::optional<Coalition> s = price(*c);
+      if (!s) s = price(Negated(*c));
       if (!s) break;  // every coalition above t is settled, but for a chance of 1 in ~10^6
       if (std::find(found.begin(), found.end(), *s) == found.end()) found.push_back(std::move(*s));
     }
