@@ -297,6 +297,8 @@ class JsonGameParser {
       const NumberInfo info = Number(what, text);
       shape_.Add(info);
       if (!info.Recoverable()) exact_.emplace_back(mask, ExactNumberText(text));
+      // What Python's json and repr write: each value its double's shortest decimal.
+      if (allShortest_ && !IsShortestDecimalText(text, info.Value)) allShortest_ = false;
       if (players_) {
         Place(mask, info.Value, info.Places);
       } else {
@@ -345,11 +347,17 @@ class JsonGameParser {
     game_.Source = source_;
     given_.clear();
     given_.shrink_to_fit();
-    FinishGeneral(game_, shape_, [&](std::vector<mpq_class>& rationals) {
-      for (std::size_t mask = 1; mask < rationals.size(); ++mask)
-        rationals[mask] = RecoveredValue(game_.Values[mask], places_[mask]);
-      for (auto& [mask, value] : exact_) rationals[mask] = value;
-    }, options_);
+    // Values that are all their doubles' shortest decimals are held as the doubles alone,
+    // as a text or .npy file of them is; any other keeps a rational per coalition.
+    std::function<void(std::vector<mpq_class>&)> fill;
+    if (!allShortest_) {
+      fill = [&](std::vector<mpq_class>& rationals) {
+        for (std::size_t mask = 1; mask < rationals.size(); ++mask)
+          rationals[mask] = RecoveredValue(game_.Values[mask], places_[mask]);
+        for (auto& [mask, value] : exact_) rationals[mask] = value;
+      };
+    }
+    FinishGeneral(game_, shape_, fill, options_);
     return std::move(game_);
   }
 
@@ -382,6 +390,7 @@ class JsonGameParser {
   std::vector<Pending> pending_;  // values read before "players"
   std::vector<bool> pendingGiven_;
   std::vector<std::pair<std::uint64_t, mpq_class>> exact_;  // values no double recovers
+  bool allShortest_ = true;  // every value so far its double's shortest decimal
   ExactShape shape_;
   std::string quota_;
   std::vector<std::string> weights_;

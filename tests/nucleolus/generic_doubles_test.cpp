@@ -122,6 +122,17 @@ TEST(GenericDoubles, NoExactValuesAreHeldPerCoalition) {
   const Game longer = ParseGame("0.1 0.30000000000000001 0.7", "test", binary);
   EXPECT_FALSE(longer.ExactValues.Shortest);
   EXPECT_EQ(ExactValue(longer, nullptr, Coalition::FromMask(2, 2)), Fraction("30000000000000001/100000000000000000"));
+  // JSON as Python's json module writes floats, and one value past its double's digits.
+  ReadOptions json;
+  json.Format = FileFormat::Json;
+  const Game dumped = ParseGame(R"({"players": 2, "values": {"1": 0.1, "2": 0.30000000000000004, "1,2": 7}})", "test", json);
+  EXPECT_TRUE(dumped.ExactValues.Shortest);
+  EXPECT_TRUE(dumped.ExactValues.Rationals.empty());
+  EXPECT_EQ(ExactValue(dumped, nullptr, Coalition::FromMask(2, 2)), Fraction("30000000000000004/100000000000000000"));
+  const Game written = ParseGame(R"({"players": 2, "values": {"1": 0.1, "2": 0.30000000000000001, "1,2": 7}})", "test", json);
+  EXPECT_FALSE(written.ExactValues.Shortest);
+  EXPECT_EQ(ExactValue(written, nullptr, Coalition::FromMask(2, 2)), Fraction("30000000000000001/100000000000000000"));
+  EXPECT_EQ(ExactValue(written, nullptr, Coalition::FromMask(2, 1)), Fraction("1/10"));
 }
 
 TEST(GenericDoubles, TheCertificateIsTheReferenceNucleolusOfTheShortestDecimals) {
