@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "timed_run.hpp"
+#include "uniform_voting.hpp"
 
 namespace fs = std::filesystem;
 
@@ -26,26 +27,7 @@ using nucleolus_bench::RunProgram;
 
 namespace {
 
-struct Case {
-  int Players;
-  std::int64_t MaxWeight;
-  int QuotaNum, QuotaDen;  // quota = floor(total * num / den) + 1
-  double Target;           // seconds the whole run should take, 0: none
-};
-
-// Weights uniform in [1, maxWeight]; writes the game and returns its quota.
-std::int64_t WriteGame(const fs::path& file, const Case& c, std::uint64_t seed) {
-  std::mt19937_64 rng(seed);
-  std::uniform_int_distribution<std::int64_t> weight(1, c.MaxWeight);
-  std::vector<std::int64_t> w(c.Players);
-  std::int64_t total = 0;
-  for (std::int64_t& x : w) total += (x = weight(rng));
-  const std::int64_t quota = static_cast<std::int64_t>(static_cast<__int128>(total) * c.QuotaNum / c.QuotaDen) + 1;
-  std::ofstream out(file);
-  out << quota << "\n";
-  for (std::int64_t x : w) out << x << "\n";
-  return quota;
-}
+using Case = nucleolus_bench::UniformVotingCase;
 
 std::string WeightText(std::int64_t w) {
   if (w == std::int64_t{1} << 31) return "2^31";
@@ -90,7 +72,7 @@ int main(int argc, char** argv) {
   for (const Case& c : cases) {
     for (int instance = 1; instance <= instances; ++instance) {
       const fs::path file = dir / "game.txt";
-      WriteGame(file, c, 1000003u * c.Players + static_cast<std::uint64_t>(c.MaxWeight) + 7u * c.QuotaDen + 104729u * instance);
+      nucleolus_bench::WriteUniformVotingGame(file, c, 1000003u * c.Players + static_cast<std::uint64_t>(c.MaxWeight) + 7u * c.QuotaDen + 104729u * instance);
       const Run run = RunProgram({program.string(), "--voting", "--json", file.string()}, "", timeout, dir);
       double solve = -1, certify = -1;
       std::string certified = run.TimedOut ? "timeout" : "status " + std::to_string(run.Status);

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "timed_run.hpp"
+#include "uniform_voting.hpp"
 
 namespace fs = std::filesystem;
 
@@ -24,23 +25,7 @@ using nucleolus_bench::RunProgram;
 
 namespace {
 
-struct Case {
-  int Players;
-  std::int64_t MaxWeight;
-  int QuotaNum, QuotaDen;  // quota = floor(total * num / den) + 1
-  double Target;           // seconds the whole certified run should take
-};
-
-void WriteGame(const fs::path& file, const Case& c) {
-  std::mt19937_64 rng(1000003u * c.Players + static_cast<std::uint64_t>(c.MaxWeight) + 7u * c.QuotaDen);
-  std::uniform_int_distribution<std::int64_t> weight(1, c.MaxWeight);
-  std::vector<std::int64_t> w(c.Players);
-  std::int64_t total = 0;
-  for (std::int64_t& x : w) total += (x = weight(rng));
-  std::ofstream out(file);
-  out << total * c.QuotaNum / c.QuotaDen + 1 << "\n";
-  for (std::int64_t x : w) out << x << "\n";
-}
+using Case = nucleolus_bench::UniformVotingCase;
 
 struct Outcome {
   double Wall = -1, Lp = -1, Certify = -1;
@@ -112,7 +97,8 @@ int main(int argc, char** argv) {
   std::printf("|---:|---:|---|---:|---:|---:|---:|---:|---|---|---|\n");
   for (const Case& c : cases) {
     const fs::path file = dir / "game.txt";
-    WriteGame(file, c);
+    nucleolus_bench::WriteUniformVotingGame(
+        file, c, 1000003u * c.Players + static_cast<std::uint64_t>(c.MaxWeight) + 7u * c.QuotaDen);
     Outcome old;
     if (!before.empty()) old = Time(before, file, timeout, dir);
     const Outcome now = Time(after, file, timeout, dir);
