@@ -15,6 +15,13 @@ namespace {
 constexpr std::uint32_t kPrime = 2147483647u;  // 2^31 - 1
 constexpr std::uint32_t kCheckPrime = 2147483629u;
 
+// x mod p for x < 2^63, by folding: 2^31 = 1 mod p. Branch-free, so loops of it vectorise.
+inline std::uint32_t Fold(std::uint64_t x) {
+  x = (x & kPrime) + (x >> 31);  // < 2^32 + 2^31
+  x = (x & kPrime) + (x >> 31);  // <= p + 2
+  return static_cast<std::uint32_t>(x >= kPrime ? x - kPrime : x);
+}
+
 std::uint32_t MulMod(std::uint32_t a, std::uint32_t b) {
   return static_cast<std::uint32_t>(static_cast<std::uint64_t>(a) * b % kPrime);
 }
@@ -87,7 +94,7 @@ void LiftingSolver::ReduceBy(std::vector<std::uint32_t>& r, std::vector<std::uin
     const std::uint64_t negF = kPrime - f;
     const std::vector<std::uint32_t>& uk = u_[k];
     for (int j = 0; j < n_; ++j)
-      r[j] = static_cast<std::uint32_t>((r[j] + negF * uk[j]) % kPrime);
+      r[j] = Fold(r[j] + negF * uk[j]);
   }
 }
 
@@ -104,8 +111,15 @@ bool LiftingSolver::Keep(const std::vector<Wide>& row, std::vector<std::uint32_t
     largest = std::max(largest, a);
     norm2 += static_cast<long double>(a) * static_cast<long double>(a);
   }
-  // |S y| <= n * largest * p must stay below 2^126.
-  if (Log2(largest) + std::log2(static_cast<long double>(n_)) + 31 > 125) smallEntries_ = false;
+  // |S y| <= n * largest * p must stay below 2^126, or below 2^62 for the narrow copy.
+  const long double log2Sum = Log2(largest) + std::log2(static_cast<long double>(n_)) + 31;
+  if (log2Sum > 125) smallEntries_ = false;
+  if (narrowEntries_ && log2Sum < 62) {
+    narrow_.emplace_back(row.begin(), row.end());
+  } else if (narrowEntries_) {
+    narrowEntries_ = false;
+    narrow_ = {};
+  }
   log2Rows_ += 0.5L * std::log2(norm2);
   kept_.push_back(row);
   u_.push_back(std::move(r));
@@ -149,57 +163,142 @@ void LiftingSolver::OfferAll(const std::vector<std::vector<Wide>>& rows, std::ve
   }
 }
 
-std::vector<std::uint32_t> LiftingSolver::SolveModP(const std::vector<std::uint32_t>& b, bool transposed) const {
+std::vector<std::uint32_t> LiftingSolver::PermutedU() const {
+  const int n = n_;
+  std::vector<std::uint32_t> up(static_cast<std::size_t>(n) * n);
+  const int team = parallel::TeamFor(static_cast<std::uint64_t>(n) * n, kLiftingProductPerThread);
+#pragma omp parallel for schedule(static) num_threads(team) if (team > 1)
+  for (int k = 0; k < n; ++k)
+    for (int j = 0; j < n; ++j) up[static_cast<std::size_t>(k) * n + j] = u_[k][pivot_[j]];
+  return up;
+}
+
+// The triangular passes read L and U (in pivot order) along their rows, without branches:
+// a zero entry adds p * f = 0 mod p, and the loops vectorise.
+std::vector<std::uint32_t> LiftingSolver::SolveModP(const std::vector<std::uint32_t>& b, bool transposed,
+                                                    const std::vector<std::uint32_t>& up) const {
   const int n = n_;
   std::vector<std::uint32_t> x(n, 0), z(n, 0);
   if (!transposed) {
-    // L z = b, then U x = z from the last pivot back.
+    // L z = b, then U x = z from the last pivot back (xp: x in pivot order).
     for (int k = 0; k < n; ++k) {
-      std::uint64_t s = b[k];
-      for (int j = 0; j < k; ++j)
-        if (l_[k][j]) s = (s + static_cast<std::uint64_t>(kPrime - l_[k][j]) * z[j]) % kPrime;
-      z[k] = static_cast<std::uint32_t>(s);
-    }
-    for (int k = n - 1; k >= 0; --k) {
-      std::uint64_t s = z[k];
-      for (int j = k + 1; j < n; ++j) {
-        const std::uint32_t a = u_[k][pivot_[j]];
-        if (a) s = (s + static_cast<std::uint64_t>(kPrime - a) * x[pivot_[j]]) % kPrime;
+      const std::uint32_t* lk = l_[k].data();
+      std::uint64_t s = 0;
+      for (int j = 0; j < k; ++j) {
+        const std::uint64_t product = static_cast<std::uint64_t>(kPrime - lk[j]) * z[j];
+        s += (product & kPrime) + (product >> 31);
       }
-      x[pivot_[k]] = MulMod(static_cast<std::uint32_t>(s), pivotInverse_[k]);
+      z[k] = Fold(Fold(s) + static_cast<std::uint64_t>(b[k]));
+    }
+    std::vector<std::uint32_t> xp(n, 0);
+    for (int k = n - 1; k >= 0; --k) {
+      const std::uint32_t* uk = up.data() + static_cast<std::size_t>(k) * n;
+      std::uint64_t s = 0;
+      for (int j = k + 1; j < n; ++j) {
+        const std::uint64_t product = static_cast<std::uint64_t>(kPrime - uk[j]) * xp[j];
+        s += (product & kPrime) + (product >> 31);
+      }
+      xp[k] = MulMod(Fold(Fold(s) + static_cast<std::uint64_t>(z[k])), pivotInverse_[k]);
+      x[pivot_[k]] = xp[k];
     }
     return x;
   }
-  // S^T = U^T L^T: U^T w = b in pivot order, then L^T x = w from the last row back. Both
-  // read U and L by rows: each solved entry is taken out of the later right-hand sides.
+  // S^T = U^T L^T: U^T w = b in pivot order, then L^T x = w from the last row back. Each
+  // solved entry is taken out of the later right-hand sides.
   std::vector<std::uint32_t> s(n);
   for (int k = 0; k < n; ++k) s[k] = b[pivot_[k]];
   for (int k = 0; k < n; ++k) {
     z[k] = MulMod(s[k], pivotInverse_[k]);
     if (z[k] == 0) continue;
     const std::uint64_t f = z[k];
-    const std::vector<std::uint32_t>& uk = u_[k];
-    for (int j = k + 1; j < n; ++j) {
-      const std::uint32_t a = uk[pivot_[j]];
-      if (a) s[j] = static_cast<std::uint32_t>((s[j] + (kPrime - a) * f) % kPrime);
-    }
+    const std::uint32_t* uk = up.data() + static_cast<std::size_t>(k) * n;
+    for (int j = k + 1; j < n; ++j) s[j] = Fold(s[j] + (kPrime - uk[j]) * f);
   }
   s = z;
   for (int k = n - 1; k >= 0; --k) {
     x[k] = s[k];
     if (x[k] == 0) continue;
     const std::uint64_t f = x[k];
-    const std::vector<std::uint32_t>& lk = l_[k];
-    for (int j = 0; j < k; ++j)
-      if (lk[j]) s[j] = static_cast<std::uint32_t>((s[j] + (kPrime - lk[j]) * f) % kPrime);
+    const std::uint32_t* lk = l_[k].data();
+    for (int j = 0; j < k; ++j) s[j] = Fold(s[j] + (kPrime - lk[j]) * f);
   }
   return x;
 }
+
+std::vector<std::uint32_t> LiftingSolver::InverseModP(bool transposed, const std::vector<std::uint32_t>& up) const {
+  const int n = n_;
+  std::vector<std::uint32_t> inverse(static_cast<std::size_t>(n) * n);
+  const int team = parallel::TeamFor(static_cast<std::uint64_t>(n) * n, kLiftingProductPerThread);
+#pragma omp parallel for schedule(dynamic, 8) num_threads(team) if (team > 1)
+  for (int i = 0; i < n; ++i) {
+    std::vector<std::uint32_t> unit(n, 0);
+    unit[i] = 1;
+    const std::vector<std::uint32_t> column = SolveModP(unit, transposed, up);
+    for (int j = 0; j < n; ++j) inverse[static_cast<std::size_t>(j) * n + i] = column[j];
+  }
+  return inverse;
+}
+
+namespace {
+
+// inverse * r mod p, on every core. A product of two residues is below 2^62; folded
+// (2^31 = 1 mod p) it is below 2^32, so n of them add up within 64 bits.
+std::vector<std::uint32_t> ProductModP(const std::vector<std::uint32_t>& inverse, const std::vector<std::uint32_t>& r,
+                                       int team) {
+  const int n = static_cast<int>(r.size());
+  std::vector<std::uint32_t> y(n);
+#pragma omp parallel for schedule(static) num_threads(team) if (team > 1)
+  for (int j = 0; j < n; ++j) {
+    const std::uint32_t* row = inverse.data() + static_cast<std::size_t>(j) * n;
+    std::uint64_t s = 0;
+    for (int i = 0; i < n; ++i) {
+      const std::uint64_t product = static_cast<std::uint64_t>(row[i]) * r[i];
+      s += (product & kPrime) + (product >> 31);
+    }
+    y[j] = static_cast<std::uint32_t>(s % kPrime);
+  }
+  return y;
+}
+
+}  // namespace
 
 void LiftingSolver::Multiply(const std::vector<std::uint32_t>& y, bool transposed,
                              std::vector<mpz_class>& out) const {
   const int n = n_;
   out.assign(n, mpz_class(0));
+  if (narrowEntries_) {
+    // The same products from 32-bit entries into 64-bit sums: a quarter of the memory
+    // read per digit, and no 128-bit multiplications.
+    // Each thread a range of S's rows, read along them: S y by rows, S^T y as a sum of
+    // the threads' own partial sums over their rows.
+    const int team = parallel::TeamFor(static_cast<std::uint64_t>(n) * n, kLiftingProductPerThread);
+    const int chunks = team > 1 ? 4 * team : 1;
+    std::vector<std::vector<std::int64_t>> partial(transposed ? chunks : 1, std::vector<std::int64_t>(n, 0));
+#pragma omp parallel for schedule(dynamic, 1) num_threads(team) if (team > 1)
+    for (int c = 0; c < chunks; ++c) {
+      const int from = static_cast<int>(static_cast<long long>(n) * c / chunks);
+      const int to = static_cast<int>(static_cast<long long>(n) * (c + 1) / chunks);
+      for (int k = from; k < to; ++k) {
+        const std::int32_t* row = narrow_[k].data();
+        if (transposed) {
+          const std::int64_t yk = y[k];
+          if (yk == 0) continue;
+          std::int64_t* sum = partial[c].data();
+          for (int j = 0; j < n; ++j) sum[j] += row[j] * yk;
+        } else {
+          std::int64_t s = 0;
+          for (int j = 0; j < n; ++j) s += row[j] * static_cast<std::int64_t>(y[j]);
+          partial[0][k] = s;
+        }
+      }
+    }
+    for (int i = 0; i < n; ++i) {
+      std::int64_t s = 0;
+      for (const std::vector<std::int64_t>& p : partial) s += p[i];
+      out[i] = static_cast<long>(s);
+    }
+    return;
+  }
   if (smallEntries_) {
     // Each thread its own range of the output: rows of S, or columns read along the rows.
     std::vector<Wide> sum(n, 0);
@@ -300,6 +399,14 @@ std::optional<ExactSolution> LiftingSolver::Solve(const std::vector<mpz_class>& 
   const long double log2P = std::log2(static_cast<long double>(kPrime));
   const long steps = static_cast<long>(std::ceil((log2Num + log2Den + 2) / log2P)) + 1;
 
+  // Each digit solves mod p by two triangular passes on one core (n^2 steps), or by a
+  // product with S^-1 mod p on every core once the n solves that make it (n^3 steps over
+  // the team) are repaid by the digits.
+  const int team = parallel::TeamFor(static_cast<std::uint64_t>(n) * n, kLiftingProductPerThread);
+  const std::vector<std::uint32_t> up = PermutedU();
+  const std::vector<std::uint32_t> inverse =
+      steps * std::max(team - 1, 1) > 2L * n ? InverseModP(transposed, up) : std::vector<std::uint32_t>{};
+
   std::vector<mpz_class> r = b, sy;
   std::vector<mpz_class> X(n, mpz_class(0));
   mpz_class M = 1;
@@ -308,7 +415,8 @@ std::optional<ExactSolution> LiftingSolver::Solve(const std::vector<mpz_class>& 
   for (long step = 1; step <= steps; ++step) {
     PollCancelled();
     for (int i = 0; i < n; ++i) residue[i] = static_cast<std::uint32_t>(mpz_fdiv_ui(r[i].get_mpz_t(), kPrime));
-    const std::vector<std::uint32_t> y = SolveModP(residue, transposed);
+    const std::vector<std::uint32_t> y =
+        inverse.empty() ? SolveModP(residue, transposed, up) : ProductModP(inverse, residue, team);
     for (int i = 0; i < n; ++i)
       if (y[i]) mpz_addmul_ui(X[i].get_mpz_t(), M.get_mpz_t(), y[i]);
     M *= kPrime;

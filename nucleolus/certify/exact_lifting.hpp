@@ -48,7 +48,12 @@ class LiftingSolver {
   std::optional<ExactSolution> Solve(const std::vector<mpz_class>& b, bool transposed) const;
 
  private:
-  std::vector<std::uint32_t> SolveModP(const std::vector<std::uint32_t>& b, bool transposed) const;
+  // U's rows with their columns in pivot order (row-major), as the solves read them.
+  std::vector<std::uint32_t> PermutedU() const;
+  std::vector<std::uint32_t> SolveModP(const std::vector<std::uint32_t>& b, bool transposed,
+                                       const std::vector<std::uint32_t>& up) const;
+  // S^-1 (or S^-T) mod p, row-major: n solves, on every core.
+  std::vector<std::uint32_t> InverseModP(bool transposed, const std::vector<std::uint32_t>& up) const;
   // S y (or S^T y) for y < p, exactly.
   void Multiply(const std::vector<std::uint32_t>& y, bool transposed, std::vector<mpz_class>& out) const;
   bool Checks(const ExactSolution& x, const std::vector<mpz_class>& b, bool transposed) const;
@@ -65,6 +70,8 @@ class LiftingSolver {
   std::vector<int> pivot_;                      // pivot column of U's row k
   std::vector<std::uint32_t> pivotInverse_;     // 1 / U[k][pivot_k] mod p
   bool smallEntries_ = true;                    // S y fits 126 bits for every y < p
+  bool narrowEntries_ = true;                   // ... and 62 bits: narrow_ holds S
+  std::vector<std::vector<std::int32_t>> narrow_;
   long double log2Rows_ = 0;                    // sum of log2 ||row|| over the kept rows
 };
 

@@ -67,6 +67,8 @@ TEST(ExactLifting, SolvesRandomSystemsBothWays) {
       {"signed small", 25, -3, 6, 100},
       {"huge right-hand sides", 12, -1, 2, 400},
       {"entries past the 126-bit products", 8, Wide{1} << 100, 5, 20},
+      // More digits than twice the unknowns: each digit from S's inverse mod p.
+      {"many digits per unknown", 40, 0, 1, 4000},
   };
   std::mt19937_64 random(12345);
   for (const Case& c : cases) {
