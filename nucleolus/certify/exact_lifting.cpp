@@ -10,6 +10,8 @@ namespace nucleolus {
 
 // A product S y of at least this many entries per thread runs on several.
 constexpr std::uint64_t kLiftingProductPerThread = std::uint64_t{1} << 19;
+// Rows reduced together by each of U's rows.
+constexpr std::size_t kTile = 4;
 namespace {
 
 constexpr std::uint32_t kPrime = 2147483647u;  // 2^31 - 1
@@ -98,6 +100,34 @@ void LiftingSolver::ReduceBy(std::vector<std::uint32_t>& r, std::vector<std::uin
   }
 }
 
+void LiftingSolver::ReduceTile(std::vector<std::vector<std::uint32_t>>& r,
+                               std::vector<std::vector<std::uint32_t>>& multipliers, std::size_t from,
+                               std::size_t to, std::size_t known) const {
+  constexpr int kStripe = 1024;  // entries of U's row kept in L1 over the tile
+  std::uint64_t negF[kTile];
+  for (std::size_t t = from; t < to; ++t) multipliers[t].assign(known, 0);
+  for (std::size_t k = 0; k < known; ++k) {
+    bool any = false;
+    for (std::size_t t = from; t < to; ++t) {
+      const std::uint32_t c = r[t][pivot_[k]];
+      const std::uint32_t f = c == 0 ? 0 : MulMod(c, pivotInverse_[k]);
+      multipliers[t][k] = f;
+      negF[t - from] = kPrime - f;  // p when f = 0: adds 0 mod p
+      any |= f != 0;
+    }
+    if (!any) continue;
+    const std::uint32_t* uk = u_[k].data();
+    for (int j0 = 0; j0 < n_; j0 += kStripe) {
+      const int j1 = std::min(n_, j0 + kStripe);
+      for (std::size_t t = from; t < to; ++t) {
+        const std::uint64_t g = negF[t - from];
+        std::uint32_t* rt = r[t].data();
+        for (int j = j0; j < j1; ++j) rt[j] = Fold(rt[j] + g * uk[j]);
+      }
+    }
+  }
+}
+
 bool LiftingSolver::Keep(const std::vector<Wide>& row, std::vector<std::uint32_t> r,
                          std::vector<std::uint32_t> multipliers) {
   int pivot = -1;
@@ -150,10 +180,14 @@ void LiftingSolver::OfferAll(const std::vector<std::vector<Wide>>& rows, std::ve
     reduced.assign(size, std::vector<std::uint32_t>(n_));
     multipliers.assign(size, {});
     const std::uint64_t work = static_cast<std::uint64_t>(size) * known * static_cast<std::uint64_t>(n_);
+    // By tiles of rows, each of U's rows read once per tile (U outgrows the caches).
+    const std::size_t tiles = (size + kTile - 1) / kTile;
 #pragma omp parallel for schedule(static, 1) num_threads(parallel::TeamFor(work, kLiftingProductPerThread))
-    for (std::size_t k = 0; k < size; ++k) {
-      for (int j = 0; j < n_; ++j) reduced[k][j] = Reduce(rows[start + k][j]);
-      ReduceBy(reduced[k], multipliers[k], 0, known);
+    for (std::size_t t = 0; t < tiles; ++t) {
+      const std::size_t from = t * kTile, to = std::min(size, from + kTile);
+      for (std::size_t k = from; k < to; ++k)
+        for (int j = 0; j < n_; ++j) reduced[k][j] = Reduce(rows[start + k][j]);
+      ReduceTile(reduced, multipliers, from, to, known);
     }
     // Then in order against the rows this block has kept, as one Offer after another.
     for (std::size_t k = 0; k < size && Rank() < n_; ++k) {

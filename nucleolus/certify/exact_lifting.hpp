@@ -60,6 +60,9 @@ class LiftingSolver {
   // r (row mod p) less its multiples of U's rows [from, to), the multipliers recorded.
   void ReduceBy(std::vector<std::uint32_t>& r, std::vector<std::uint32_t>& multipliers, std::size_t from,
                 std::size_t to) const;
+  // ReduceBy(r[t], multipliers[t], 0, known) for each t in [from, to), together.
+  void ReduceTile(std::vector<std::vector<std::uint32_t>>& r, std::vector<std::vector<std::uint32_t>>& multipliers,
+                  std::size_t from, std::size_t to, std::size_t known) const;
   // Keeps the reduced row r, unless it is 0 mod p.
   bool Keep(const std::vector<Wide>& row, std::vector<std::uint32_t> r, std::vector<std::uint32_t> multipliers);
 
