@@ -209,7 +209,7 @@ void FixTight(TypedState& state, LpEngine& lp, const Options& options, TypedStru
 
 // The point w / W with its cover of count vectors of weight Q (certify/proportional_types.hpp),
 // when the draws hold one, and no LP at all; nothing otherwise, and the sequence runs.
-std::optional<Result> SolveProportional(const Game& game, const Options& options, const PlayerTypes& types) {
+std::optional<Result> ProportionalPoint(const Game& game, const Options& options, const PlayerTypes& types) {
   // Tables of shuffled type orders, so that no type is always the last to fill in, and
   // draws per table for a few times T rows in all.
   constexpr int kTables = 4;
@@ -260,12 +260,13 @@ std::optional<Result> SolveProportional(const Game& game, const Options& options
   return result;
 }
 
+// Below this the per-player sequence takes well under a second and keeps its answers
+// (the same payoffs, often in more LPs) as they were.
+constexpr int kTypesFromPlayers = 40;
+
 }  // namespace
 
 std::optional<PlayerTypes> TypesWorthUsing(const Game& game) {
-  // Below this the per-player sequence takes well under a second and keeps its answers
-  // (the same payoffs, often in more LPs) as they were.
-  constexpr int kTypesFromPlayers = 40;
   // Measured (typed_bench --one N K pp, and weights 1..W at 1000 players): the typed solve
   // and check grow with the types squared, the per-player sequence (seeded from a dual
   // feasible basis, its exact point lifted) with the players cubed. About even at 300
@@ -292,8 +293,15 @@ std::string WhyNotTyped(const Game& game) {
          std::to_string(CountTableCells(*types)) + " cells (the distinct weights plus 1, times twice the quota plus 1; at most " + std::to_string(kTypedMaxTableCells) + ")";
 }
 
+std::optional<Result> SolveProportionalPastTables(const Game& game, const Options& options) {
+  if (game.Players < kTypesFromPlayers) return std::nullopt;
+  const std::optional<PlayerTypes> types = MakePlayerTypes(game);
+  if (!types || 8 * types->Count() > game.Players) return std::nullopt;
+  return ProportionalPoint(game, options, *types);
+}
+
 Result SolveTyped(const Game& game, const Options& options, const PlayerTypes& types) {
-  if (std::optional<Result> proportional = SolveProportional(game, options, types)) return std::move(*proportional);
+  if (std::optional<Result> proportional = ProportionalPoint(game, options, types)) return std::move(*proportional);
   Result result;
   result.Fixed.Prenucleolus = options.Prenucleolus;
   auto typed = std::make_shared<TypedStructure>();

@@ -114,6 +114,8 @@ TEST(ProportionalTypes, TakenExactlyWhereTheCoverHolds) {
     ASSERT_TRUE(typed.Fixed.Typed != nullptr);
     EXPECT_EQ(!typed.Fixed.Typed->ProportionalWeights.empty(), k.Proportional);
     EXPECT_EQ(typed.LpCount == 0, k.Proportional);
+    // The same point where the count tables would not fit, for games of 40 players or more.
+    EXPECT_EQ(SolveProportionalPastTables(game, options).has_value(), k.Proportional && game.Players >= 40);
     const Certificate a = Certify(game, typed.Fixed);
     ASSERT_TRUE(a.Certified) << a.Reason;
     const Result plain = Solve(game, plainOptions);
