@@ -30,11 +30,16 @@ void ShiftOr(std::uint64_t* row, std::int64_t words, std::int64_t shift) {
   }
 }
 
+// The weight the draws make: Q, or W - Q when that is smaller (c weighs Q iff m - c weighs
+// W - Q), so the tables take the smaller of the two.
+std::int64_t DrawnWeight(const PlayerTypes& types) { return std::min(types.Quota, types.Total - types.Quota); }
+
 SuffixTable BuildTable(const PlayerTypes& types, std::vector<int> order) {
   const int T = types.Count();
+  const std::int64_t target = DrawnWeight(types);
   SuffixTable table;
   table.Order = std::move(order);
-  table.Words = types.Quota / 64 + 1;
+  table.Words = target / 64 + 1;
   table.Bits.assign(static_cast<std::size_t>(T + 1) * table.Words, 0);
   table.Bits[T * table.Words] = 1;
   for (int p = T - 1; p >= 0; --p) {
@@ -47,7 +52,7 @@ SuffixTable BuildTable(const PlayerTypes& types, std::vector<int> order) {
     for (std::int64_t piece = 1; left > 0; piece *= 2) {
       const std::int64_t take = std::min(piece, left);
       left -= take;
-      if (w > types.Quota / take) continue;  // past the quota: nothing to keep
+      if (w > target / take) continue;  // past the target: nothing to keep
       ShiftOr(row, table.Words, take * w);
     }
   }
@@ -57,8 +62,9 @@ SuffixTable BuildTable(const PlayerTypes& types, std::vector<int> order) {
 // One walk from the first position to the last; false only if the table is wrong.
 bool Draw(const PlayerTypes& types, const SuffixTable& table, std::mt19937_64& random, Counts& c) {
   const int T = types.Count();
-  const double share = static_cast<double>(types.Quota) / static_cast<double>(types.Total);
-  std::int64_t left = types.Quota, available = types.Total;
+  const std::int64_t target = DrawnWeight(types);
+  const double share = static_cast<double>(target) / static_cast<double>(types.Total);
+  std::int64_t left = target, available = types.Total;
   c.assign(T, 0);
   for (int p = 0; p < T; ++p) {
     const int t = table.Order[p];
@@ -87,15 +93,18 @@ bool Draw(const PlayerTypes& types, const SuffixTable& table, std::mt19937_64& r
 
 std::int64_t QuotaTableBits(const PlayerTypes& types) {
   const std::int64_t rows = types.Count() + 1;
-  if (types.Quota + 1 > kMaxQuotaTableBits / rows) return kMaxQuotaTableBits + 1;
-  return rows * (types.Quota + 1);
+  const std::int64_t target = std::max<std::int64_t>(DrawnWeight(types), 0);
+  if (target + 1 > kMaxQuotaTableBits / rows) return kMaxQuotaTableBits + 1;
+  return rows * (target + 1);
 }
 
 std::optional<std::vector<Counts>> DrawQuotaCounts(const PlayerTypes& types, int tables, int perTable,
                                                    std::uint64_t seed) {
-  if (QuotaTableBits(types) > kMaxQuotaTableBits) return std::nullopt;
-  std::mt19937_64 random(seed);
   std::vector<Counts> drawn;
+  if (types.Quota > types.Total) return drawn;
+  if (QuotaTableBits(types) > kMaxQuotaTableBits) return std::nullopt;
+  const bool complements = DrawnWeight(types) < types.Quota;
+  std::mt19937_64 random(seed);
   std::set<Counts> seen;
   std::vector<int> order(types.Count());
   std::iota(order.begin(), order.end(), 0);
@@ -103,11 +112,14 @@ std::optional<std::vector<Counts>> DrawQuotaCounts(const PlayerTypes& types, int
   for (int k = 0; k < tables; ++k) {
     std::shuffle(order.begin(), order.end(), random);
     const SuffixTable table = BuildTable(types, order);
-    if (!table.Reach(0, types.Quota)) return drawn;  // no coalition weighs the quota
+    if (!table.Reach(0, DrawnWeight(types))) return drawn;  // no coalition weighs the quota
     int found = 0;
     // Few count vectors of that weight repeat: the attempts end all the same.
     for (int attempt = 0; attempt < 4 * perTable && found < perTable; ++attempt) {
-      if (!Draw(types, table, random, c) || !types.Proper(c) || !seen.insert(c).second) continue;
+      if (!Draw(types, table, random, c)) continue;
+      if (complements)
+        for (int t = 0; t < types.Count(); ++t) c[t] = types.Size[t] - c[t];
+      if (!types.Proper(c) || !seen.insert(c).second) continue;
       drawn.push_back(c);
       ++found;
     }

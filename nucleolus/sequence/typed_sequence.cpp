@@ -222,6 +222,13 @@ std::optional<Result> ProportionalPoint(const Game& game, const Options& options
   const auto clock = std::chrono::steady_clock::now();
   const std::optional<std::vector<Counts>> drawn = DrawQuotaCounts(types, kTables, kDrawsPerType * T + 8, kSeed);
   if (!drawn || static_cast<int>(drawn->size()) < T) return std::nullopt;
+  // sum_c p_c c = m with sum_c p_c = W / Q > 1 needs, for each type, a draw with some of its
+  // members and one without all of them: without, no Newton's method.
+  for (int t = 0; t < T; ++t) {
+    bool some = false, notAll = false;
+    for (const Counts& c : *drawn) some = some || c[t] > 0, notAll = notAll || c[t] < types.Size[t];
+    if (!some || !notAll) return std::nullopt;
+  }
   std::vector<std::vector<int>> columns(drawn->size());
   std::vector<std::vector<double>> values(drawn->size());
   std::vector<TightRow> rows;

@@ -51,6 +51,7 @@ TEST(ProportionalTypes, DrawsWeighTheQuotaWithinTheSizes) {
   };
   const Case cases[] = {
       {13, {{5, 3}, {3, 4}, {1, 2}}},
+      {20, {{5, 3}, {3, 4}, {1, 2}}},            // past half the total: drawn as complements
       {7, {{5, 2}, {3, 3}}},                     // no coalition weighs 7
       {24, {{5, 3}, {3, 3}}},                    // only N weighs 24: not proper
       {20, {{4, 4}, {2, 3}, {0, 3}}},            // players of weight 0 in any number
