@@ -11,6 +11,7 @@
 #include "certify/exact_lifting.hpp"
 #include "certify/exact_lp.hpp"
 #include "certify/kohlberg.hpp"
+#include "certify/proportional_types.hpp"
 #include "certify/rounded_counts.hpp"
 #include "oracles/count_search.hpp"
 #include "parallel/team.hpp"
@@ -540,6 +541,12 @@ Certificate CheckByListing(const Game& game, const TypedStructure& typed, bool p
 // Where the count vectors tie in numbers too large to list, the counting check decides;
 // where its costs outgrow 128 bits, the per-player check of the same exact point.
 Certificate CertifyTyped(const Game& game, const TypedStructure& typed, bool prenucleolus) {
+  // The cover the solve found, checked again here; should it not hold, the full check.
+  std::string coverReason;
+  if (!typed.ProportionalWeights.empty() && typed.CountsAtLevel.size() == 1 && typed.TypesAtLowerBound.empty() &&
+      ProportionalCoverHolds(typed.Types, typed.CountsAtLevel[0], typed.ProportionalWeights, prenucleolus,
+                             coverReason))
+    return ProportionalCertificate(typed.Types);
   if (CountTableCells(typed.Types) > kTypedMaxTableCells) {
     // Weights past the tables (the count vectors were listed): the listing check over
     // every count vector; where it finds too many ties, the per-player check, whose search

@@ -32,6 +32,9 @@ struct TypedStructure {
   PlayerTypes Types;
   std::vector<std::vector<Counts>> CountsAtLevel;  // [LP k] the count vectors it fixed
   std::vector<int> TypesAtLowerBound;              // types fixed at x_i = v({i})
+  // When set, the point is w / W proved without LPs (certify/proportional_types.hpp):
+  // one weight lambda > 0 per count vector of CountsAtLevel[0], the one level.
+  std::vector<mpq_class> ProportionalWeights;
 };
 
 // The exact point of the fixed count vectors, checked by the criterion above; the

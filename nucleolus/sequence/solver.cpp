@@ -437,6 +437,7 @@ Result Solve(const Game& game, const Options& options) {
   }
   if (game.Kind == GameKind::Voting && options.TypedPlayers && !options.PerCapita) {
     if (const std::optional<PlayerTypes> types = TypesWorthUsing(game)) return SolveTyped(game, options, *types);
+    if (std::optional<Result> proportional = SolveProportionalPastTables(game, options)) return std::move(*proportional);
   }
   // Past it the per-player sequence's rows and weight tables grow with the players.
   if (game.Kind == GameKind::Voting && game.Players > kMaxPerPlayerVotingPlayers) {

@@ -7,7 +7,10 @@
 #include <unordered_set>
 
 #include "certify/kohlberg_types.hpp"
+#include "certify/proportional_types.hpp"
 #include "game/rounding.hpp"
+#include "oracles/quota_counts.hpp"
+#include "sequence/lp/tight_duals.hpp"
 #include "sequence/lp_round.hpp"
 #include "sequence/row_store.hpp"
 
@@ -204,12 +207,73 @@ void FixTight(TypedState& state, LpEngine& lp, const Options& options, TypedStru
   for (TypedRow& record : records) state.Rows.push_back(std::move(record));
 }
 
+// The point w / W with its cover of count vectors of weight Q (certify/proportional_types.hpp),
+// when the draws hold one, and no LP at all; nothing otherwise, and the sequence runs.
+std::optional<Result> ProportionalPoint(const Game& game, const Options& options, const PlayerTypes& types) {
+  // Tables of shuffled type orders, so that no type is always the last to fill in, and
+  // draws per table for a few times T rows in all.
+  constexpr int kTables = 4;
+  constexpr int kDrawsPerType = 2;
+  constexpr std::uint64_t kSeed = 0x9e3779b97f4a7c15ULL;
+  // |sum_r p_r c_r - m| at most this: the exact basis weights then differ from p by rounding.
+  constexpr double kCoverResidual = 1e-7;
+  const int T = types.Count();
+  if (!options.Prenucleolus && types.Weight.front() >= types.Quota) return std::nullopt;
+  const auto clock = std::chrono::steady_clock::now();
+  const std::optional<std::vector<Counts>> drawn = DrawQuotaCounts(types, kTables, kDrawsPerType * T + 8, kSeed);
+  if (!drawn || static_cast<int>(drawn->size()) < T) return std::nullopt;
+  // sum_c p_c c = m with sum_c p_c = W / Q > 1 needs, for each type, a draw with some of its
+  // members and one without all of them: without, no Newton's method.
+  for (int t = 0; t < T; ++t) {
+    bool some = false, notAll = false;
+    for (const Counts& c : *drawn) some = some || c[t] > 0, notAll = notAll || c[t] < types.Size[t];
+    if (!some || !notAll) return std::nullopt;
+  }
+  std::vector<std::vector<int>> columns(drawn->size());
+  std::vector<std::vector<double>> values(drawn->size());
+  std::vector<TightRow> rows;
+  for (std::size_t r = 0; r < drawn->size(); ++r) {
+    for (int t = 0; t < T; ++t) {
+      if ((*drawn)[r][t] == 0) continue;
+      columns[r].push_back(t);
+      values[r].push_back(static_cast<double>((*drawn)[r][t]));
+    }
+    rows.push_back({columns[r], values[r], false});
+  }
+  const std::vector<double> m(types.Size.begin(), types.Size.end());
+  const std::optional<std::vector<double>> duals = InteriorDuals(T, rows, m, kCoverResidual);
+  if (!duals || std::any_of(duals->begin(), duals->end(), [](double p) { return !(p > 0); })) return std::nullopt;
+  std::string reason;
+  std::optional<ProportionalCover> cover = ProportionalCoverOf(types, *drawn, *duals, options.Prenucleolus, reason);
+  if (!cover) return std::nullopt;
+
+  Result result;
+  result.OracleSeconds = SecondsSince(clock);
+  mpq_class level = 1 - mpq_class(mpz_class(types.Quota), mpz_class(types.Total));
+  level.canonicalize();
+  result.LpLevels = result.Levels = {NearestDouble(level)};
+  for (int i = 0; i < game.Players; ++i) {
+    mpq_class x(mpz_class(types.Weight[types.TypeOf[i]]), mpz_class(types.Total));
+    x.canonicalize();
+    result.Payoffs.push_back(NearestDouble(x));
+  }
+  auto typed = std::make_shared<TypedStructure>();
+  typed->Types = types;
+  typed->CountsAtLevel.push_back(std::move(cover->Rows));
+  typed->ProportionalWeights = std::move(cover->Weights);
+  result.Fixed.Prenucleolus = options.Prenucleolus;
+  result.Fixed.Payoffs = result.Payoffs;
+  result.Fixed.Typed = std::move(typed);
+  return result;
+}
+
+// Below this the per-player sequence takes well under a second and keeps its answers
+// (the same payoffs, often in more LPs) as they were.
+constexpr int kTypesFromPlayers = 40;
+
 }  // namespace
 
 std::optional<PlayerTypes> TypesWorthUsing(const Game& game) {
-  // Below this the per-player sequence takes well under a second and keeps its answers
-  // (the same payoffs, often in more LPs) as they were.
-  constexpr int kTypesFromPlayers = 40;
   // Measured (typed_bench --one N K pp, and weights 1..W at 1000 players): the typed solve
   // and check grow with the types squared, the per-player sequence (seeded from a dual
   // feasible basis, its exact point lifted) with the players cubed. About even at 300
@@ -236,7 +300,15 @@ std::string WhyNotTyped(const Game& game) {
          std::to_string(CountTableCells(*types)) + " cells (the distinct weights plus 1, times twice the quota plus 1; at most " + std::to_string(kTypedMaxTableCells) + ")";
 }
 
+std::optional<Result> SolveProportionalPastTables(const Game& game, const Options& options) {
+  if (game.Players < kTypesFromPlayers) return std::nullopt;
+  const std::optional<PlayerTypes> types = MakePlayerTypes(game);
+  if (!types || 8 * types->Count() > game.Players) return std::nullopt;
+  return ProportionalPoint(game, options, *types);
+}
+
 Result SolveTyped(const Game& game, const Options& options, const PlayerTypes& types) {
+  if (std::optional<Result> proportional = ProportionalPoint(game, options, types)) return std::move(*proportional);
   Result result;
   result.Fixed.Prenucleolus = options.Prenucleolus;
   auto typed = std::make_shared<TypedStructure>();

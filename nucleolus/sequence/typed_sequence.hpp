@@ -24,7 +24,12 @@ std::optional<PlayerTypes> TypesWorthUsing(const Game& game);
 // kMaxPerPlayerVotingPlayers players is solved over its types or not at all.
 std::string WhyNotTyped(const Game& game);
 
-// The sequence over the types; result.Fixed.Typed carries what the certification needs.
+// The point w / W, proved by a cover of count vectors of weight Q, for a game of few types
+// that TypesWorthUsing turns down for its count tables alone: one reachability table of
+// (T + 1)(Q + 1) bits suffices (oracles/quota_counts.hpp). Nothing when there is no cover.
+std::optional<Result> SolveProportionalPastTables(const Game& game, const Options& options);
+
+// The sequence over the types; it tries the point w / W and its cover first. result.Fixed.Typed carries what the certification needs.
 Result SolveTyped(const Game& game, const Options& options, const PlayerTypes& types);
 
 }  // namespace nucleolus
