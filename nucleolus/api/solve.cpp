@@ -183,11 +183,31 @@ Solution Solve(const Game& game, const Options& options) {
       options.OnProgress(shown);
     };
   }
+  solve.ProportionalPoint = which == nucleolus::Concept::Nucleolus || which == nucleolus::Concept::Prenucleolus;
   const Clock::time_point start = Clock::now();
-  const Result result = AsGameErrors(data, [&] { return nucleolus::Solve(solved, solve); });
+  Result result = AsGameErrors(data, [&] { return nucleolus::Solve(solved, solve); });
+  // A proportional point taken without the LPs is certified here, or the LPs run after all.
+  std::optional<Certificate> proportional;
+  double proportionalSeconds = 0;
+  if (options.Certify && !result.Fixed.ProportionalDuals.empty()) {
+    const Clock::time_point coverStart = Clock::now();
+    try {
+      const CancellationScope scope(options.Cancelled);
+      proportional = Certify(solved, result.Fixed);
+    } catch (const CertifyCancelled&) {
+      throw Cancelled("cancelled");
+    }
+    proportionalSeconds = SecondsSince(coverStart);
+    if (!proportional->Certified) {
+      proportional.reset();
+      proportionalSeconds = 0;
+      solve.ProportionalPoint = false;
+      result = AsGameErrors(data, [&] { return nucleolus::Solve(solved, solve); });
+    }
+  }
   Solution s;
   s.Computed = Public(which);
-  s.Seconds = SecondsSince(start);
+  s.Seconds = SecondsSince(start) - proportionalSeconds;
   if (result.Status == SolveStatus::Cancelled) throw Cancelled("cancelled");
   if (result.Status != SolveStatus::Solved) throw SolveError(data.Prefix + result.Message);
   s.Payoffs = result.Payoffs;
@@ -217,13 +237,17 @@ Solution Solve(const Game& game, const Options& options) {
   }
   const Clock::time_point certifyStart = Clock::now();
   Certificate check;
-  try {
-    const CancellationScope scope(options.Cancelled);
-    check = Certify(solved, result.Fixed);
-  } catch (const CertifyCancelled&) {
-    throw Cancelled("cancelled");
+  if (proportional) {
+    check = std::move(*proportional);
+  } else {
+    try {
+      const CancellationScope scope(options.Cancelled);
+      check = Certify(solved, result.Fixed);
+    } catch (const CertifyCancelled&) {
+      throw Cancelled("cancelled");
+    }
   }
-  s.CertifySeconds = SecondsSince(certifyStart);
+  s.CertifySeconds = proportional ? proportionalSeconds : SecondsSince(certifyStart);
   s.Checked = true;
   s.Certified = check.Certified;
   s.Reason = check.Reason;

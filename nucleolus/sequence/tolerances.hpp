@@ -37,6 +37,13 @@ inline constexpr int kTightDualsConjugateSteps = 200;
 inline constexpr long long kTightDualsProducts = 1500;
 inline constexpr double kTightDualsResidual = 1e-6;
 inline constexpr std::uint64_t kTightDualsElementsPerThread = std::uint64_t{1} << 18;
+// The seeds' interior duals that stand for a voting game's proportional point
+// (sequence/proportional_point.hpp) meet 1_N to this: the exact weights of a basis absorb
+// the rest, and stay positive while it is far below the duals themselves. From this many
+// players on the point is tried before the first LP (below, the LP is cheaper than the
+// exact cover, and x = w / W is less often the nucleolus).
+inline constexpr double kProportionalDualsResidual = 1e-10;
+inline constexpr int kProportionalPointPlayers = 200;
 
 // A coalition row whose dual value exceeds this (duals of the coalition rows sum to 1),
 // or a player at its bound whose reduced cost exceeds it, is tight in every optimum.
