@@ -183,20 +183,33 @@ Solution Solve(const Game& game, const Options& options) {
       options.OnProgress(shown);
     };
   }
-  solve.ProportionalPoint = which == nucleolus::Concept::Nucleolus || which == nucleolus::Concept::Prenucleolus;
+  solve.ProportionalPoint = (which == nucleolus::Concept::Nucleolus || which == nucleolus::Concept::Prenucleolus) &&
+                           solved.Players >= kProportionalPointPlayers;
   const Clock::time_point start = Clock::now();
   Result result = AsGameErrors(data, [&] { return nucleolus::Solve(solved, solve); });
+  auto certify = [&](const Result& solution) {
+    if (options.Cancelled && options.Cancelled()) throw Cancelled("cancelled");
+    if (options.OnProgress) {
+      Progress certifying;
+      certifying.Lp = solution.LpCount;
+      certifying.Rounds = solution.Rounds;
+      certifying.Rank = game.Players();
+      certifying.Certifying = true;
+      options.OnProgress(certifying);
+    }
+    try {
+      const CancellationScope scope(options.Cancelled);
+      return Certify(solved, solution.Fixed);
+    } catch (const CertifyCancelled&) {
+      throw Cancelled("cancelled");
+    }
+  };
   // A proportional point taken without the LPs is certified here, or the LPs run after all.
   std::optional<Certificate> proportional;
   double proportionalSeconds = 0;
   if (options.Certify && !result.Fixed.ProportionalDuals.empty()) {
     const Clock::time_point coverStart = Clock::now();
-    try {
-      const CancellationScope scope(options.Cancelled);
-      proportional = Certify(solved, result.Fixed);
-    } catch (const CertifyCancelled&) {
-      throw Cancelled("cancelled");
-    }
+    proportional = certify(result);
     proportionalSeconds = SecondsSince(coverStart);
     if (!proportional->Certified) {
       proportional.reset();
@@ -226,27 +239,8 @@ Solution Solve(const Game& game, const Options& options) {
     if (which == nucleolus::Concept::LeastCore) SetLeastCore(s, LeastCoreFrom(result, nullptr));
     return s;
   }
-  if (options.Cancelled && options.Cancelled()) throw Cancelled("cancelled");
-  if (options.OnProgress) {
-    Progress certifying;
-    certifying.Lp = result.LpCount;
-    certifying.Rounds = result.Rounds;
-    certifying.Rank = game.Players();
-    certifying.Certifying = true;
-    options.OnProgress(certifying);
-  }
   const Clock::time_point certifyStart = Clock::now();
-  Certificate check;
-  if (proportional) {
-    check = std::move(*proportional);
-  } else {
-    try {
-      const CancellationScope scope(options.Cancelled);
-      check = Certify(solved, result.Fixed);
-    } catch (const CertifyCancelled&) {
-      throw Cancelled("cancelled");
-    }
-  }
+  const Certificate check = proportional ? std::move(*proportional) : certify(result);
   s.CertifySeconds = proportional ? proportionalSeconds : SecondsSince(certifyStart);
   s.Checked = true;
   s.Certified = check.Certified;

@@ -423,7 +423,7 @@ Result Solve(const Game& game, const Options& options, Oracle& oracle) {
   state.Point.assign(n, 0.0);
   for (int i = 0; i < n; ++i) state.LowerBounds[i] = values.Singleton(i) / state.Scale;
   std::unique_ptr<LpEngine> lp = SetUpSequence(state, game, values, options);
-  if (options.ProportionalPoint && n >= kProportionalPointPlayers && !state.StartPoint.empty()) {
+  if (options.ProportionalPoint && !state.StartPoint.empty()) {
     const auto clock = std::chrono::steady_clock::now();
     std::optional<ProportionalPoint> point = FindProportionalPoint(game, state.Seeds);
     result.LpSeconds += SecondsSince(clock);
