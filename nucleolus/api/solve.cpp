@@ -183,11 +183,44 @@ Solution Solve(const Game& game, const Options& options) {
       options.OnProgress(shown);
     };
   }
+  solve.ProportionalPoint = (which == nucleolus::Concept::Nucleolus || which == nucleolus::Concept::Prenucleolus) &&
+                           solved.Players >= kProportionalPointPlayers;
   const Clock::time_point start = Clock::now();
-  const Result result = AsGameErrors(data, [&] { return nucleolus::Solve(solved, solve); });
+  Result result = AsGameErrors(data, [&] { return nucleolus::Solve(solved, solve); });
+  auto certify = [&](const Result& solution) {
+    if (options.Cancelled && options.Cancelled()) throw Cancelled("cancelled");
+    if (options.OnProgress) {
+      Progress certifying;
+      certifying.Lp = solution.LpCount;
+      certifying.Rounds = solution.Rounds;
+      certifying.Rank = game.Players();
+      certifying.Certifying = true;
+      options.OnProgress(certifying);
+    }
+    try {
+      const CancellationScope scope(options.Cancelled);
+      return Certify(solved, solution.Fixed);
+    } catch (const CertifyCancelled&) {
+      throw Cancelled("cancelled");
+    }
+  };
+  // A proportional point taken without the LPs is certified here, or the LPs run after all.
+  std::optional<Certificate> proportional;
+  double proportionalSeconds = 0;
+  if (options.Certify && !result.Fixed.ProportionalDuals.empty()) {
+    const Clock::time_point coverStart = Clock::now();
+    proportional = certify(result);
+    proportionalSeconds = SecondsSince(coverStart);
+    if (!proportional->Certified) {
+      proportional.reset();
+      proportionalSeconds = 0;
+      solve.ProportionalPoint = false;
+      result = AsGameErrors(data, [&] { return nucleolus::Solve(solved, solve); });
+    }
+  }
   Solution s;
   s.Computed = Public(which);
-  s.Seconds = SecondsSince(start);
+  s.Seconds = SecondsSince(start) - proportionalSeconds;
   if (result.Status == SolveStatus::Cancelled) throw Cancelled("cancelled");
   if (result.Status != SolveStatus::Solved) throw SolveError(data.Prefix + result.Message);
   s.Payoffs = result.Payoffs;
@@ -206,24 +239,9 @@ Solution Solve(const Game& game, const Options& options) {
     if (which == nucleolus::Concept::LeastCore) SetLeastCore(s, LeastCoreFrom(result, nullptr));
     return s;
   }
-  if (options.Cancelled && options.Cancelled()) throw Cancelled("cancelled");
-  if (options.OnProgress) {
-    Progress certifying;
-    certifying.Lp = result.LpCount;
-    certifying.Rounds = result.Rounds;
-    certifying.Rank = game.Players();
-    certifying.Certifying = true;
-    options.OnProgress(certifying);
-  }
   const Clock::time_point certifyStart = Clock::now();
-  Certificate check;
-  try {
-    const CancellationScope scope(options.Cancelled);
-    check = Certify(solved, result.Fixed);
-  } catch (const CertifyCancelled&) {
-    throw Cancelled("cancelled");
-  }
-  s.CertifySeconds = SecondsSince(certifyStart);
+  const Certificate check = proportional ? std::move(*proportional) : certify(result);
+  s.CertifySeconds = proportional ? proportionalSeconds : SecondsSince(certifyStart);
   s.Checked = true;
   s.Certified = check.Certified;
   s.Reason = check.Reason;

@@ -6,6 +6,7 @@
 #include "certify/exact_sequence.hpp"
 #include "certify/kohlberg.hpp"
 #include "certify/kohlberg_types.hpp"
+#include "certify/proportional_cover.hpp"
 
 namespace nucleolus {
 namespace {
@@ -46,6 +47,9 @@ Certificate CertifyStructure(const Game& game, const ExactVotingData* v, const F
 }  // namespace
 
 Certificate Certify(const Game& game, const FixedStructure& fixed) {
+  // Its caller solves again without the shortcut when this refuses: the structure of all
+  // the seeds at one level would only load the exact sequence below.
+  if (!fixed.ProportionalDuals.empty()) return CertifyProportionalPoint(game, fixed);
   ExactVotingData voting;
   if (game.Kind == GameKind::Voting) voting = ExactVotingNumbers(game);
   const ExactVotingData* v = game.Kind == GameKind::Voting ? &voting : nullptr;

@@ -26,6 +26,9 @@ struct FixedStructure {
   bool PerCapita = false;
   // Set when the sequence ran over player types: its count vectors replace the coalitions.
   std::shared_ptr<const TypedStructure> Typed;
+  // Set when the one level's coalitions (each of weight q) were taken for the proportional
+  // point x = w / W without an LP: their float duals, one per coalition.
+  std::vector<double> ProportionalDuals;
 };
 
 struct Certificate {

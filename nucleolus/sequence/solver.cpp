@@ -15,6 +15,7 @@
 #include "oracles/voting_oracle.hpp"
 #include "reading/game_reader.hpp"
 #include "sequence/lp_round.hpp"
+#include "sequence/proportional_point.hpp"
 #include "sequence/row_store.hpp"
 #include "sequence/seed_tail.hpp"
 #include "sequence/typed_sequence.hpp"
@@ -380,6 +381,18 @@ void FinishPoint(const SequenceState& state, const CoalitionValues& values, Resu
   }
 }
 
+// The proportional point as the sequence's one LP, solved by its duals.
+void TakeProportionalPoint(ProportionalPoint point, Result& result) {
+  result.Payoffs = point.Payoffs;
+  result.LpLevels = {point.Level};
+  result.Levels = {point.Level};
+  result.LpCount = 1;
+  result.GeneratedRows = static_cast<long long>(point.Coalitions.size());
+  result.Fixed.CoalitionsAtLevel = {std::move(point.Coalitions)};
+  result.Fixed.ProportionalDuals = std::move(point.Duals);
+  result.Fixed.Payoffs = std::move(point.Payoffs);
+}
+
 }  // namespace
 
 Result Solve(const Game& game, const Options& options, Oracle& oracle) {
@@ -410,6 +423,15 @@ Result Solve(const Game& game, const Options& options, Oracle& oracle) {
   state.Point.assign(n, 0.0);
   for (int i = 0; i < n; ++i) state.LowerBounds[i] = values.Singleton(i) / state.Scale;
   std::unique_ptr<LpEngine> lp = SetUpSequence(state, game, values, options);
+  if (options.ProportionalPoint && !state.StartPoint.empty()) {
+    const auto clock = std::chrono::steady_clock::now();
+    std::optional<ProportionalPoint> point = FindProportionalPoint(game, state.Seeds);
+    result.LpSeconds += SecondsSince(clock);
+    if (point) {
+      TakeProportionalPoint(std::move(*point), result);
+      return result;
+    }
+  }
 
   const int batch = options.OracleBatch > 0 ? options.OracleBatch
                     : oracle.Batch() > 0 ? oracle.Batch()

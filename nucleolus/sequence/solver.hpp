@@ -44,6 +44,10 @@ struct Options {
   bool LpDualForm = true;
   bool SeedLightestWinning = true;
   bool TypedPlayers = true;           // voting: players of equal weight as one type, when that pays
+  // Voting, per player: x = w / W from the seeds' interior duals, no LP, when they allow it
+  // (sequence/proportional_point.hpp). Only for a caller that solves again without it when
+  // the certification refuses that point.
+  bool ProportionalPoint = false;
   int OracleBatch = 0;                // coalitions asked per round; 0: by the kind of oracle
   std::function<void(const SolveProgress&)> Progress;  // after every round, if set
   // Polled once per round, if set: true ends the solve with SolveStatus::Cancelled.

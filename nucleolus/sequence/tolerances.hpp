@@ -37,6 +37,14 @@ inline constexpr int kTightDualsConjugateSteps = 200;
 inline constexpr long long kTightDualsProducts = 1500;
 inline constexpr double kTightDualsResidual = 1e-6;
 inline constexpr std::uint64_t kTightDualsElementsPerThread = std::uint64_t{1} << 18;
+// The seeds' interior duals that stand for a voting game's proportional point
+// (sequence/proportional_point.hpp) meet 1_N to this: the exact weights of a basis absorb
+// the rest, and stay positive while it is far below the duals themselves. From this many
+// players on the command line and the bindings try the point before the first LP: 50
+// players of weights 1..1000 take 0.02 s by the LP and Kohlberg's check, 2 ms by the point;
+// below, both take milliseconds and small games keep their LP counts.
+inline constexpr double kProportionalDualsResidual = 1e-10;
+inline constexpr int kProportionalPointPlayers = 50;
 
 // A coalition row whose dual value exceeds this (duals of the coalition rows sum to 1),
 // or a player at its bound whose reduced cost exceeds it, is tight in every optimum.
