@@ -7,6 +7,7 @@
 #include "api/more_solve.hpp"
 #include "certify/cancellation.hpp"
 #include "certify/certify.hpp"
+#include "certify/proportional_cover.hpp"
 #include "certify/uncertified_point.hpp"
 #include "concepts/concept.hpp"
 #include "concepts/least_core.hpp"
@@ -204,9 +205,15 @@ Solution Solve(const Game& game, const Options& options) {
       throw Cancelled("cancelled");
     }
   };
-  // A proportional point taken without the LPs is certified here, or the LPs run after all.
+  // A proportional point taken without the LPs is certified here, or the LPs run after all;
+  // uncertified, it still needs coalitions that span, which its float check only suggests.
   std::optional<Certificate> proportional;
   double proportionalSeconds = 0;
+  if (!options.Certify && !result.Fixed.ProportionalDuals.empty() &&
+      !ProportionalCoalitionsSpan(solved, result.Fixed)) {
+    solve.ProportionalPoint = false;
+    result = AsGameErrors(data, [&] { return nucleolus::Solve(solved, solve); });
+  }
   if (options.Certify && !result.Fixed.ProportionalDuals.empty()) {
     const Clock::time_point coverStart = Clock::now();
     proportional = certify(result);

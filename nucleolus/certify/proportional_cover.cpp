@@ -1,6 +1,7 @@
 #include "certify/proportional_cover.hpp"
 
 #include "certify/balanced_cover.hpp"
+#include "certify/exact_lifting.hpp"
 
 namespace nucleolus {
 namespace {
@@ -60,6 +61,24 @@ Certificate CertifyProportionalPoint(const Game& game, const FixedStructure& fix
   level.canonicalize();
   c.Levels = {level};
   return c;
+}
+
+bool ProportionalCoalitionsSpan(const Game& game, const FixedStructure& fixed) {
+  const int n = game.Players;
+  if (fixed.CoalitionsAtLevel.size() != 1) return false;
+  const std::vector<Coalition>& rows = fixed.CoalitionsAtLevel[0];
+  LiftingSolver rank(n);
+  constexpr std::size_t kBlock = 256;
+  std::vector<std::vector<Wide>> block;
+  std::vector<char> kept;
+  for (std::size_t start = 0; start < rows.size() && rank.Rank() < n; start += kBlock) {
+    const std::size_t size = std::min(kBlock, rows.size() - start);
+    block.assign(size, std::vector<Wide>(n, 0));
+    for (std::size_t k = 0; k < size; ++k)
+      for (int i = 0; i < n; ++i) block[k][i] = rows[start + k].Has(i) ? 1 : 0;
+    rank.OfferAll(block, kept);
+  }
+  return rank.Rank() == n;
 }
 
 }  // namespace nucleolus

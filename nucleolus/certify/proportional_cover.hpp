@@ -13,4 +13,8 @@ namespace nucleolus {
 // fixed: CoalitionsAtLevel holds the one level's coalitions, ProportionalDuals their duals.
 Certificate CertifyProportionalPoint(const Game& game, const FixedStructure& fixed);
 
+// Whether those coalitions span R^n (rank n mod p): an answer taken there without the
+// certificate then rests only on its float duals' balance, as an LP's answer rests on the LP.
+bool ProportionalCoalitionsSpan(const Game& game, const FixedStructure& fixed);
+
 }  // namespace nucleolus

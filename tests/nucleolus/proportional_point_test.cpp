@@ -137,6 +137,12 @@ TEST(ProportionalPoint, OtherGamesKeepTheLpSequencesAnswer) {
   const Certificate plain = Solved(IntegerGame(c.Quota, c.Weights), false);
   ASSERT_EQ(s.Fractions.size(), plain.Payoffs.size());
   for (std::size_t i = 0; i < plain.Payoffs.size(); ++i) EXPECT_EQ(s.Fractions[i], plain.Payoffs[i].get_str());
+  // Uncertified as well: coalitions short of rank send the answer to the LPs.
+  api::Options unchecked;
+  unchecked.Certify = false;
+  const api::Solution quick = api::Solve(api::Game::FromVotingRule(static_cast<double>(c.Quota), weights), unchecked);
+  EXPECT_GE(quick.Rounds, 1);
+  EXPECT_FALSE(ProportionalCoalitionsSpan(IntegerGame(c.Quota, c.Weights), taken.Fixed));
 }
 
 // The certificate rests on exact facts of the game, not on the solve's word.
