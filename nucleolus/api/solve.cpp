@@ -13,7 +13,9 @@
 #include "concepts/concept_run.hpp"
 #include "game/exact_numbers.hpp"
 #include "game/rounding.hpp"
+#include "game/rounded_weights.hpp"
 #include "game/smaller_weights.hpp"
+#include "oracles/voting_oracle.hpp"
 #include "nucleolus/solve.hpp"
 #include "parallel/team.hpp"
 #include "reading/game_reader.hpp"
@@ -163,6 +165,11 @@ Solution Solve(const Game& game, const Options& options) {
   // The same game in smaller weights, where they exist, for the solve and the check.
   const std::optional<nucleolus::Game> smaller = SmallerEquivalentWeights(asRead);
   const nucleolus::Game& solved = smaller ? *smaller : asRead;
+  // Weights the float oracles cannot take past 30 players: the float solve on the weights
+  // rounded to 53 bits, whose structure only seeds the certificate of the game itself.
+  const std::optional<nucleolus::Game> nearby =
+      options.Certify && solved.Players > 30 && VotingOracleListsEveryCoalition(solved) ? RoundedWeights(solved)
+                                                                                         : std::nullopt;
   nucleolus::Options solve;
   SetSequenceOptions(which, solve);
   solve.Cancelled = options.Cancelled;
@@ -184,7 +191,8 @@ Solution Solve(const Game& game, const Options& options) {
     };
   }
   const Clock::time_point start = Clock::now();
-  const Result result = AsGameErrors(data, [&] { return nucleolus::Solve(solved, solve); });
+  Result result = AsGameErrors(data, [&] { return nucleolus::Solve(nearby ? *nearby : solved, solve); });
+  if (nearby) result.Fixed.Typed.reset();  // its types are the nearby game's
   Solution s;
   s.Computed = Public(which);
   s.Seconds = SecondsSince(start);
@@ -227,6 +235,7 @@ Solution Solve(const Game& game, const Options& options) {
   s.Checked = true;
   s.Certified = check.Certified;
   s.Reason = check.Reason;
+  if (nearby && !check.Certified) s.Reason += " (the float solve ran on the weights rounded to 53 bits)";
   s.ExactPath = check.ExactPath;
   // Fractions read as exact: only a certified answer has them.
   if (check.Certified) {

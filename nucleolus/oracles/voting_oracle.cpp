@@ -29,4 +29,13 @@ std::unique_ptr<Oracle> MakeVotingOracle(const Game& game) {
                       ", at most " + std::to_string(kVotingMaxTableCells) + "), and " + players);
 }
 
+bool VotingOracleListsEveryCoalition(const Game& game) {
+  if (game.Kind != GameKind::Voting || game.Rule) return false;
+  if (game.IntegerWeights) {
+    const std::int64_t cells = VotingTableCells(game);
+    if (cells >= 0 && cells <= kVotingMaxTableCells) return false;
+  }
+  return !BranchBoundSuits(game);
+}
+
 }  // namespace nucleolus
