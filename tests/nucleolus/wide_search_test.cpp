@@ -15,6 +15,7 @@
 #include "certify/kohlberg.hpp"
 #include "certify/kohlberg_meet_middle.hpp"
 #include "certify/scaled_values.hpp"
+#include "nucleolus/nucleolus.hpp"
 #include "oracles/voting_weight_dp.hpp"
 #include "reading/game_reader.hpp"
 #include "sequence/solver.hpp"
@@ -190,6 +191,29 @@ TEST(WideVoting, CertifiedAsTheSameGameInSmallWeights) {
     ASSERT_TRUE(sequence.Solved) << sequence.Reason;
     EXPECT_EQ(sequence.Payoffs, reference.Payoffs);
   }
+}
+
+// The whole solve through the API, where the float solve runs on the weights rounded to 53
+// bits: a copy as above of a small game of 33 players (weights 1..60) in weights past 2^71
+// gets the small game's certified fractions.
+TEST(WideVoting, WholeSolveGivesTheSmallGamesFractions) {
+  const int n = 33;
+  std::mt19937_64 rng(33);
+  mpz_class G, total = 0;
+  mpz_ui_pow_ui(G.get_mpz_t(), 3, 45);
+  std::vector<std::string> small, wide;
+  for (int i = 0; i < n; ++i) {
+    const mpz_class a = 1 + static_cast<long>(rng() % 60);
+    total += a;
+    small.push_back(a.get_str());
+    wide.push_back(mpz_class(a * G + (i + 1)).get_str());
+  }
+  const mpz_class quota = total / 2 + 1;
+  const api::Solution reference = api::Solve(api::Game::FromVotingRule(quota.get_str(), small), {});
+  const api::Solution copy = api::Solve(api::Game::FromVotingRule(mpz_class(quota * G).get_str(), wide), {});
+  ASSERT_TRUE(reference.Certified) << reference.Reason;
+  ASSERT_TRUE(copy.Certified) << copy.Reason;
+  EXPECT_EQ(copy.Fractions, reference.Fractions);
 }
 
 // Past the lists' memory the reason names it, with the size.
