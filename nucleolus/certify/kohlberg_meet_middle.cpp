@@ -31,6 +31,10 @@ namespace {
 constexpr int kSumLowBits = 11;  // subset sums from a low and a high table, as ValueBlocks do
 constexpr std::size_t kListChunks = 256;  // pieces of A a listing's threads take
 constexpr std::int64_t kSortPieces = 16;  // pieces a sort's threads take, then merged
+// Cheapest's sweep runs in pieces of A from this many subsets of A, at most kSweepPieces:
+// each piece fills its tree up to its start again, so more pieces save less.
+constexpr std::size_t kParallelSweepFrom = std::size_t{1} << 16;
+constexpr int kSweepPieces = 8;
 // A level's list is given up past this many steps of the windows over B too.
 constexpr std::size_t kListSteps = std::size_t{1} << 27;
 // By a value's bytes v: A holds weight, X and order; B its weight and X, ranks, sorted X,
@@ -235,16 +239,44 @@ class MeetInMiddleSearch final : public CoalitionSearchOf<T> {
     }
     for (bool winning : {true, false}) {
       const Sum limit = Limit(winning, d);
-      least_.Reset(xB_.size());
-      Sweep(winning, [&](std::size_t b) { least_.Insert(rankB_[b], cB_[b], static_cast<std::uint32_t>(b)); },
-            [&](std::uint32_t a) {
-              const Sum most = limit - xA_[a];
-              const std::size_t end = static_cast<std::size_t>(
-                  std::upper_bound(xSorted_.begin(), xSorted_.end(), most, [](const Sum& t, const T& x) { return t < x; }) -
-                  xSorted_.begin());
-              const auto [cost, b] = least_.Least(end);
-              if (cost != std::numeric_limits<Wide>::max()) offer(a, b, cA_[a] + cost);
-            });
+      // A by weight in pieces on every core, each with its own tree filled from its start as
+      // the one sweep fills it (so ties break alike); the pieces' least taken in order.
+      RankByX();
+      const std::size_t nA = aByWeight_.size();
+      const int pieces = nA >= kParallelSweepFrom ? std::min(parallel::Team(), kSweepPieces) : 1;
+      if (static_cast<int>(trees_.size()) < pieces) trees_.resize(static_cast<std::size_t>(pieces));
+      struct Least {
+        bool Found = false;
+        Wide Cost = 0;
+        std::uint32_t A = 0, B = 0;
+      };
+      std::vector<Least> least(static_cast<std::size_t>(pieces));
+      parallel::Failure failure;
+#pragma omp parallel for schedule(static, 1) num_threads(pieces) if (pieces > 1)
+      for (int piece = 0; piece < pieces; ++piece)
+        failure.Run([&] {
+          MinTree& tree = trees_[static_cast<std::size_t>(piece)];
+          Least& mine = least[static_cast<std::size_t>(piece)];
+          tree.Reset(xB_.size());
+          Sweep(
+              winning, [&](std::size_t b) { tree.Insert(rankB_[b], cB_[b], static_cast<std::uint32_t>(b)); },
+              [&](std::uint32_t a) {
+                const Sum most = limit - xA_[a];
+                const std::size_t end = static_cast<std::size_t>(
+                    std::upper_bound(xSorted_.begin(), xSorted_.end(), most,
+                                     [](const Sum& t, const T& x) { return t < x; }) -
+                    xSorted_.begin());
+                const auto [cost, b] = tree.Least(end);
+                if (cost == std::numeric_limits<Wide>::max()) return;
+                const Wide total = cA_[a] + cost;
+                if (!mine.Found || total < mine.Cost) mine = {true, total, a, b};
+              },
+              nA * static_cast<std::size_t>(piece) / static_cast<std::size_t>(pieces),
+              nA * static_cast<std::size_t>(piece + 1) / static_cast<std::size_t>(pieces));
+        });
+      failure.Rethrow();
+      for (const Least& l : least)
+        if (l.Found) offer(l.A, l.B, l.Cost);
       for (std::uint32_t a : {std::uint32_t{0}, FullA()})
         ScanB(winning, a, [&](std::uint32_t b) {
           if (Sum(xA_[a]) + xB_[b] <= limit) offer(a, b, cA_[a] + cB_[b]);
@@ -378,13 +410,15 @@ class MeetInMiddleSearch final : public CoalitionSearchOf<T> {
 
   // Every a of A but the empty set and A itself, by the weight side: B's subsets that
   // complete a's weight go in first (insert(b)), then a is asked (ask(a)).
+  // Only A's places [first, last) by the side's order, when given.
   template <class Insert, class Ask>
-  void Sweep(bool winning, Insert&& insert, Ask&& ask) {
+  void Sweep(bool winning, Insert&& insert, Ask&& ask, std::size_t first = 0,
+             std::size_t last = std::numeric_limits<std::size_t>::max()) {
     RankByX();
     const std::size_t nA = aByWeight_.size(), nB = bByWeight_.size();
     const std::uint32_t full = FullA();
     std::size_t next = 0;  // B's subsets taken, from the heavy end (winning) or the light one
-    for (std::size_t k = 0; k < nA; ++k) {
+    for (std::size_t k = first; k < std::min(nA, last); ++k) {
       if ((k & 65535) == 0) PollCancelled();
       // Winning: A by increasing weight, so Q - w(a) falls; losing: by decreasing weight.
       const std::uint32_t a = aByWeight_[winning ? k : nA - 1 - k];
@@ -427,7 +461,7 @@ class MeetInMiddleSearch final : public CoalitionSearchOf<T> {
   std::vector<T> xSorted_;  // B's X, increasing
   SplitSums cA_, cB_;  // the cost of the current question, by a half's mask
   CountTree counts_;
-  MinTree least_;
+  std::vector<MinTree> trees_;  // one a piece of Cheapest's sweep
   // B by increasing weight: its weights and X, and the least X up to and from each place.
   std::vector<T> wByWeight_, xByWeight_, lightMinX_, heavyMinX_;
   std::optional<T> listedLevel_;  // the level listed last
