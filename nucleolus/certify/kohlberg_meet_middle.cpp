@@ -32,9 +32,14 @@ constexpr int kSumLowBits = 11;  // subset sums from a low and a high table, as 
 constexpr std::size_t kListChunks = 256;  // pieces of A a listing's threads take
 constexpr std::int64_t kSortPieces = 16;  // pieces a sort's threads take, then merged
 // Cheapest's sweep runs in pieces of A from this many subsets of A, at most kSweepPieces:
-// each piece fills its tree up to its start again, so more pieces save less.
+// each piece fills its tree up to its start again, so more pieces save less. The trees
+// past the first take what the lists leave of kMeetInMiddleBytes, and only while B's
+// subsets are at most kParallelSweepUpTo: past it the trees' refills and resets outweigh
+// the pieces (46 players: the exact sequence's passes past 20 s with 8 pieces).
 constexpr std::size_t kParallelSweepFrom = std::size_t{1} << 16;
+constexpr std::size_t kParallelSweepUpTo = std::size_t{1} << 20;
 constexpr int kSweepPieces = 8;
+constexpr std::size_t kTreeBytesPerB = 16 + 4;  // a least cost and its mask
 // A level's list is given up past this many steps of the windows over B too.
 constexpr std::size_t kListSteps = std::size_t{1} << 27;
 // By a value's bytes v: A holds weight, X and order; B its weight and X, ranks, sorted X,
@@ -180,8 +185,8 @@ class MeetInMiddleSearch final : public CoalitionSearchOf<T> {
 
  public:
   MeetInMiddleSearch(const std::vector<T>& weight, const std::vector<T>& X, const T& quota, const T& D,
-                     std::size_t listUpTo)
-      : listUpTo_(listUpTo), n_(static_cast<int>(weight.size())), hA_(n_ - n_ / 2), hB_(n_ / 2), quota_(quota), D_(D), weight_(weight) {
+                     std::size_t listUpTo, int sweepPieces)
+      : listUpTo_(listUpTo), sweepPieces_(sweepPieces), n_(static_cast<int>(weight.size())), hA_(n_ - n_ / 2), hB_(n_ / 2), quota_(quota), D_(D), weight_(weight) {
     wA_ = SubsetSums(weight.data(), hA_);
     xA_ = SubsetSums(X.data(), hA_);
     wB_ = SubsetSums(weight.data() + hA_, hB_);
@@ -243,7 +248,9 @@ class MeetInMiddleSearch final : public CoalitionSearchOf<T> {
       // the one sweep fills it (so ties break alike); the pieces' least taken in order.
       RankByX();
       const std::size_t nA = aByWeight_.size();
-      const int pieces = nA >= kParallelSweepFrom ? std::min(parallel::Team(), kSweepPieces) : 1;
+      const int pieces = nA >= kParallelSweepFrom && xB_.size() <= kParallelSweepUpTo
+                             ? std::min(parallel::Team(), sweepPieces_)
+                             : 1;
       if (static_cast<int>(trees_.size()) < pieces) trees_.resize(static_cast<std::size_t>(pieces));
       struct Least {
         bool Found = false;
@@ -452,6 +459,7 @@ class MeetInMiddleSearch final : public CoalitionSearchOf<T> {
   }
 
   std::size_t listUpTo_;
+  int sweepPieces_;  // Cheapest's sweep in at most this many pieces, each with a tree
   int n_, hA_, hB_;
   T quota_, D_;
   std::vector<T> weight_;          // by player
@@ -481,8 +489,11 @@ std::unique_ptr<CoalitionSearchOf<T>> MakeMeetInMiddleSearchOf(const std::vector
                                                                 const T& quota, const T& D, std::size_t valueBytes,
                                                                 std::size_t listUpTo) {
   const int n = static_cast<int>(weight.size());
-  if (n < 2 || MeetInMiddleBytes(n, valueBytes) > kMeetInMiddleBytes) return nullptr;
-  return std::make_unique<MeetInMiddleSearch<T>>(weight, X, quota, D, listUpTo);
+  const std::size_t bytes = MeetInMiddleBytes(n, valueBytes);
+  if (n < 2 || bytes > kMeetInMiddleBytes) return nullptr;
+  const std::size_t treeBytes = (std::size_t{1} << (n / 2)) * kTreeBytesPerB;
+  const int pieces = static_cast<int>(std::min<std::size_t>(kSweepPieces, 1 + (kMeetInMiddleBytes - bytes) / treeBytes));
+  return std::make_unique<MeetInMiddleSearch<T>>(weight, X, quota, D, listUpTo, pieces);
 }
 
 template std::unique_ptr<CoalitionSearchOf<std::int64_t>> MakeMeetInMiddleSearchOf(
