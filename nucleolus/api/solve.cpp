@@ -168,8 +168,9 @@ Solution Solve(const Game& game, const Options& options) {
   // Weights the float oracles cannot take past 30 players: the float solve on the weights
   // rounded to 53 bits, whose structure only seeds the certificate of the game itself.
   const std::optional<nucleolus::Game> nearby =
-      options.Certify && solved.Players > 30 && VotingOracleListsEveryCoalition(solved) ? RoundedWeights(solved)
-                                                                                         : std::nullopt;
+      options.Certify && solved.Players > kRoundedWeightsPastPlayers && VotingOracleListsEveryCoalition(solved)
+          ? RoundedWeights(solved)
+          : std::nullopt;
   nucleolus::Options solve;
   SetSequenceOptions(which, solve);
   solve.Cancelled = options.Cancelled;

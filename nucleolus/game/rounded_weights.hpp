@@ -12,6 +12,10 @@
 
 namespace nucleolus {
 
+// Past this many players (where the exact checks stop listing coalitions); up to it the
+// listing oracle's 2^n a query take a second or so.
+inline constexpr int kRoundedWeightsPastPlayers = 30;
+
 // nullopt unless the game is of one rule with exact weights >= 0 and a quota > 0 whose
 // total (after the weights' denominators) passes 53 bits.
 std::optional<Game> RoundedWeights(const Game& game);
