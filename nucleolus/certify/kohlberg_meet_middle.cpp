@@ -20,6 +20,7 @@
 #include <limits>
 #include <numeric>
 #include <optional>
+#include <tuple>
 #include <type_traits>
 
 #include "certify/cancellation.hpp"
@@ -31,15 +32,13 @@ namespace {
 constexpr int kSumLowBits = 11;  // subset sums from a low and a high table, as ValueBlocks do
 constexpr std::size_t kListChunks = 256;  // pieces of A a listing's threads take
 constexpr std::int64_t kSortPieces = 16;  // pieces a sort's threads take, then merged
-// Cheapest's sweep runs in pieces of A from this many subsets of A, at most kSweepPieces:
-// each piece fills its tree up to its start again, so more pieces save less. The trees
-// past the first take what the lists leave of kMeetInMiddleBytes, and only while B's
-// subsets are at most kParallelSweepUpTo: past it the trees' refills and resets outweigh
-// the pieces (46 players: the exact sequence's passes past 20 s with 8 pieces).
-constexpr std::size_t kParallelSweepFrom = std::size_t{1} << 16;
-constexpr std::size_t kParallelSweepUpTo = std::size_t{1} << 20;
+// Cheapest's sweep runs in pieces of A from this many subsets of A, at most kSweepPieces,
+// each piece's tree filled at once up to its start. The trees past the first take what the
+// lists leave of kMeetInMiddleBytes. The searches run past 30 players (2^15 subsets of A
+// and more); from 12 players the listing tests reach the pieces too.
+constexpr std::size_t kParallelSweepFrom = std::size_t{1} << 6;
 constexpr int kSweepPieces = 8;
-constexpr std::size_t kTreeBytesPerB = 16 + 4;  // a least cost and its mask
+constexpr std::size_t kTreeBytesPerB = 16 + 4 + 4;  // a least cost, its mask, its order while filled
 // A level's list is given up past this many steps of the windows over B too.
 constexpr std::size_t kListSteps = std::size_t{1} << 27;
 // By a value's bytes v: A holds weight, X and order; B its weight and X, ranks, sorted X,
@@ -164,6 +163,23 @@ class MinTree {
     for (std::size_t i = pos + 1; i <= size_; i += i & (~i + 1))
       if (cost < cost_[i]) cost_[i] = cost, mask_[i] = mask;
   }
+  // As Reset(size) and Insert of item(0), ..., item(count - 1) (each (pos, cost, mask), at
+  // distinct positions) in turn, in O(size): the leaves, then each node's least passed to
+  // its parent, ties to the earlier inserted as Insert keeps them.
+  template <class Item>
+  void Fill(std::size_t size, std::size_t count, Item&& item) {
+    Reset(size);
+    std::vector<std::uint32_t> order(size + 1, std::numeric_limits<std::uint32_t>::max());
+    for (std::size_t k = 0; k < count; ++k) {
+      const auto [pos, cost, mask] = item(k);
+      cost_[pos + 1] = cost, mask_[pos + 1] = mask, order[pos + 1] = static_cast<std::uint32_t>(k);
+    }
+    for (std::size_t i = 1; i <= size_; ++i) {
+      const std::size_t j = i + (i & (~i + 1));
+      if (j <= size_ && (cost_[i] < cost_[j] || (cost_[i] == cost_[j] && order[i] < order[j])))
+        cost_[j] = cost_[i], mask_[j] = mask_[i], order[j] = order[i];
+    }
+  }
   // Over positions [0, end): the least cost and its mask (cost max when none).
   std::pair<Wide, std::uint32_t> Least(std::size_t end) const {
     std::pair<Wide, std::uint32_t> best{std::numeric_limits<Wide>::max(), 0};
@@ -248,9 +264,7 @@ class MeetInMiddleSearch final : public CoalitionSearchOf<T> {
       // the one sweep fills it (so ties break alike); the pieces' least taken in order.
       RankByX();
       const std::size_t nA = aByWeight_.size();
-      const int pieces = nA >= kParallelSweepFrom && xB_.size() <= kParallelSweepUpTo
-                             ? std::min(parallel::Team(), sweepPieces_)
-                             : 1;
+      const int pieces = nA >= kParallelSweepFrom ? std::min(parallel::Team(), sweepPieces_) : 1;
       if (static_cast<int>(trees_.size()) < pieces) trees_.resize(static_cast<std::size_t>(pieces));
       struct Least {
         bool Found = false;
@@ -264,7 +278,13 @@ class MeetInMiddleSearch final : public CoalitionSearchOf<T> {
         failure.Run([&] {
           MinTree& tree = trees_[static_cast<std::size_t>(piece)];
           Least& mine = least[static_cast<std::size_t>(piece)];
-          tree.Reset(xB_.size());
+          const std::size_t first = nA * static_cast<std::size_t>(piece) / static_cast<std::size_t>(pieces);
+          const std::size_t taken = SweepTaken(winning, first);
+          const std::size_t nB = bByWeight_.size();
+          tree.Fill(nB, taken, [&](std::size_t k) {
+            const std::uint32_t b = bByWeight_[winning ? nB - 1 - k : k];
+            return std::tuple<std::size_t, Wide, std::uint32_t>{rankB_[b], cB_[b], b};
+          });
           Sweep(
               winning, [&](std::size_t b) { tree.Insert(rankB_[b], cB_[b], static_cast<std::uint32_t>(b)); },
               [&](std::uint32_t a) {
@@ -278,8 +298,7 @@ class MeetInMiddleSearch final : public CoalitionSearchOf<T> {
                 const Wide total = cA_[a] + cost;
                 if (!mine.Found || total < mine.Cost) mine = {true, total, a, b};
               },
-              nA * static_cast<std::size_t>(piece) / static_cast<std::size_t>(pieces),
-              nA * static_cast<std::size_t>(piece + 1) / static_cast<std::size_t>(pieces));
+              first, nA * static_cast<std::size_t>(piece + 1) / static_cast<std::size_t>(pieces), taken);
         });
       failure.Rethrow();
       for (const Least& l : least)
@@ -418,13 +437,14 @@ class MeetInMiddleSearch final : public CoalitionSearchOf<T> {
   // Every a of A but the empty set and A itself, by the weight side: B's subsets that
   // complete a's weight go in first (insert(b)), then a is asked (ask(a)).
   // Only A's places [first, last) by the side's order, when given.
+  // taken: B's subsets already inserted for that start (SweepTaken).
   template <class Insert, class Ask>
   void Sweep(bool winning, Insert&& insert, Ask&& ask, std::size_t first = 0,
-             std::size_t last = std::numeric_limits<std::size_t>::max()) {
+             std::size_t last = std::numeric_limits<std::size_t>::max(), std::size_t taken = 0) {
     RankByX();
     const std::size_t nA = aByWeight_.size(), nB = bByWeight_.size();
     const std::uint32_t full = FullA();
-    std::size_t next = 0;  // B's subsets taken, from the heavy end (winning) or the light one
+    std::size_t next = taken;  // B's subsets taken, from the heavy end (winning) or the light one
     for (std::size_t k = first; k < std::min(nA, last); ++k) {
       if ((k & 65535) == 0) PollCancelled();
       // Winning: A by increasing weight, so Q - w(a) falls; losing: by decreasing weight.
@@ -438,6 +458,21 @@ class MeetInMiddleSearch final : public CoalitionSearchOf<T> {
       }
       if (a != 0 && a != full) ask(a);
     }
+  }
+
+  // The B subsets a sweep has inserted when it asks A's place k: those that complete its
+  // weight side.
+  std::size_t SweepTaken(bool winning, std::size_t k) const {
+    const std::size_t nA = aByWeight_.size(), nB = bByWeight_.size();
+    if (k >= nA) return 0;
+    const Sum room = Sum(quota_) - wA_[aByWeight_[winning ? k : nA - 1 - k]];
+    std::size_t next = 0;
+    while (next < nB) {
+      const std::uint32_t b = bByWeight_[winning ? nB - 1 - next : next];
+      if (winning ? wB_[b] < room : wB_[b] > room - 1) break;
+      ++next;
+    }
+    return next;
   }
 
   // Every b that completes a (the empty set or A) on the weight side, leaving out the
