@@ -14,7 +14,9 @@
 #include "concepts/concept_run.hpp"
 #include "game/exact_numbers.hpp"
 #include "game/rounding.hpp"
+#include "game/rounded_weights.hpp"
 #include "game/smaller_weights.hpp"
+#include "oracles/voting_oracle.hpp"
 #include "nucleolus/solve.hpp"
 #include "parallel/team.hpp"
 #include "reading/game_reader.hpp"
@@ -164,6 +166,12 @@ Solution Solve(const Game& game, const Options& options) {
   // The same game in smaller weights, where they exist, for the solve and the check.
   const std::optional<nucleolus::Game> smaller = SmallerEquivalentWeights(asRead);
   const nucleolus::Game& solved = smaller ? *smaller : asRead;
+  // Weights the float oracles cannot take past 30 players: the float solve on the weights
+  // rounded to 53 bits, whose structure only seeds the certificate of the game itself.
+  const std::optional<nucleolus::Game> nearby =
+      options.Certify && solved.Players > kRoundedWeightsPastPlayers && VotingOracleListsEveryCoalition(solved)
+          ? RoundedWeights(solved)
+          : std::nullopt;
   nucleolus::Options solve;
   SetSequenceOptions(which, solve);
   solve.Cancelled = options.Cancelled;
@@ -185,9 +193,14 @@ Solution Solve(const Game& game, const Options& options) {
     };
   }
   solve.ProportionalPoint = (which == nucleolus::Concept::Nucleolus || which == nucleolus::Concept::Prenucleolus) &&
-                           solved.Players >= kProportionalPointPlayers;
+                           solved.Players >= kProportionalPointPlayers && !nearby;
   const Clock::time_point start = Clock::now();
-  Result result = AsGameErrors(data, [&] { return nucleolus::Solve(solved, solve); });
+  auto run = [&] {
+    Result r = AsGameErrors(data, [&] { return nucleolus::Solve(nearby ? *nearby : solved, solve); });
+    if (nearby) r.Fixed.Typed.reset();  // its types are the nearby game's
+    return r;
+  };
+  Result result = run();
   auto certify = [&](const Result& solution) {
     if (options.Cancelled && options.Cancelled()) throw Cancelled("cancelled");
     if (options.OnProgress) {
@@ -212,7 +225,7 @@ Solution Solve(const Game& game, const Options& options) {
   if (!options.Certify && !result.Fixed.ProportionalDuals.empty() &&
       !ProportionalCoalitionsSpan(solved, result.Fixed)) {
     solve.ProportionalPoint = false;
-    result = AsGameErrors(data, [&] { return nucleolus::Solve(solved, solve); });
+    result = run();
   }
   if (options.Certify && !result.Fixed.ProportionalDuals.empty()) {
     const Clock::time_point coverStart = Clock::now();
@@ -222,7 +235,7 @@ Solution Solve(const Game& game, const Options& options) {
       proportional.reset();
       proportionalSeconds = 0;
       solve.ProportionalPoint = false;
-      result = AsGameErrors(data, [&] { return nucleolus::Solve(solved, solve); });
+      result = run();
     }
   }
   Solution s;
@@ -252,6 +265,7 @@ Solution Solve(const Game& game, const Options& options) {
   s.Checked = true;
   s.Certified = check.Certified;
   s.Reason = check.Reason;
+  if (nearby && !check.Certified) s.Reason += " (the float solve ran on the weights rounded to 53 bits)";
   s.ExactPath = check.ExactPath;
   // Fractions read as exact: only a certified answer has them.
   if (check.Certified) {

@@ -277,35 +277,35 @@ std::optional<std::vector<Wide>> RandomUnsettledCost(const Parametrisation& par,
 // Past the listing: unsettled coalitions of excess above t from the exact search over the
 // players, as the cheapest for random costs w = Z r, both ways (w(S) != 0 proves S
 // unsettled; a settled S costs 0 under every such w). Empty when none is found, and
-// `failed` set when the search gave up or the numbers outgrew its integers.
-std::vector<Coalition> SearchedCoalitions(const Problem& pb, const Parametrisation& par,
-                                          const std::vector<mpq_class>& x, const mpq_class& t,
-                                          std::mt19937_64& random, std::string& failed) {
+// `failed` set when the search gave up or the numbers outgrew its integers. T: the search's
+// integers, the scaled level d among them.
+template <class T>
+std::vector<Coalition> SearchedWith(const Problem& pb, const Parametrisation& par, CoalitionSearchOf<T>& search,
+                                    const mpz_class& D, const mpq_class& t, std::mt19937_64& random,
+                                    std::string& failed) {
   const int n = pb.n;
-  if (std::chrono::steady_clock::now() > pb.deadline) {
-    failed = "its passes took more than " + std::to_string(static_cast<int>(kSearchSequenceSeconds)) + " s";
-    return {};
-  }
-  mpz_class D;
-  std::unique_ptr<CoalitionSearch> search = MakeCoalitionSearch(*pb.game, x, D);
-  if (!search) {
-    failed = "the LP's payoffs need more than 62 bits at their common denominator";
-    return {};
-  }
   const mpq_class scaledT = t * D;
   mpz_class below;
   mpz_fdiv_q(below.get_mpz_t(), scaledT.get_num_mpz_t(), scaledT.get_den_mpz_t());
-  if (!below.fits_slong_p()) {
-    failed = "the LP's level needs more than 62 bits";
-    return {};
+  below += 1;  // E(S) > t D
+  if constexpr (std::is_same_v<T, std::int64_t>) {
+    if (!below.fits_slong_p()) {
+      failed = "the LP's level needs more than 62 bits";
+      return {};
+    }
+  } else if constexpr (std::is_same_v<T, __int128>) {
+    if (mpz_sizeinbase(below.get_mpz_t(), 2) > 120) {
+      failed = "the LP's level needs more than 120 bits";
+      return {};
+    }
   }
-  const std::int64_t d = below.get_si() + 1;  // E(S) > t D
+  const T d = FromMpz<T>(below);
   std::vector<Coalition> found;
   try {
     // Where the search lists the coalitions above t, the most violated of them at once,
     // as the pass over all coalitions does; w = Z r != 0 on S proves S unsettled.
     if (std::optional<std::vector<Wide>> c = RandomUnsettledCost(par, n, random)) {
-      std::optional<std::vector<Coalition>> listed = search->Largest(*c, d, kColumnsPerPass);
+      std::optional<std::vector<Coalition>> listed = search.Largest(*c, d, kColumnsPerPass);
       if (listed) return std::move(*listed);
     }
     for (int attempt = 0; attempt < kSearchCostsPerPass; ++attempt) {
@@ -316,12 +316,12 @@ std::vector<Coalition> SearchedCoalitions(const Problem& pb, const Parametrisati
       }
       // The cheapest is the better column; once its search has given up, any will do.
       auto price = [&](const std::vector<Wide>& cost) {
-        if (pb.anyColumn) return search->AnyBelowZero(cost, d);
+        if (pb.anyColumn) return search.AnyBelowZero(cost, d);
         try {
-          return search->Cheapest(cost, d);
+          return search.Cheapest(cost, d);
         } catch (const SearchGaveUp&) {
           pb.anyColumn = true;
-          return search->AnyBelowZero(cost, d);
+          return search.AnyBelowZero(cost, d);
         }
       };
       std::optional<Coalition> s = price(*c);
@@ -334,6 +334,28 @@ std::vector<Coalition> SearchedCoalitions(const Problem& pb, const Parametrisati
     return {};
   }
   return found;
+}
+
+// The search in 64-bit integers where the numbers fit, else the meet in the middle in wider ones.
+std::vector<Coalition> SearchedCoalitions(const Problem& pb, const Parametrisation& par,
+                                          const std::vector<mpq_class>& x, const mpq_class& t,
+                                          std::mt19937_64& random, std::string& failed) {
+  if (std::chrono::steady_clock::now() > pb.deadline) {
+    failed = "its passes took more than " + std::to_string(static_cast<int>(kSearchSequenceSeconds)) + " s";
+    return {};
+  }
+  mpz_class D;
+  if (std::unique_ptr<CoalitionSearch> search = MakeCoalitionSearch(*pb.game, x, D))
+    return SearchedWith(pb, par, *search, D, t, random, failed);
+  if (pb.game->Rule) {
+    failed = "the LP's payoffs need more than 62 bits at their common denominator";
+    return {};
+  }
+  WideSearch wide = MakeWideSearch(*pb.game, x, D);
+  if (wide.Narrow) return SearchedWith(pb, par, *wide.Narrow, D, t, random, failed);
+  if (wide.Gmp) return SearchedWith(pb, par, *wide.Gmp, D, t, random, failed);
+  failed = wide.Reason;
+  return {};
 }
 
 std::vector<Coalition> ViolatedCoalitions(const Problem& pb, const Parametrisation& par,

@@ -394,11 +394,17 @@ KohlbergOutcome CheckKohlbergExact(const Game& game, const ExactVotingData* voti
       if (tables.Holds || !tables.Undecided) return tables;
       if (std::optional<KohlbergOutcome> found = CheckKohlbergVotingSearch(game, payoffs, p.AtBound, floor, hints))
         return *found;
+      if (std::optional<KohlbergOutcome> wide = CheckKohlbergVotingWide(game, payoffs, p.AtBound, floor, hints))
+        return *wide;
       tables.Reason += ", and the search over the players passed its limit";
       return tables;
     }
     if (std::optional<KohlbergOutcome> found = CheckKohlbergVotingSearch(game, payoffs, p.AtBound, floor, hints))
       return *found;
+    // Numbers past 62 bits: the same search in wider integers; where it cannot decide, its
+    // reason (its memory) is the one that stands.
+    if (std::optional<KohlbergOutcome> wide = CheckKohlbergVotingWide(game, payoffs, p.AtBound, floor, hints))
+      return *wide;
     if (game.IntegerWeights && game.IntegerQuota > kLargestTableQuota) {
       outcome.Reason = "the search over the players passed its limit, and the weights are too large for the tables";
       outcome.Undecided = true;

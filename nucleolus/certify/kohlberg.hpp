@@ -125,26 +125,28 @@ std::optional<KohlbergOutcome> CheckKohlbergVotingSearch(const Game& game, const
 
 // The searches behind the level driver below, over proper coalitions of a simple game with
 // payoffs scaled to integers X_i = D x_i: E(S) = D - X(S) when S wins, -X(S) when it loses.
-// A search that passes its node limit throws SearchGaveUp.
-class CoalitionSearch {
+// T holds the weights, X and the levels: 64-bit integers, or wider ones (__int128, GMP) for
+// games whose numbers pass 62 bits. A search that passes its node limit throws SearchGaveUp.
+template <class T>
+class CoalitionSearchOf {
  public:
-  virtual ~CoalitionSearch() = default;
+  virtual ~CoalitionSearchOf() = default;
   virtual bool Wins(const Coalition& s) const = 0;
   // Least X(S) >= low over proper S of the side, below `best` when given (a known S of that
   // X); nullopt when none.
-  virtual std::optional<std::int64_t> LeastX(bool winning, std::int64_t low, std::optional<std::int64_t> best) = 0;
+  virtual std::optional<T> LeastX(bool winning, T low, std::optional<T> best) = 0;
   // The proper S of least c(S) among those of E(S) >= d, when c(S) < 0.
-  virtual std::optional<Coalition> Cheapest(const std::vector<Wide>& c, std::int64_t d) = 0;
+  virtual std::optional<Coalition> Cheapest(const std::vector<Wide>& c, T d) = 0;
   // Some proper S of E(S) >= d and c(S) < 0, the first the search meets; for pricing, where
   // any improving column will do and the cheapest can be out of the search's reach.
-  virtual std::optional<Coalition> AnyBelowZero(const std::vector<Wide>& c, std::int64_t d) { return Cheapest(c, d); }
+  virtual std::optional<Coalition> AnyBelowZero(const std::vector<Wide>& c, T d) { return Cheapest(c, d); }
   // The at most `count` proper S of E(S) >= d and c(S) != 0 of largest E(S), all of them
   // when fewer; nullopt when the search cannot list them (too many, or not its kind).
-  virtual std::optional<std::vector<Coalition>> Largest(const std::vector<Wide>& /*c*/, std::int64_t /*d*/,
-                                                        int /*count*/) {
+  virtual std::optional<std::vector<Coalition>> Largest(const std::vector<Wide>& /*c*/, T /*d*/, int /*count*/) {
     return std::nullopt;
   }
 };
+using CoalitionSearch = CoalitionSearchOf<std::int64_t>;
 struct SearchGaveUp {};
 
 // The payoffs at their common denominator D, X_i = D x_i; false when D + sum |X_i| reaches
@@ -154,10 +156,32 @@ bool ScalePayoffs(const std::vector<mpq_class>& payoffs, mpz_class& D, std::vect
 // Kohlberg's criterion level by level, every question to the search: the next level, the
 // span of each level (hints seed both) and its cone test. nullopt when the search gave up
 // or a number outgrew its type.
-std::optional<KohlbergOutcome> CheckKohlbergBySearch(CoalitionSearch& search, int n, const mpz_class& D,
-                                                     const std::vector<std::int64_t>& X, std::vector<int> atBound,
+// T: std::int64_t, __int128 or mpz_class, wide enough for D + sum |X_i| and the weights'
+// sums with room to spare.
+template <class T>
+std::optional<KohlbergOutcome> CheckKohlbergBySearch(CoalitionSearchOf<T>& search, int n, const mpz_class& D,
+                                                     const std::vector<T>& X, std::vector<int> atBound,
                                                      const std::optional<mpq_class>& floor,
                                                      const std::vector<Coalition>* hints);
+
+// A voting game of one rule whose weights (after their common divisor) or scaled payoffs
+// pass 62 bits, by the meet in the middle in wider integers; nullopt when they fit 62 bits
+// (the search above takes those). Undecided, with the size, when its lists would pass
+// their memory.
+std::optional<KohlbergOutcome> CheckKohlbergVotingWide(const Game& game, const std::vector<mpq_class>& payoffs,
+                                                       std::vector<int> atBound,
+                                                       const std::optional<mpq_class>& floor,
+                                                       const std::vector<Coalition>* hints = nullptr);
+
+// The meet in the middle over the players of a one-rule voting game in integers wide enough
+// for its numbers at the payoffs (D set here): Narrow (__int128) or Gmp, or neither with the
+// reason (its memory, its kind of game).
+struct WideSearch {
+  std::unique_ptr<CoalitionSearchOf<__int128>> Narrow;
+  std::unique_ptr<CoalitionSearchOf<mpz_class>> Gmp;
+  std::string Reason;
+};
+WideSearch MakeWideSearch(const Game& game, const std::vector<mpq_class>& payoffs, mpz_class& D);
 
 // The exact search over the players of a voting game (one weighted rule or several) at the
 // payoffs X = D x (D their common denominator, set here); nullptr when the weights or the

@@ -28,10 +28,12 @@
 #include <numeric>
 #include <optional>
 #include <random>
+#include <type_traits>
 
 #include "certify/cancellation.hpp"
 #include "certify/kohlberg.hpp"
 #include "certify/kohlberg_meet_middle.hpp"
+#include "certify/scaled_values.hpp"
 #include "oracles/mod_prime.hpp"
 #include "oracles/voting_branch_bound.hpp"
 #include "oracles/voting_types.hpp"
@@ -427,39 +429,52 @@ bool ScalePayoffs(const std::vector<mpq_class>& payoffs, mpz_class& D, std::vect
   return bound < (mpz_class(1) << 62);
 }
 
-std::optional<KohlbergOutcome> CheckKohlbergBySearch(CoalitionSearch& search, int n, const mpz_class& D,
-                                                     const std::vector<std::int64_t>& X, std::vector<int> atBound,
+template <class T>
+std::optional<KohlbergOutcome> CheckKohlbergBySearch(CoalitionSearchOf<T>& search, int n, const mpz_class& D,
+                                                     const std::vector<T>& X, std::vector<int> atBound,
                                                      const std::optional<mpq_class>& floor,
                                                      const std::vector<Coalition>* hints) {
+  // 64-bit X add up in 128 bits; the wider types hold their own sums.
+  using Sum = std::conditional_t<std::is_same_v<T, std::int64_t>, Wide, T>;
   KohlbergOutcome outcome;
-  const std::int64_t unit = D.get_si();
-  const std::optional<std::int64_t> floorScaled = ScaledFloor(floor, D);
+  const T unit = FromMpz<T>(D);
+  std::optional<T> floorScaled;
+  if (floor) {
+    const mpq_class f = *floor * D;
+    mpz_class cut;
+    mpz_fdiv_q(cut.get_mpz_t(), f.get_num_mpz_t(), f.get_den_mpz_t());
+    floorScaled = FromMpz<T>(cut);
+  }
+  // Below every X(S): the lowest `low` a question can need.
+  T lowest = T(0);
+  for (const T& xi : X) lowest -= xi < 0 ? T(-xi) : xi;
+  lowest -= 1;
   auto excess = [&](const Coalition& s) {
-    Wide paid = 0;
+    Sum paid = 0;
     for (int i = 0; i < n; ++i)
       if (s.Has(i)) paid += X[i];
-    return static_cast<std::int64_t>((search.Wins(s) ? unit : 0) - paid);
+    return static_cast<T>((search.Wins(s) ? Sum(unit) : Sum(0)) - paid);
   };
 
   // The largest excess below `below` (none: every level), seeded by the hints.
-  auto nextLevel = [&](std::optional<std::int64_t> below) -> std::optional<std::int64_t> {
-    std::optional<std::int64_t> level;
+  auto nextLevel = [&](const std::optional<T>& below) -> std::optional<T> {
+    std::optional<T> level;
     for (bool winning : {true, false}) {
-      const std::int64_t value = winning ? unit : 0;
-      std::optional<std::int64_t> seed;
+      const T value = winning ? unit : T(0);
+      std::optional<T> seed;
       if (hints)
         for (const Coalition& s : *hints) {
           if (s.Size() == 0 || s.Size() == n) continue;
-          const std::int64_t e = excess(s);
+          const T e = excess(s);
           if (search.Wins(s) != winning || (below && e >= *below)) continue;
-          const std::int64_t x = value - e;
+          const T x = value - e;
           if (!seed || x < *seed) seed = x;
         }
-      const std::int64_t low = below ? value - *below + 1 : std::numeric_limits<std::int64_t>::min() / 2;
-      const std::optional<std::int64_t> x = search.LeastX(winning, low, seed);
-      std::optional<std::int64_t> least = x;
+      const T low = below ? T(value - *below + 1) : lowest;
+      const std::optional<T> x = search.LeastX(winning, low, seed);
+      std::optional<T> least = x;
       if (seed && (!least || *seed < *least)) least = seed;
-      if (least && (!level || value - *least > *level)) level = value - *least;
+      if (least && (!level || T(value - *least) > *level)) level = T(value - *least);
     }
     return level;
   };
@@ -468,15 +483,15 @@ std::optional<KohlbergOutcome> CheckKohlbergBySearch(CoalitionSearch& search, in
     LevelState state(n, std::move(atBound));
     std::vector<Coalition> generators;
     std::mt19937_64 random(0x6b6f686c62657267ULL);
-    std::optional<std::int64_t> below;
+    std::optional<T> below;
     for (int count = 0;; ++count) {
       PollCancelled();
-      const std::optional<std::int64_t> level = nextLevel(below);
+      const std::optional<T> level = nextLevel(below);
       if (!level) break;
       if (count >= kMaxSearchLevels) return std::nullopt;
-      const std::int64_t d = *level;
+      const T d = *level;
       below = d;
-      outcome.Levels.push_back(mpq_class(mpz_class(static_cast<long>(d)), D));
+      outcome.Levels.push_back(mpq_class(ToMpz(d), D));
       outcome.Levels.back().canonicalize();
       if (state.Dimension() > 0) {
         OrthogonalLattice withG = state.Lattice;
@@ -565,5 +580,18 @@ std::optional<KohlbergOutcome> CheckKohlbergBySearch(CoalitionSearch& search, in
     return std::nullopt;
   }
 }
+
+template std::optional<KohlbergOutcome> CheckKohlbergBySearch(CoalitionSearchOf<std::int64_t>&, int,
+                                                              const mpz_class&, const std::vector<std::int64_t>&,
+                                                              std::vector<int>, const std::optional<mpq_class>&,
+                                                              const std::vector<Coalition>*);
+template std::optional<KohlbergOutcome> CheckKohlbergBySearch(CoalitionSearchOf<__int128>&, int, const mpz_class&,
+                                                              const std::vector<__int128>&, std::vector<int>,
+                                                              const std::optional<mpq_class>&,
+                                                              const std::vector<Coalition>*);
+template std::optional<KohlbergOutcome> CheckKohlbergBySearch(CoalitionSearchOf<mpz_class>&, int, const mpz_class&,
+                                                              const std::vector<mpz_class>&, std::vector<int>,
+                                                              const std::optional<mpq_class>&,
+                                                              const std::vector<Coalition>*);
 
 }  // namespace nucleolus

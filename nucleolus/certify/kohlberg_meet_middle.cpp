@@ -20,6 +20,8 @@
 #include <limits>
 #include <numeric>
 #include <optional>
+#include <tuple>
+#include <type_traits>
 
 #include "certify/cancellation.hpp"
 #include "parallel/team.hpp"
@@ -30,10 +32,19 @@ namespace {
 constexpr int kSumLowBits = 11;  // subset sums from a low and a high table, as ValueBlocks do
 constexpr std::size_t kListChunks = 256;  // pieces of A a listing's threads take
 constexpr std::int64_t kSortPieces = 16;  // pieces a sort's threads take, then merged
+// Cheapest's sweep runs in pieces of A from this many subsets of A, at most kSweepPieces,
+// each piece's tree filled at once up to its start. The trees past the first take what the
+// lists leave of kMeetInMiddleBytes. The searches run past 30 players (2^15 subsets of A
+// and more); from 12 players the listing tests reach the pieces too.
+constexpr std::size_t kParallelSweepFrom = std::size_t{1} << 6;
+constexpr int kSweepPieces = 8;
+constexpr std::size_t kTreeBytesPerB = 16 + 4 + 4;  // a least cost, its mask, its order while filled
 // A level's list is given up past this many steps of the windows over B too.
 constexpr std::size_t kListSteps = std::size_t{1} << 27;
-constexpr std::size_t kBytesPerA = 8 + 8 + 4;                         // weight, X, order
-constexpr std::size_t kBytesPerB = 8 + 8 + 4 + 4 + 8 + 16 + 4 + 4 + 32;  // ranks, trees, windows
+// By a value's bytes v: A holds weight, X and order; B its weight and X, ranks, sorted X,
+// trees and the four windows by weight.
+constexpr std::size_t BytesPerA(std::size_t v) { return 2 * v + 4; }
+constexpr std::size_t BytesPerB(std::size_t v) { return 7 * v + 4 + 4 + 16 + 4 + 4; }
 
 // The sums of v over every subset of its `bits` entries, by mask.
 template <class T>
@@ -79,8 +90,9 @@ class SplitSums {
 
 // Masks by increasing key (ties by mask), sorted as pairs: pieces on every core, then
 // merged pairwise (inplace_merge falls back to a slower merge rather than throw).
-std::vector<std::uint32_t> OrderBy(const std::vector<std::int64_t>& key) {
-  using Keyed = std::pair<std::int64_t, std::uint32_t>;
+template <class T>
+std::vector<std::uint32_t> OrderBy(const std::vector<T>& key) {
+  using Keyed = std::pair<T, std::uint32_t>;
   std::vector<Keyed> keyed(key.size());
   for (std::size_t m = 0; m < key.size(); ++m) keyed[m] = {key[m], static_cast<std::uint32_t>(m)};
   const std::int64_t pieces = key.size() >= (std::size_t{1} << 16) ? kSortPieces : 1;
@@ -151,6 +163,23 @@ class MinTree {
     for (std::size_t i = pos + 1; i <= size_; i += i & (~i + 1))
       if (cost < cost_[i]) cost_[i] = cost, mask_[i] = mask;
   }
+  // As Reset(size) and Insert of item(0), ..., item(count - 1) (each (pos, cost, mask), at
+  // distinct positions) in turn, in O(size): the leaves, then each node's least passed to
+  // its parent, ties to the earlier inserted as Insert keeps them.
+  template <class Item>
+  void Fill(std::size_t size, std::size_t count, Item&& item) {
+    Reset(size);
+    std::vector<std::uint32_t> order(size + 1, std::numeric_limits<std::uint32_t>::max());
+    for (std::size_t k = 0; k < count; ++k) {
+      const auto [pos, cost, mask] = item(k);
+      cost_[pos + 1] = cost, mask_[pos + 1] = mask, order[pos + 1] = static_cast<std::uint32_t>(k);
+    }
+    for (std::size_t i = 1; i <= size_; ++i) {
+      const std::size_t j = i + (i & (~i + 1));
+      if (j <= size_ && (cost_[i] < cost_[j] || (cost_[i] == cost_[j] && order[i] < order[j])))
+        cost_[j] = cost_[i], mask_[j] = mask_[i], order[j] = order[i];
+    }
+  }
   // Over positions [0, end): the least cost and its mask (cost max when none).
   std::pair<Wide, std::uint32_t> Least(std::size_t end) const {
     std::pair<Wide, std::uint32_t> best{std::numeric_limits<Wide>::max(), 0};
@@ -165,11 +194,15 @@ class MinTree {
   std::vector<std::uint32_t> mask_;
 };
 
-class MeetInMiddleSearch final : public CoalitionSearch {
+// T holds weights, X and levels; Sum their sums and differences (128 bits over 64-bit T).
+template <class T>
+class MeetInMiddleSearch final : public CoalitionSearchOf<T> {
+  using Sum = std::conditional_t<std::is_same_v<T, std::int64_t>, Wide, T>;
+
  public:
-  MeetInMiddleSearch(const std::vector<std::int64_t>& weight, const std::vector<std::int64_t>& X,
-                     std::int64_t quota, std::int64_t D, std::size_t listUpTo)
-      : listUpTo_(listUpTo), n_(static_cast<int>(weight.size())), hA_(n_ - n_ / 2), hB_(n_ / 2), quota_(quota), D_(D), weight_(weight) {
+  MeetInMiddleSearch(const std::vector<T>& weight, const std::vector<T>& X, const T& quota, const T& D,
+                     std::size_t listUpTo, int sweepPieces)
+      : listUpTo_(listUpTo), sweepPieces_(sweepPieces), n_(static_cast<int>(weight.size())), hA_(n_ - n_ / 2), hB_(n_ / 2), quota_(quota), D_(D), weight_(weight) {
     wA_ = SubsetSums(weight.data(), hA_);
     xA_ = SubsetSums(X.data(), hA_);
     wB_ = SubsetSums(weight.data() + hA_, hB_);
@@ -185,34 +218,34 @@ class MeetInMiddleSearch final : public CoalitionSearch {
   }
 
   bool Wins(const Coalition& s) const override {
-    Wide w = 0;
+    Sum w = 0;
     for (int i = 0; i < n_; ++i)
       if (s.Has(i)) w += weight_[i];
     return w >= quota_;
   }
 
-  std::optional<std::int64_t> LeastX(bool winning, std::int64_t low, std::optional<std::int64_t> best) override {
-    std::optional<std::int64_t> least = best;
-    auto offer = [&](std::int64_t x) {
+  std::optional<T> LeastX(bool winning, T low, std::optional<T> best) override {
+    std::optional<T> least = best;
+    auto offer = [&](const T& x) {
       if (x >= low && (!least || x < *least)) least = x;
     };
     const std::size_t nB = xB_.size();
     counts_.Reset(nB);
     Sweep(winning, [&](std::size_t b) { counts_.Insert(rankB_[b]); },
           [&](std::uint32_t a) {
-            const Wide want = Wide(low) - xA_[a];
+            const Sum want = Sum(low) - xA_[a];
             const std::size_t from = static_cast<std::size_t>(
-                std::lower_bound(xSorted_.begin(), xSorted_.end(), want, [](std::int64_t x, Wide t) { return x < t; }) -
+                std::lower_bound(xSorted_.begin(), xSorted_.end(), want, [](const T& x, const Sum& t) { return x < t; }) -
                 xSorted_.begin());
             const std::size_t at = counts_.FirstFrom(from);
-            if (at < nB) offer(xA_[a] + xSorted_[at]);
+            if (at < nB) offer(T(xA_[a] + xSorted_[at]));
           });
     for (std::uint32_t a : {std::uint32_t{0}, FullA()})
-      ScanB(winning, a, [&](std::uint32_t b) { offer(xA_[a] + xB_[b]); });
+      ScanB(winning, a, [&](std::uint32_t b) { offer(T(xA_[a] + xB_[b])); });
     return least;
   }
 
-  std::optional<Coalition> Cheapest(const std::vector<Wide>& c, std::int64_t d) override {
+  std::optional<Coalition> Cheapest(const std::vector<Wide>& c, T d) override {
     Costs(c);
     Wide bestCost = 0;
     std::optional<std::pair<std::uint32_t, std::uint32_t>> found;
@@ -226,36 +259,69 @@ class MeetInMiddleSearch final : public CoalitionSearch {
       return Members(found->first, found->second);
     }
     for (bool winning : {true, false}) {
-      const Wide limit = winning ? Wide(D_) - d : -Wide(d);  // E(S) >= d
-      least_.Reset(xB_.size());
-      Sweep(winning, [&](std::size_t b) { least_.Insert(rankB_[b], cB_[b], static_cast<std::uint32_t>(b)); },
-            [&](std::uint32_t a) {
-              const Wide most = limit - xA_[a];
-              const std::size_t end = static_cast<std::size_t>(
-                  std::upper_bound(xSorted_.begin(), xSorted_.end(), most, [](Wide t, std::int64_t x) { return t < x; }) -
-                  xSorted_.begin());
-              const auto [cost, b] = least_.Least(end);
-              if (cost != std::numeric_limits<Wide>::max()) offer(a, b, cA_[a] + cost);
-            });
+      const Sum limit = Limit(winning, d);
+      // A by weight in pieces on every core, each with its own tree filled from its start as
+      // the one sweep fills it (so ties break alike); the pieces' least taken in order.
+      RankByX();
+      const std::size_t nA = aByWeight_.size();
+      const int pieces = nA >= kParallelSweepFrom ? std::min(parallel::Team(), sweepPieces_) : 1;
+      if (static_cast<int>(trees_.size()) < pieces) trees_.resize(static_cast<std::size_t>(pieces));
+      struct Least {
+        bool Found = false;
+        Wide Cost = 0;
+        std::uint32_t A = 0, B = 0;
+      };
+      std::vector<Least> least(static_cast<std::size_t>(pieces));
+      parallel::Failure failure;
+#pragma omp parallel for schedule(static, 1) num_threads(pieces) if (pieces > 1)
+      for (int piece = 0; piece < pieces; ++piece)
+        failure.Run([&] {
+          MinTree& tree = trees_[static_cast<std::size_t>(piece)];
+          Least& mine = least[static_cast<std::size_t>(piece)];
+          const std::size_t first = nA * static_cast<std::size_t>(piece) / static_cast<std::size_t>(pieces);
+          const std::size_t taken = SweepTaken(winning, first);
+          const std::size_t nB = bByWeight_.size();
+          tree.Fill(nB, taken, [&](std::size_t k) {
+            const std::uint32_t b = bByWeight_[winning ? nB - 1 - k : k];
+            return std::tuple<std::size_t, Wide, std::uint32_t>{rankB_[b], cB_[b], b};
+          });
+          Sweep(
+              winning, [&](std::size_t b) { tree.Insert(rankB_[b], cB_[b], static_cast<std::uint32_t>(b)); },
+              [&](std::uint32_t a) {
+                const Sum most = limit - xA_[a];
+                const std::size_t end = static_cast<std::size_t>(
+                    std::upper_bound(xSorted_.begin(), xSorted_.end(), most,
+                                     [](const Sum& t, const T& x) { return t < x; }) -
+                    xSorted_.begin());
+                const auto [cost, b] = tree.Least(end);
+                if (cost == std::numeric_limits<Wide>::max()) return;
+                const Wide total = cA_[a] + cost;
+                if (!mine.Found || total < mine.Cost) mine = {true, total, a, b};
+              },
+              first, nA * static_cast<std::size_t>(piece + 1) / static_cast<std::size_t>(pieces), taken);
+        });
+      failure.Rethrow();
+      for (const Least& l : least)
+        if (l.Found) offer(l.A, l.B, l.Cost);
       for (std::uint32_t a : {std::uint32_t{0}, FullA()})
         ScanB(winning, a, [&](std::uint32_t b) {
-          if (Wide(xA_[a]) + xB_[b] <= limit) offer(a, b, cA_[a] + cB_[b]);
+          if (Sum(xA_[a]) + xB_[b] <= limit) offer(a, b, cA_[a] + cB_[b]);
         });
     }
     if (!found) return std::nullopt;
     return Members(found->first, found->second);
   }
 
-  std::optional<std::vector<Coalition>> Largest(const std::vector<Wide>& c, std::int64_t d, int count) override {
+  std::optional<std::vector<Coalition>> Largest(const std::vector<Wide>& c, T d, int count) override {
     Costs(c);
     if (!listedLevel_ || *listedLevel_ != d) ListLevel(d);
     if (!listed_) return std::nullopt;
-    std::vector<std::pair<std::int64_t, std::pair<std::uint32_t, std::uint32_t>>> found;  // (-E, (a, b))
+    std::vector<std::pair<T, std::pair<std::uint32_t, std::uint32_t>>> found;  // (-E, (a, b))
     for (const auto& [a, b] : *listed_) {
       if (cA_[a] + cB_[b] == 0) continue;
-      const std::int64_t x = xA_[a] + xB_[b];
-      const bool wins = Wide(wA_[a]) + wB_[b] >= quota_;
-      found.push_back({x - (wins ? D_ : 0), {a, b}});
+      const T x = xA_[a] + xB_[b];
+      const bool wins = Sum(wA_[a]) + wB_[b] >= quota_;
+      found.push_back({wins ? T(x - D_) : x, {a, b}});
     }
     const std::size_t keep = std::min(found.size(), static_cast<std::size_t>(count));
     std::partial_sort(found.begin(), found.begin() + static_cast<std::ptrdiff_t>(keep), found.end());
@@ -288,7 +354,7 @@ class MeetInMiddleSearch final : public CoalitionSearch {
 
   // The proper coalitions of E(S) >= d, when few: for each a, the window of B by weight
   // from the side's boundary on, while some b beyond can still keep X(S) within the limit.
-  void ListLevel(std::int64_t d) {
+  void ListLevel(const T& d) {
     listedLevel_ = d;
     listed_.reset();
     if (listUpTo_ == 0) return;
@@ -302,7 +368,7 @@ class MeetInMiddleSearch final : public CoalitionSearch {
     std::atomic<bool> tooMany{false};
     parallel::Failure failure;
     for (bool winning : {true, false}) {
-      const Wide limit = winning ? Wide(D_) - d : -Wide(d);
+      const Sum limit = Limit(winning, d);
 #pragma omp parallel for schedule(dynamic, 1) num_threads(parallel::Team()) if (nA >= (std::size_t{1} << 16))
       for (std::int64_t chunk = 0; chunk < chunks; ++chunk) {
         if (failure.Failed() || tooMany.load(std::memory_order_relaxed)) continue;
@@ -315,10 +381,10 @@ class MeetInMiddleSearch final : public CoalitionSearch {
             // Winning: A by increasing weight, the first b of w(b) >= room moving down;
             // losing: by decreasing weight, the first b of w(b) >= room (past w <= room - 1) up.
             const std::uint32_t a = aByWeight_[winning ? k : nA - 1 - k];
-            const Wide most = limit - xA_[a], room = Wide(quota_) - wA_[a];
+            const Sum most = limit - xA_[a], room = Sum(quota_) - wA_[a];
             if (k == first) {
               p = static_cast<std::size_t>(std::lower_bound(wByWeight_.begin(), wByWeight_.end(), room,
-                                                            [](std::int64_t w, Wide r) { return w < r; }) -
+                                                            [](const T& w, const Sum& r) { return w < r; }) -
                                            wByWeight_.begin());
             } else if (winning) {
               while (p > 0 && wByWeight_[p - 1] >= room) --p;
@@ -361,29 +427,52 @@ class MeetInMiddleSearch final : public CoalitionSearch {
   std::uint32_t FullA() const { return static_cast<std::uint32_t>((std::uint64_t{1} << hA_) - 1); }
   std::uint32_t FullB() const { return static_cast<std::uint32_t>((std::uint64_t{1} << hB_) - 1); }
 
-  bool Side(bool winning, Wide w) const { return winning ? w >= quota_ : w <= Wide(quota_) - 1; }
+  bool Side(bool winning, const Sum& w) const { return winning ? w >= quota_ : w <= Sum(quota_) - 1; }
+  // The largest X(S) of E(S) >= d on the side.
+  Sum Limit(bool winning, const T& d) const {
+    if (winning) return Sum(D_) - d;
+    return -Sum(d);
+  }
 
   // Every a of A but the empty set and A itself, by the weight side: B's subsets that
   // complete a's weight go in first (insert(b)), then a is asked (ask(a)).
+  // Only A's places [first, last) by the side's order, when given.
+  // taken: B's subsets already inserted for that start (SweepTaken).
   template <class Insert, class Ask>
-  void Sweep(bool winning, Insert&& insert, Ask&& ask) {
+  void Sweep(bool winning, Insert&& insert, Ask&& ask, std::size_t first = 0,
+             std::size_t last = std::numeric_limits<std::size_t>::max(), std::size_t taken = 0) {
     RankByX();
     const std::size_t nA = aByWeight_.size(), nB = bByWeight_.size();
     const std::uint32_t full = FullA();
-    std::size_t next = 0;  // B's subsets taken, from the heavy end (winning) or the light one
-    for (std::size_t k = 0; k < nA; ++k) {
+    std::size_t next = taken;  // B's subsets taken, from the heavy end (winning) or the light one
+    for (std::size_t k = first; k < std::min(nA, last); ++k) {
       if ((k & 65535) == 0) PollCancelled();
       // Winning: A by increasing weight, so Q - w(a) falls; losing: by decreasing weight.
       const std::uint32_t a = aByWeight_[winning ? k : nA - 1 - k];
-      const Wide room = Wide(quota_) - wA_[a];
+      const Sum room = Sum(quota_) - wA_[a];
       while (next < nB) {
         const std::uint32_t b = bByWeight_[winning ? nB - 1 - next : next];
-        if (winning ? Wide(wB_[b]) < room : Wide(wB_[b]) > room - 1) break;
+        if (winning ? wB_[b] < room : wB_[b] > room - 1) break;
         insert(b);
         ++next;
       }
       if (a != 0 && a != full) ask(a);
     }
+  }
+
+  // The B subsets a sweep has inserted when it asks A's place k: those that complete its
+  // weight side.
+  std::size_t SweepTaken(bool winning, std::size_t k) const {
+    const std::size_t nA = aByWeight_.size(), nB = bByWeight_.size();
+    if (k >= nA) return 0;
+    const Sum room = Sum(quota_) - wA_[aByWeight_[winning ? k : nA - 1 - k]];
+    std::size_t next = 0;
+    while (next < nB) {
+      const std::uint32_t b = bByWeight_[winning ? nB - 1 - next : next];
+      if (winning ? wB_[b] < room : wB_[b] > room - 1) break;
+      ++next;
+    }
+    return next;
   }
 
   // Every b that completes a (the empty set or A) on the weight side, leaving out the
@@ -392,7 +481,7 @@ class MeetInMiddleSearch final : public CoalitionSearch {
   void ScanB(bool winning, std::uint32_t a, Take&& take) const {
     const std::uint32_t skip = a == 0 ? 0 : FullB();
     for (std::uint32_t b = 0; b < wB_.size(); ++b)
-      if (b != skip && Side(winning, Wide(wA_[a]) + wB_[b])) take(b);
+      if (b != skip && Side(winning, Sum(wA_[a]) + wB_[b])) take(b);
   }
 
   Coalition Members(std::uint32_t a, std::uint32_t b) const {
@@ -405,36 +494,59 @@ class MeetInMiddleSearch final : public CoalitionSearch {
   }
 
   std::size_t listUpTo_;
+  int sweepPieces_;  // Cheapest's sweep in at most this many pieces, each with a tree
   int n_, hA_, hB_;
-  std::int64_t quota_, D_;
-  std::vector<std::int64_t> weight_;          // by player
-  std::vector<std::int64_t> wA_, xA_, wB_, xB_;  // by a half's mask
+  T quota_, D_;
+  std::vector<T> weight_;          // by player
+  std::vector<T> wA_, xA_, wB_, xB_;  // by a half's mask
   std::vector<std::uint32_t> aByWeight_, bByWeight_;  // masks by increasing weight
   std::vector<std::uint32_t> rankB_;  // by B mask: its place by increasing X
-  std::vector<std::int64_t> xSorted_;  // B's X, increasing
+  std::vector<T> xSorted_;  // B's X, increasing
   SplitSums cA_, cB_;  // the cost of the current question, by a half's mask
   CountTree counts_;
-  MinTree least_;
+  std::vector<MinTree> trees_;  // one a piece of Cheapest's sweep
   // B by increasing weight: its weights and X, and the least X up to and from each place.
-  std::vector<std::int64_t> wByWeight_, xByWeight_, lightMinX_, heavyMinX_;
-  std::optional<std::int64_t> listedLevel_;  // the level listed last
+  std::vector<T> wByWeight_, xByWeight_, lightMinX_, heavyMinX_;
+  std::optional<T> listedLevel_;  // the level listed last
   std::optional<std::vector<std::pair<std::uint32_t, std::uint32_t>>> listed_;  // its (a, b); none: too many
 };
 
 }  // namespace
 
-std::size_t MeetInMiddleBytes(int n) {
+std::size_t MeetInMiddleBytes(int n, std::size_t valueBytes) {
   const int hA = n - n / 2, hB = n / 2;
   if (hA >= 32) return std::numeric_limits<std::size_t>::max();
-  return (std::size_t{1} << hA) * kBytesPerA + (std::size_t{1} << hB) * kBytesPerB;
+  return (std::size_t{1} << hA) * BytesPerA(valueBytes) + (std::size_t{1} << hB) * BytesPerB(valueBytes);
 }
+
+template <class T>
+std::unique_ptr<CoalitionSearchOf<T>> MakeMeetInMiddleSearchOf(const std::vector<T>& weight, const std::vector<T>& X,
+                                                                const T& quota, const T& D, std::size_t valueBytes,
+                                                                std::size_t listUpTo) {
+  const int n = static_cast<int>(weight.size());
+  const std::size_t bytes = MeetInMiddleBytes(n, valueBytes);
+  if (n < 2 || bytes > kMeetInMiddleBytes) return nullptr;
+  const std::size_t treeBytes = (std::size_t{1} << (n / 2)) * kTreeBytesPerB;
+  const int pieces = static_cast<int>(std::min<std::size_t>(kSweepPieces, 1 + (kMeetInMiddleBytes - bytes) / treeBytes));
+  return std::make_unique<MeetInMiddleSearch<T>>(weight, X, quota, D, listUpTo, pieces);
+}
+
+template std::unique_ptr<CoalitionSearchOf<std::int64_t>> MakeMeetInMiddleSearchOf(
+    const std::vector<std::int64_t>&, const std::vector<std::int64_t>&, const std::int64_t&, const std::int64_t&,
+    std::size_t, std::size_t);
+template std::unique_ptr<CoalitionSearchOf<__int128>> MakeMeetInMiddleSearchOf(const std::vector<__int128>&,
+                                                                                const std::vector<__int128>&,
+                                                                                const __int128&, const __int128&,
+                                                                                std::size_t, std::size_t);
+template std::unique_ptr<CoalitionSearchOf<mpz_class>> MakeMeetInMiddleSearchOf(const std::vector<mpz_class>&,
+                                                                                 const std::vector<mpz_class>&,
+                                                                                 const mpz_class&, const mpz_class&,
+                                                                                 std::size_t, std::size_t);
 
 std::unique_ptr<CoalitionSearch> MakeMeetInMiddleSearch(const std::vector<std::int64_t>& weight,
                                                         const std::vector<std::int64_t>& X, std::int64_t quota,
                                                         std::int64_t D, std::size_t listUpTo) {
-  const int n = static_cast<int>(weight.size());
-  if (n < 2 || MeetInMiddleBytes(n) > kMeetInMiddleBytes) return nullptr;
-  return std::make_unique<MeetInMiddleSearch>(weight, X, quota, D, listUpTo);
+  return MakeMeetInMiddleSearchOf(weight, X, quota, D, sizeof(std::int64_t), listUpTo);
 }
 
 }  // namespace nucleolus

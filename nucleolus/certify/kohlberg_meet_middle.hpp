@@ -22,8 +22,8 @@ inline constexpr std::size_t kMeetInMiddleBytes = std::size_t{3} << 30;
 // many; past it, each question sweeps instead.
 inline constexpr std::size_t kMeetInMiddleListed = std::size_t{1} << 22;
 
-// The bytes the lists and trees of an n-player search take.
-std::size_t MeetInMiddleBytes(int n);
+// The bytes the lists and trees of an n-player search take, each value of `valueBytes`.
+std::size_t MeetInMiddleBytes(int n, std::size_t valueBytes = sizeof(std::int64_t));
 
 // The search over players of weights `weight` (by player, >= 0, sum < 2^62), payoffs X (by
 // player, D + sum |X_i| < 2^62) and quota Q > 0; nullptr when its memory would pass
@@ -33,5 +33,12 @@ std::size_t MeetInMiddleBytes(int n);
 std::unique_ptr<CoalitionSearch> MakeMeetInMiddleSearch(const std::vector<std::int64_t>& weight,
                                                         const std::vector<std::int64_t>& X, std::int64_t quota,
                                                         std::int64_t D, std::size_t listUpTo = kMeetInMiddleListed);
+
+// The same in integers T of any width (__int128, mpz_class), each value taking about
+// valueBytes (GMP's limbs too): weights >= 0, quota > 0, any D and X.
+template <class T>
+std::unique_ptr<CoalitionSearchOf<T>> MakeMeetInMiddleSearchOf(const std::vector<T>& weight, const std::vector<T>& X,
+                                                                const T& quota, const T& D, std::size_t valueBytes,
+                                                                std::size_t listUpTo = kMeetInMiddleListed);
 
 }  // namespace nucleolus

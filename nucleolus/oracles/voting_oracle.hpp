@@ -15,4 +15,8 @@ namespace nucleolus {
 // otherwise throws GameReadError naming game.Source. The game must outlive the oracle.
 std::unique_ptr<Oracle> MakeVotingOracle(const Game& game);
 
+// True when MakeVotingOracle would list every coalition or refuse the game: one rule whose
+// exact weights fit neither the weight tables nor the branch and bound's 62 bits.
+bool VotingOracleListsEveryCoalition(const Game& game);
+
 }  // namespace nucleolus

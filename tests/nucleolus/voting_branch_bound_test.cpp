@@ -322,6 +322,8 @@ TEST(VotingBranchBound, MeetInTheMiddleAgreesWithTheSearchAt33Players) {
   for (int i = 0; i < n; ++i) X[i] = mpz_class(payoffs[i] * scale).get_si();
   const std::unique_ptr<CoalitionSearch> middle = MakeMeetInMiddleSearch(w, X, q, scale.get_si());
   ASSERT_NE(middle, nullptr);
+  // Every cost question swept, in pieces of A on every core.
+  const std::unique_ptr<CoalitionSearch> sweep = MakeMeetInMiddleSearch(w, X, q, scale.get_si(), 0);
   for (bool winning : {true, false})
     for (std::int64_t low : {std::int64_t{-5}, scale.get_si() / 2, scale.get_si() / 2 + 17, scale.get_si()}) {
       SCOPED_TRACE(testing::Message() << "winning " << winning << ", low " << low);
@@ -337,10 +339,12 @@ TEST(VotingBranchBound, MeetInTheMiddleAgreesWithTheSearchAt33Players) {
         if (s->Has(i)) sum += c[i];
       return sum;
     };
-    const std::optional<Coalition> a = middle->Cheapest(c, d), b = search->Cheapest(c, d);
+    const std::optional<Coalition> a = middle->Cheapest(c, d), b = search->Cheapest(c, d), e = sweep->Cheapest(c, d);
     ASSERT_EQ(a.has_value(), b.has_value()) << k;
+    ASSERT_EQ(e.has_value(), b.has_value()) << k;
     if (a) {
       EXPECT_TRUE(cost(a) == cost(b)) << k;
+      EXPECT_TRUE(cost(e) == cost(b)) << k;
     }
   }
 }
