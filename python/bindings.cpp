@@ -60,13 +60,18 @@ api::Solution SolveReleased(const api::Game& game, const std::string& conceptNam
   PendingError pending;
   auto last = std::chrono::steady_clock::now();
   // Signal handlers run in the main thread only; elsewhere PyErr_CheckSignals is a no-op.
+  // A yes stays a yes: the handler has run, and a step that stops on it may hand over to
+  // one that asks again.
+  bool seen = false;
   options.Cancelled = [&] {
+    if (seen) return true;
     const auto now = std::chrono::steady_clock::now();
     if (now - last < kSignalPoll) return false;
     last = now;
     py::gil_scoped_acquire gil;
     if (PyErr_CheckSignals() == 0) return false;
     PyErr_Fetch(&pending.Type, &pending.Value, &pending.Traceback);
+    seen = true;
     return true;
   };
   bool cancelled = false;

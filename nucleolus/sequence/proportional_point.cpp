@@ -42,7 +42,8 @@ bool PlayersSeparated(int n, const std::vector<Coalition>& seeds) {
 
 }  // namespace
 
-std::optional<ProportionalPoint> FindProportionalPoint(const Game& game, const std::vector<Coalition>& seeds) {
+std::optional<ProportionalPoint> FindProportionalPoint(const Game& game, const std::vector<Coalition>& seeds,
+                                                        const std::function<bool()>& cancelled) {
   const int n = game.Players;
   if (game.Kind != GameKind::Voting || !game.IntegerWeights || game.Rule || n < 2) return std::nullopt;
   const std::int64_t q = game.IntegerQuota;
@@ -65,7 +66,7 @@ std::optional<ProportionalPoint> FindProportionalPoint(const Game& game, const s
   std::vector<TightRow> rows;
   rows.reserve(members.size());
   for (const std::vector<int>& m : members) rows.push_back({m, std::span<const double>(ones.data(), m.size()), false});
-  std::optional<std::vector<double>> duals = InteriorDuals(n, rows, ones, kProportionalDualsResidual);
+  std::optional<std::vector<double>> duals = InteriorDuals(n, rows, ones, kProportionalDualsResidual, cancelled);
   if (!duals) return std::nullopt;
   for (double p : *duals)
     if (!(p > 0) || !std::isfinite(p)) return std::nullopt;

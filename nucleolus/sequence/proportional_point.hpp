@@ -9,6 +9,7 @@
 // in floating point here; the certification makes them exact (certify/proportional_cover).
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -27,6 +28,7 @@ struct ProportionalPoint {
 // The point and its float evidence from the seeds of weight q among `seeds`, or nothing
 // (the game is not one of integer weights, too few seeds weigh q, two players are in the
 // same seeds, or no positive duals meet 1_N).
-std::optional<ProportionalPoint> FindProportionalPoint(const Game& game, const std::vector<Coalition>& seeds);
+std::optional<ProportionalPoint> FindProportionalPoint(const Game& game, const std::vector<Coalition>& seeds,
+                                                        const std::function<bool()>& cancelled);
 
 }  // namespace nucleolus

@@ -425,7 +425,7 @@ Result Solve(const Game& game, const Options& options, Oracle& oracle) {
   std::unique_ptr<LpEngine> lp = SetUpSequence(state, game, values, options);
   if (options.ProportionalPoint && !state.StartPoint.empty()) {
     const auto clock = std::chrono::steady_clock::now();
-    std::optional<ProportionalPoint> point = FindProportionalPoint(game, state.Seeds);
+    std::optional<ProportionalPoint> point = FindProportionalPoint(game, state.Seeds, options.Cancelled);
     result.LpSeconds += SecondsSince(clock);
     if (point) {
       TakeProportionalPoint(std::move(*point), result);

@@ -241,13 +241,15 @@ std::optional<Result> ProportionalPoint(const Game& game, const Options& options
     rows.push_back({columns[r], values[r], false});
   }
   const std::vector<double> m(types.Size.begin(), types.Size.end());
-  const std::optional<std::vector<double>> duals = InteriorDuals(T, rows, m, kCoverResidual);
+  const std::optional<std::vector<double>> duals = InteriorDuals(T, rows, m, kCoverResidual, options.Cancelled);
   if (!duals || std::any_of(duals->begin(), duals->end(), [](double p) { return !(p > 0); })) return std::nullopt;
   std::string reason;
   std::optional<ProportionalCover> cover = ProportionalCoverOf(types, *drawn, *duals, options.Prenucleolus, reason);
   if (!cover) return std::nullopt;
 
+  // The sequence's one LP, solved by its duals, as on the per-player path.
   Result result;
+  result.LpCount = 1;
   result.OracleSeconds = SecondsSince(clock);
   mpq_class level = 1 - mpq_class(mpz_class(types.Quota), mpz_class(types.Total));
   level.canonicalize();

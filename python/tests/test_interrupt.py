@@ -8,9 +8,10 @@ import time
 
 CHILD = r"""
 import numpy as np, nucleolus
-weights = [int(w) for w in np.random.default_rng(1).integers(1, 161, 1000)]
+weights = [int(w) for w in np.random.default_rng(1).integers(1, 1001, 3000)]
 print("solving", flush=True)
-nucleolus.solve_voting(sum(weights) // 2 + 1, weights)  # 10-20 s, most of it in one LP
+# About 10 s: 2 s of seeds and their interior duals, then the exact cover's lifting.
+nucleolus.solve_voting(sum(weights) // 2 + 1, weights)
 print("finished", flush=True)
 """
 
@@ -22,7 +23,7 @@ def test_ctrl_c_stops_a_long_solve():
                              stdout=subprocess.PIPE, stderr=subprocess.PIPE)
     try:
         assert child.stdout.readline() == "solving\n"
-        time.sleep(1.0)  # well into the LP sequence (or its seeding)
+        time.sleep(1.0)  # into the seeds or their interior duals
         child.send_signal(signal.SIGINT)
         sent = time.monotonic()
         out, err = child.communicate(timeout=20)

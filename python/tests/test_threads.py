@@ -13,7 +13,7 @@ def voting_game(n, seed):
 
 
 def test_two_threads_solve_two_games_at_once():
-    games = [voting_game(140, seed) for seed in (1, 2)]
+    games = [voting_game(600, seed) for seed in (1, 2)]  # about 0.25 s each
     alone = [nucleolus.solve_voting(q, w).fractions for q, w in games]
     spans, results = [None, None], [None, None]
 

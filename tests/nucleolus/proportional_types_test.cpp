@@ -114,7 +114,7 @@ TEST(ProportionalTypes, TakenExactlyWhereTheCoverHolds) {
     ASSERT_EQ(typed.Status, SolveStatus::Solved) << typed.Message;
     ASSERT_TRUE(typed.Fixed.Typed != nullptr);
     EXPECT_EQ(!typed.Fixed.Typed->ProportionalWeights.empty(), k.Proportional);
-    EXPECT_EQ(typed.LpCount == 0, k.Proportional);
+    EXPECT_EQ(typed.Rounds == 0, k.Proportional);  // no LP round where the point is taken
     // The same point where the count tables would not fit, for games of 40 players or more.
     EXPECT_EQ(SolveProportionalPastTables(game, options).has_value(), k.Proportional && game.Players >= 40);
     const Certificate a = Certify(game, typed.Fixed);

@@ -154,7 +154,8 @@ bool EqualityDuals(const std::vector<TightRow>& rows, int columns, const std::ve
 }  // namespace
 
 std::optional<std::vector<double>> InteriorDuals(int columns, const std::vector<TightRow>& rows,
-                                                 std::span<const double> cost, double tolerance) {
+                                                 std::span<const double> cost, double tolerance,
+                                                 const std::function<bool()>& cancelled) {
   TightSystem system;
   if (!Orthonormalise(rows, columns, system)) return std::nullopt;
   BuildSystem(rows, columns, system);
@@ -170,6 +171,7 @@ std::optional<std::vector<double>> InteriorDuals(int columns, const std::vector<
   };
   double f = objective(z, theta);
   for (int newton = 0; newton < kTightDualsNewtonSteps && system.Products < kTightDualsProducts; ++newton) {
+    if (cancelled && cancelled()) return std::nullopt;
     system.TransposeTimes(p, g);
     for (int j = 0; j < columns; ++j) g[j] -= c[j];
     system.Project(g);
@@ -193,6 +195,7 @@ std::optional<std::vector<double>> InteriorDuals(int columns, const std::vector<
     double rs = Dot(r, s);
     const double forcing = std::min(0.1, std::sqrt(gnorm)) * std::sqrt(Dot(g, g));
     for (int it = 0; it < kTightDualsConjugateSteps && rs > 0; ++it) {
+      if (cancelled && cancelled()) return std::nullopt;
       system.Times(dir, Ad);
       for (int i = 0; i < m; ++i) Ad[i] *= p[i];
       system.TransposeTimes(Ad, Hd);

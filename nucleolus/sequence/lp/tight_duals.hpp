@@ -9,6 +9,7 @@
 // an inequality comes out positive: each such row is tight in every optimal point.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <span>
 #include <vector>
@@ -23,8 +24,10 @@ struct TightRow {
 
 // The duals p (one per row, in order) with |sum_r p_r a_r - c|_inf <= tolerance, or
 // nothing when Newton's method does not get there within its budget (no such p has
-// every inequality's dual positive, or the system is too ill-conditioned for it).
+// every inequality's dual positive, or the system is too ill-conditioned for it), or when
+// `cancelled` (polled once per product pair) says so.
 std::optional<std::vector<double>> InteriorDuals(int columns, const std::vector<TightRow>& rows,
-                                                 std::span<const double> cost, double tolerance);
+                                                 std::span<const double> cost, double tolerance,
+                                                 const std::function<bool()>& cancelled = {});
 
 }  // namespace nucleolus
