@@ -425,8 +425,15 @@ Result Solve(const Game& game, const Options& options, Oracle& oracle) {
   std::unique_ptr<LpEngine> lp = SetUpSequence(state, game, values, options);
   if (options.ProportionalPoint && !state.StartPoint.empty()) {
     const auto clock = std::chrono::steady_clock::now();
-    std::optional<ProportionalPoint> point = FindProportionalPoint(game, state.Seeds, options.Cancelled);
+    // A yes to the solve's question ends the solve here, as it would a round.
+    bool stopped = false;
+    const std::function<bool()> poll = [&] { return stopped = options.Cancelled && options.Cancelled(); };
+    std::optional<ProportionalPoint> point = FindProportionalPoint(game, state.Seeds, poll);
     result.LpSeconds += SecondsSince(clock);
+    if (stopped) {
+      result.Status = SolveStatus::Cancelled;
+      return result;
+    }
     if (point) {
       TakeProportionalPoint(std::move(*point), result);
       return result;

@@ -241,7 +241,15 @@ std::optional<Result> ProportionalPoint(const Game& game, const Options& options
     rows.push_back({columns[r], values[r], false});
   }
   const std::vector<double> m(types.Size.begin(), types.Size.end());
-  const std::optional<std::vector<double>> duals = InteriorDuals(T, rows, m, kCoverResidual, options.Cancelled);
+  // A yes to the solve's question ends the solve here, as it would a round.
+  bool stopped = false;
+  const std::function<bool()> poll = [&] { return stopped = options.Cancelled && options.Cancelled(); };
+  const std::optional<std::vector<double>> duals = InteriorDuals(T, rows, m, kCoverResidual, poll);
+  if (stopped) {
+    Result cancelled;
+    cancelled.Status = SolveStatus::Cancelled;
+    return cancelled;
+  }
   if (!duals || std::any_of(duals->begin(), duals->end(), [](double p) { return !(p > 0); })) return std::nullopt;
   std::string reason;
   std::optional<ProportionalCover> cover = ProportionalCoverOf(types, *drawn, *duals, options.Prenucleolus, reason);
