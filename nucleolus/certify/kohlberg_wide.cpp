@@ -5,11 +5,13 @@
 // past it. The branch and bound is left out: its LP bounds multiply a payoff by a weight.
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "certify/kohlberg.hpp"
 #include "certify/kohlberg_meet_middle.hpp"
 #include "certify/scaled_values.hpp"
+#include "game/exact_numbers.hpp"
 
 namespace nucleolus {
 namespace {
@@ -19,26 +21,6 @@ namespace {
 constexpr std::size_t kWideBits = 120;
 // A GMP integer's bytes beyond its limbs: the mpz_class itself and the allocator's header.
 constexpr std::size_t kMpzOverheadBytes = sizeof(mpz_class) + 16;
-
-// The exact weights and quota at their common denominator, reduced by the weights' common
-// divisor (w(S) >= q iff w(S)/g >= ceil(q/g)); false unless weights >= 0, some > 0 and q > 0.
-bool ReducedWeights(const Game& game, std::vector<mpz_class>& weights, mpz_class& quota) {
-  const ExactVotingData voting = ExactVotingNumbers(game);
-  mpz_class den = voting.Quota.get_den();
-  for (const mpq_class& w : voting.Weights) mpz_lcm(den.get_mpz_t(), den.get_mpz_t(), w.get_den_mpz_t());
-  mpz_class divisor = 0;
-  weights.clear();
-  for (const mpq_class& w : voting.Weights) {
-    weights.push_back(w.get_num() * (den / w.get_den()));
-    if (sgn(weights.back()) < 0) return false;
-    mpz_gcd(divisor.get_mpz_t(), divisor.get_mpz_t(), weights.back().get_mpz_t());
-  }
-  const mpz_class scaledQuota = voting.Quota.get_num() * (den / voting.Quota.get_den());
-  if (sgn(divisor) == 0 || sgn(scaledQuota) <= 0) return false;
-  mpz_cdiv_q(quota.get_mpz_t(), scaledQuota.get_mpz_t(), divisor.get_mpz_t());
-  for (mpz_class& w : weights) mpz_divexact(w.get_mpz_t(), w.get_mpz_t(), divisor.get_mpz_t());
-  return true;
-}
 
 std::string Gigabytes(std::size_t bytes) {
   const double gb = static_cast<double>(bytes) / static_cast<double>(std::size_t{1} << 30);
@@ -56,7 +38,12 @@ struct WideNumbers {
 };
 
 bool Prepare(const Game& game, const std::vector<mpq_class>& payoffs, WideNumbers& numbers) {
-  if (game.Players < 2 || game.Rule || !ReducedWeights(game, numbers.Weights, numbers.Quota)) return false;
+  if (game.Players < 2 || game.Rule) return false;
+  std::optional<IntegerVotingData> scaled = ScaledVotingNumbers(game);
+  std::optional<IntegerVotingData> reduced = scaled ? ReducedVotingNumbers(std::move(*scaled)) : std::nullopt;
+  if (!reduced) return false;
+  numbers.Weights = std::move(reduced->Weights);
+  numbers.Quota = std::move(reduced->Quota);
   numbers.D = 1;
   for (const mpq_class& x : payoffs) mpz_lcm(numbers.D.get_mpz_t(), numbers.D.get_mpz_t(), x.get_den_mpz_t());
   mpz_class bound = numbers.D, total = 0;

@@ -34,6 +34,31 @@ ExactVotingData ExactVotingNumbers(const Game& game) {
   return data;
 }
 
+std::optional<IntegerVotingData> ScaledVotingNumbers(const Game& game) {
+  const ExactVotingData exact = ExactVotingNumbers(game);
+  mpz_class den = exact.Quota.get_den();
+  for (const mpq_class& w : exact.Weights) mpz_lcm(den.get_mpz_t(), den.get_mpz_t(), w.get_den_mpz_t());
+  IntegerVotingData scaled;
+  scaled.Quota = exact.Quota.get_num() * (den / exact.Quota.get_den());
+  if (sgn(scaled.Quota) <= 0) return std::nullopt;
+  for (const mpq_class& w : exact.Weights) {
+    scaled.Weights.push_back(w.get_num() * (den / w.get_den()));
+    if (sgn(scaled.Weights.back()) < 0) return std::nullopt;
+  }
+  return scaled;
+}
+
+std::optional<IntegerVotingData> ReducedVotingNumbers(IntegerVotingData scaled) {
+  mpz_class divisor = 0;
+  for (const mpz_class& w : scaled.Weights) mpz_gcd(divisor.get_mpz_t(), divisor.get_mpz_t(), w.get_mpz_t());
+  if (sgn(divisor) == 0) return std::nullopt;
+  if (divisor > 1) {
+    mpz_cdiv_q(scaled.Quota.get_mpz_t(), scaled.Quota.get_mpz_t(), divisor.get_mpz_t());
+    for (mpz_class& w : scaled.Weights) mpz_divexact(w.get_mpz_t(), w.get_mpz_t(), divisor.get_mpz_t());
+  }
+  return scaled;
+}
+
 mpq_class ExactValue(const Game& game, const ExactVotingData* voting, const Coalition& s) {
   if (game.Kind == GameKind::General) return ExactNumber(game.ExactValues, game.Values, s.Mask());
   if (s.Size() == game.Players) return 1;

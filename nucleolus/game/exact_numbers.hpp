@@ -4,6 +4,7 @@
 #include <gmpxx.h>
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "game/coalition.hpp"
@@ -21,6 +22,17 @@ struct ExactVotingData {
   std::vector<mpq_class> Weights;  // [0..n-1]
 };
 ExactVotingData ExactVotingNumbers(const Game& game);
+
+// The quota and weights as integers of one scale (their common denominator); nothing when
+// a weight is negative or the quota is not positive.
+struct IntegerVotingData {
+  mpz_class Quota;
+  std::vector<mpz_class> Weights;  // [0..n-1]
+};
+std::optional<IntegerVotingData> ScaledVotingNumbers(const Game& game);
+// The same game with its weights divided by their common divisor g (w(S) >= q iff
+// w(S)/g >= ceil(q/g)); nothing when every weight is 0.
+std::optional<IntegerVotingData> ReducedVotingNumbers(IntegerVotingData scaled);
 
 // v(S) of any coalition, exactly (v(N) = 1 in a voting game, as everywhere).
 mpq_class ExactValue(const Game& game, const ExactVotingData* voting, const Coalition& s);

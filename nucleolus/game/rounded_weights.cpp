@@ -11,18 +11,12 @@ constexpr std::size_t kDoubleBits = 53;  // integers below 2^53 are exact double
 
 std::optional<Game> RoundedWeights(const Game& game) {
   if (game.Kind != GameKind::Voting || game.Rule || game.Players < 2) return std::nullopt;
-  const ExactVotingData exact = ExactVotingNumbers(game);
-  mpz_class den = exact.Quota.get_den();
-  for (const mpq_class& w : exact.Weights) den = lcm(den, mpz_class(w.get_den()));
-  const mpz_class quota = exact.Quota.get_num() * (den / exact.Quota.get_den());
-  if (sgn(quota) <= 0) return std::nullopt;
-  std::vector<mpz_class> weights;
+  const std::optional<IntegerVotingData> scaled = ScaledVotingNumbers(game);
+  if (!scaled) return std::nullopt;
+  const mpz_class& quota = scaled->Quota;
+  const std::vector<mpz_class>& weights = scaled->Weights;
   mpz_class total = quota;
-  for (const mpq_class& w : exact.Weights) {
-    weights.push_back(w.get_num() * (den / w.get_den()));
-    if (sgn(weights.back()) < 0) return std::nullopt;
-    total += weights.back();
-  }
+  for (const mpz_class& w : weights) total += w;
   const std::size_t bits = mpz_sizeinbase(total.get_mpz_t(), 2);
   if (bits <= kDoubleBits) return std::nullopt;
   const mp_bitcnt_t k = bits - kDoubleBits;

@@ -44,29 +44,15 @@ std::optional<Reduced> OverBase(const Reduced& game, const mpz_class& g) {
 
 std::optional<Game> SmallerEquivalentWeights(const Game& game) {
   if (game.Kind != GameKind::Voting || game.Rule || game.Players < 2) return std::nullopt;
-  const ExactVotingData exact = ExactVotingNumbers(game);
-  mpz_class den = exact.Quota.get_den();
-  for (const mpq_class& w : exact.Weights) den = lcm(den, mpz_class(w.get_den()));
+  std::optional<IntegerVotingData> scaled = ScaledVotingNumbers(game);
+  if (!scaled) return std::nullopt;
+  mpz_class start = scaled->Quota;
+  for (const mpz_class& w : scaled->Weights) start += w;
+  std::optional<IntegerVotingData> reduced = ReducedVotingNumbers(std::move(*scaled));
+  if (!reduced) return std::nullopt;
   Reduced now;
-  now.Quota = exact.Quota.get_num() * (den / exact.Quota.get_den());
-  if (sgn(now.Quota) <= 0) return std::nullopt;
-  mpz_class divisor = 0;
-  for (const mpq_class& w : exact.Weights) {
-    now.Weights.push_back(w.get_num() * (den / w.get_den()));
-    if (sgn(now.Weights.back()) < 0) return std::nullopt;
-    divisor = gcd(divisor, now.Weights.back());
-  }
-  if (sgn(divisor) == 0) return std::nullopt;
-  if (divisor > 1) {
-    // w(S) >= q iff w(S)/g >= ceil(q/g).
-    for (mpz_class& w : now.Weights) w /= divisor;
-    mpz_cdiv_q(now.Quota.get_mpz_t(), now.Quota.get_mpz_t(), divisor.get_mpz_t());
-  }
-  const mpz_class start = [&] {
-    mpz_class t = exact.Quota.get_num() * (den / exact.Quota.get_den());
-    for (const mpq_class& w : exact.Weights) t += w.get_num() * (den / w.get_den());
-    return t;
-  }();
+  now.Quota = std::move(reduced->Quota);
+  now.Weights = std::move(reduced->Weights);
   for (int round = 0; round < kMaxRounds; ++round) {
     const std::size_t bits = mpz_sizeinbase(now.Total().get_mpz_t(), 2);
     std::optional<Reduced> best;

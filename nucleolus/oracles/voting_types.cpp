@@ -32,28 +32,18 @@ bool PlayerTypes::Proper(const Counts& c) const {
 
 std::optional<PlayerTypes> MakePlayerTypes(const Game& game) {
   if (game.Kind != GameKind::Voting || game.Players < 2) return std::nullopt;
-  const ExactVotingData exact = ExactVotingNumbers(game);
   const int n = game.Players;
   // One common denominator makes every number an integer; then their gcd divides out.
-  mpz_class denominator = exact.Quota.get_den();
-  for (const mpq_class& w : exact.Weights) mpz_lcm(denominator.get_mpz_t(), denominator.get_mpz_t(), w.get_den_mpz_t());
-  std::vector<mpz_class> weights(n);
-  mpz_class divisor = 0;
-  for (int i = 0; i < n; ++i) {
-    weights[i] = exact.Weights[i].get_num() * (denominator / exact.Weights[i].get_den());
-    if (sgn(weights[i]) < 0) return std::nullopt;
-    mpz_gcd(divisor.get_mpz_t(), divisor.get_mpz_t(), weights[i].get_mpz_t());
-  }
-  mpz_class quota = exact.Quota.get_num() * (denominator / exact.Quota.get_den());
-  if (sgn(quota) <= 0 || sgn(divisor) == 0) return std::nullopt;
-  // A quota of q / d over integers: the weight must reach ceil(q / d).
-  mpz_cdiv_q(quota.get_mpz_t(), quota.get_mpz_t(), divisor.get_mpz_t());
+  std::optional<IntegerVotingData> scaled = ScaledVotingNumbers(game);
+  std::optional<IntegerVotingData> reduced = scaled ? ReducedVotingNumbers(std::move(*scaled)) : std::nullopt;
+  if (!reduced) return std::nullopt;
+  const mpz_class& quota = reduced->Quota;
+  const std::vector<mpz_class>& weights = reduced->Weights;
   const mpz_class limit = mpz_class(1) << 62;
   if (quota >= limit) return std::nullopt;
   std::map<std::int64_t, std::vector<int>, std::greater<>> byWeight;
   mpz_class total = 0;
   for (int i = 0; i < n; ++i) {
-    weights[i] /= divisor;
     total += weights[i];
     if (total >= limit) return std::nullopt;
     byWeight[weights[i].get_si()].push_back(i);
