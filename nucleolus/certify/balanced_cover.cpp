@@ -13,8 +13,6 @@ namespace {
 // The lifting's factors take about 40 bytes per entry of the basis (its rows as offered,
 // L and U mod p): 2 GB at this many columns.
 constexpr int kMaxColumns = 7000;
-// Rows offered at a time, each block reduced on every core.
-constexpr std::size_t kBlock = 256;
 // The largest rounded weight is below 2^kWeightBits: the rounding stays far below the
 // duals' own error, and each fits a long.
 constexpr int kWeightBits = 50;
@@ -52,20 +50,12 @@ std::optional<BalancedCover> ExactBalancedCover(
   std::iota(order.begin(), order.end(), std::size_t{0});
   std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return duals[a] > duals[b]; });
   LiftingSolver solver(columns);
+  std::vector<std::size_t> basis =
+      OfferRows(solver, count, [&](std::size_t k, std::vector<Wide>& out) { row(order[k], out); });
   std::vector<char> inBasis(count, 0);
-  std::vector<std::size_t> basis;
-  std::vector<std::vector<Wide>> block;
-  std::vector<char> kept;
-  for (std::size_t start = 0; start < count && solver.Rank() < columns; start += kBlock) {
-    const std::size_t size = std::min(kBlock, count - start);
-    block.assign(size, std::vector<Wide>(columns));
-    for (std::size_t k = 0; k < size; ++k) row(order[start + k], block[k]);
-    solver.OfferAll(block, kept);
-    for (std::size_t k = 0; k < size; ++k) {
-      if (!kept[k]) continue;
-      inBasis[order[start + k]] = 1;
-      basis.push_back(order[start + k]);
-    }
+  for (std::size_t& k : basis) {
+    k = order[k];
+    inBasis[k] = 1;
   }
   if (solver.Rank() < columns) {
     reason = "its rows have rank " + std::to_string(solver.Rank()) + " of " + std::to_string(columns);

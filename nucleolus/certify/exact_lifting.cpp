@@ -500,6 +500,24 @@ std::optional<ExactSolution> LiftingSolver::Solve(const std::vector<mpz_class>& 
   return std::nullopt;
 }
 
+std::vector<std::size_t> OfferRows(LiftingSolver& solver, std::size_t count,
+                                   const std::function<void(std::size_t, std::vector<Wide>&)>& row) {
+  constexpr std::size_t kBlock = 256;
+  const int n = solver.Columns();
+  std::vector<std::size_t> kept;
+  std::vector<std::vector<Wide>> block;
+  std::vector<char> keeps;
+  for (std::size_t start = 0; start < count && solver.Rank() < n; start += kBlock) {
+    const std::size_t size = std::min(kBlock, count - start);
+    block.assign(size, std::vector<Wide>(n));
+    for (std::size_t k = 0; k < size; ++k) row(start + k, block[k]);
+    solver.OfferAll(block, keeps);
+    for (std::size_t k = 0; k < size; ++k)
+      if (keeps[k]) kept.push_back(start + k);
+  }
+  return kept;
+}
+
 std::optional<std::vector<mpq_class>> SolveDeterminedSystem(
     int n, std::size_t count, const std::function<void(std::size_t, std::vector<Wide>&)>& row,
     const std::vector<mpq_class>& rhs) {
@@ -510,18 +528,7 @@ std::optional<std::vector<mpq_class>> SolveDeterminedSystem(
   for (const mpq_class& r : rhs) mpz_lcm(common.get_mpz_t(), common.get_mpz_t(), r.get_den_mpz_t());
   LiftingSolver solver(n);
   std::vector<mpz_class> b;
-  // Rows by blocks, so that each block is reduced on every core.
-  constexpr std::size_t kBlock = 256;
-  std::vector<std::vector<Wide>> block;
-  std::vector<char> kept;
-  for (std::size_t start = 0; start < count && solver.Rank() < n; start += kBlock) {
-    const std::size_t size = std::min(kBlock, count - start);
-    block.assign(size, std::vector<Wide>(n));
-    for (std::size_t k = 0; k < size; ++k) row(start + k, block[k]);
-    solver.OfferAll(block, kept);
-    for (std::size_t k = 0; k < size; ++k)
-      if (kept[k]) b.push_back(rhs[start + k].get_num() * (common / rhs[start + k].get_den()));
-  }
+  for (std::size_t i : OfferRows(solver, count, row)) b.push_back(rhs[i].get_num() * (common / rhs[i].get_den()));
   if (solver.Rank() < n) return std::nullopt;
   const std::optional<ExactSolution> y = solver.Solve(b, false);
   if (!y) return std::nullopt;

@@ -78,6 +78,11 @@ class LiftingSolver {
   long double log2Rows_ = 0;                    // sum of log2 ||row|| over the kept rows
 };
 
+// Offers row(0), row(1), ... to `solver` by blocks, each reduced on every core, until its
+// rank is full; the indices of the rows it kept, in order. row(i, out) writes all of out.
+std::vector<std::size_t> OfferRows(LiftingSolver& solver, std::size_t count,
+                                   const std::function<void(std::size_t, std::vector<Wide>&)>& row);
+
 // The unique x with row_i . x = rhs_i for every i < count, when the rows have rank n mod
 // the lifting's prime and every one of them holds at the solution of n independent ones;
 // empty otherwise (also past 4096 unknowns), and an elimination over Q then says why.

@@ -6,6 +6,12 @@
 namespace nucleolus {
 namespace {
 
+// The coalition's row for the lifting: 1 for each member.
+void Indicator(const Coalition& s, int n, std::vector<Wide>& out) {
+  out.assign(n, 0);
+  for (int i = 0; i < n; ++i) out[i] = s.Has(i) ? 1 : 0;
+}
+
 Certificate Refused(const std::string& why) {
   Certificate c;
   c.Reason = "the proportional point: " + why;
@@ -44,10 +50,7 @@ Certificate CertifyProportionalPoint(const Game& game, const FixedStructure& fix
   std::string reason;
   const std::optional<BalancedCover> cover = ExactBalancedCover(
       n, rows.size(),
-      [&](std::size_t r, std::vector<Wide>& out) {
-        out.assign(n, 0);
-        for (int i = 0; i < n; ++i) out[i] = rows[r].Has(i) ? 1 : 0;
-      },
+      [&](std::size_t r, std::vector<Wide>& out) { Indicator(rows[r], n, out); },
       ones, fixed.ProportionalDuals, reason);
   if (!cover) return Refused("its coalitions of weight q have no exact balanced cover: " + reason);
   Certificate c;
@@ -68,16 +71,7 @@ bool ProportionalCoalitionsSpan(const Game& game, const FixedStructure& fixed) {
   if (fixed.CoalitionsAtLevel.size() != 1) return false;
   const std::vector<Coalition>& rows = fixed.CoalitionsAtLevel[0];
   LiftingSolver rank(n);
-  constexpr std::size_t kBlock = 256;
-  std::vector<std::vector<Wide>> block;
-  std::vector<char> kept;
-  for (std::size_t start = 0; start < rows.size() && rank.Rank() < n; start += kBlock) {
-    const std::size_t size = std::min(kBlock, rows.size() - start);
-    block.assign(size, std::vector<Wide>(n, 0));
-    for (std::size_t k = 0; k < size; ++k)
-      for (int i = 0; i < n; ++i) block[k][i] = rows[start + k].Has(i) ? 1 : 0;
-    rank.OfferAll(block, kept);
-  }
+  OfferRows(rank, rows.size(), [&](std::size_t r, std::vector<Wide>& out) { Indicator(rows[r], n, out); });
   return rank.Rank() == n;
 }
 
