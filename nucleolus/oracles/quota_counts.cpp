@@ -5,6 +5,8 @@
 #include <random>
 #include <set>
 
+#include "oracles/reach_bits.hpp"
+
 namespace nucleolus {
 namespace {
 
@@ -18,17 +20,6 @@ struct SuffixTable {
     return (Bits[position * Words + weight / 64] >> (weight % 64)) & 1;
   }
 };
-
-// row |= row << shift. From the top word down, so every word read is still the old one.
-void ShiftOr(std::uint64_t* row, std::int64_t words, std::int64_t shift) {
-  const std::int64_t whole = shift / 64;
-  const int bits = static_cast<int>(shift % 64);
-  for (std::int64_t i = words - 1; i >= whole; --i) {
-    std::uint64_t v = row[i - whole] << bits;
-    if (bits != 0 && i - whole >= 1) v |= row[i - whole - 1] >> (64 - bits);
-    row[i] |= v;
-  }
-}
 
 // The weight the draws make: Q, or W - Q when that is smaller (c weighs Q iff m - c weighs
 // W - Q), so the tables take the smaller of the two.
@@ -53,7 +44,7 @@ SuffixTable BuildTable(const PlayerTypes& types, std::vector<int> order) {
       const std::int64_t take = std::min(piece, left);
       left -= take;
       if (w > target / take) continue;  // past the target: nothing to keep
-      ShiftOr(row, table.Words, take * w);
+      OrShifted(row, table.Words, take * w);
     }
   }
   return table;

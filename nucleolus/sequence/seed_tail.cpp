@@ -4,6 +4,8 @@
 #include <cmath>
 #include <set>
 
+#include "oracles/reach_bits.hpp"
+
 namespace nucleolus {
 namespace {
 
@@ -36,14 +38,8 @@ TailTable BuildTail(const std::vector<std::int64_t>& weights, std::vector<int> p
   for (std::size_t k = m; k-- > 0;) {
     const std::uint64_t* from = t.Reach.data() + (k + 1) * t.Words;
     std::uint64_t* to = t.Reach.data() + k * t.Words;
-    const std::int64_t w = weights[t.Players[k]];
-    const std::int64_t ws = w / 64, bs = w % 64;
-    for (std::int64_t j = 0; j < t.Words; ++j) {
-      std::uint64_t shifted = 0;
-      if (j - ws >= 0) shifted = from[j - ws] << bs;
-      if (bs != 0 && j - ws - 1 >= 0) shifted |= from[j - ws - 1] >> (64 - bs);
-      to[j] = from[j] | shifted;
-    }
+    std::copy_n(from, t.Words, to);
+    OrShifted(to, t.Words, weights[t.Players[k]]);
   }
   return t;
 }

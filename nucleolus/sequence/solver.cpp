@@ -10,6 +10,7 @@
 #include "sequence/final_point.hpp"
 #include "game/game_values.hpp"
 #include "oracles/general_oracle.hpp"
+#include "oracles/reach_bits.hpp"
 #include "oracles/rules_oracle.hpp"
 #include "sequence/settled_space.hpp"
 #include "oracles/voting_oracle.hpp"
@@ -122,14 +123,8 @@ std::vector<Coalition> LightestWinning(const Game& game, int count, std::mt19937
   for (int k = n - 1; k >= 0; --k) {
     const std::uint64_t* from = row(k + 1);
     std::uint64_t* to = row(k);
-    const std::int64_t w = game.IntegerWeightValues[order[k]];
-    const std::int64_t ws = w / 64, bs = w % 64;
-    for (std::int64_t j = 0; j < words; ++j) {
-      std::uint64_t shifted = 0;
-      if (j - ws >= 0) shifted = from[j - ws] << bs;
-      if (bs != 0 && j - ws - 1 >= 0) shifted |= from[j - ws - 1] >> (64 - bs);
-      to[j] = from[j] | shifted;
-    }
+    std::copy_n(from, words, to);
+    OrShifted(to, words, game.IntegerWeightValues[order[k]]);
     to[words - 1] &= top % 64 == 63 ? ~std::uint64_t{0} : (std::uint64_t{1} << (top % 64 + 1)) - 1;
   }
   auto has = [&](int k, std::int64_t r) { return r >= 0 && r <= top && ((row(k)[r / 64] >> (r % 64)) & 1); };
