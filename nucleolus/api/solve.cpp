@@ -21,6 +21,7 @@
 #include "parallel/team.hpp"
 #include "reading/game_reader.hpp"
 #include "sequence/solver.hpp"
+#include "sequence/typed_sequence.hpp"
 
 namespace nucleolus::api {
 namespace {
@@ -109,6 +110,14 @@ Solution PowerSolution(const Game::Data& data, nucleolus::Concept which) {
   return s;
 }
 
+// Some players of one weight (a game of one rule).
+bool HasTiedWeights(const nucleolus::Game& game) {
+  if (game.Kind != GameKind::Voting || game.Rule) return false;
+  std::vector<mpq_class> w = ExactVotingNumbers(game).Weights;
+  std::sort(w.begin(), w.end());
+  return std::adjacent_find(w.begin(), w.end()) != w.end();
+}
+
 // An additive game (the zero game too): its own values are the answer of the nucleolus
 // concepts, every excess 0; the exact check of additivity is the certificate.
 std::optional<Solution> AdditiveSolution(const Game::Data& data, nucleolus::Concept which, bool certify) {
@@ -164,7 +173,13 @@ Solution Solve(const Game& game, const Options& options) {
       AsGameErrors(data, [&] { return SequenceTable(which, data.Internal); });
   const nucleolus::Game& asRead = table ? *table : data.Internal;
   // The same game in smaller weights, where they exist, for the solve and the check.
-  const std::optional<nucleolus::Game> smaller = SmallerEquivalentWeights(asRead);
+  std::optional<nucleolus::Game> smaller = SmallerEquivalentWeights(asRead);
+  // Tied weights past 30 players that the typed tables cannot take: rounded, where the
+  // count vectors prove that the rounding keeps the game.
+  if (asRead.Players > kRoundedWeightsPastPlayers && HasTiedWeights(smaller ? *smaller : asRead) &&
+      !TypesThatFit(smaller ? *smaller : asRead))
+    if (std::optional<nucleolus::Game> rounded = RoundedEquivalentWeights(smaller ? *smaller : asRead))
+      smaller = std::move(rounded);
   const nucleolus::Game& solved = smaller ? *smaller : asRead;
   // Weights the float oracles cannot take past 30 players: the float solve on the weights
   // rounded to 53 bits, whose structure only seeds the certificate of the game itself.
@@ -260,8 +275,35 @@ Solution Solve(const Game& game, const Options& options) {
     return s;
   }
   const Clock::time_point certifyStart = Clock::now();
-  const Certificate check = proportional ? std::move(*proportional) : certify(result);
-  s.CertifySeconds = proportional ? proportionalSeconds : SecondsSince(certifyStart);
+  Certificate check = proportional ? std::move(*proportional) : certify(result);
+  double typedSeconds = 0;
+  // Tied players whose per-player answer the check could not confirm: the typed sequence,
+  // which the players per type alone had turned down, and its own check.
+  if (!check.Certified && solve.TypedPlayers && !solve.PerCapita && !TypesWorthUsing(solved))
+    if (const std::optional<PlayerTypes> types = TypesThatFit(solved)) {
+      const Clock::time_point typedStart = Clock::now();
+      Result typed = AsGameErrors(data, [&] { return SolveTyped(solved, solve, *types); });
+      typedSeconds = SecondsSince(typedStart);
+      if (typed.Status == SolveStatus::Cancelled) throw Cancelled("cancelled");
+      if (typed.Status == SolveStatus::Solved) {
+        Certificate typedCheck = certify(typed);
+        if (typedCheck.Certified) {
+          result = std::move(typed);
+          check = std::move(typedCheck);
+          s.Payoffs = result.Payoffs;
+          s.Levels = result.Levels;
+          s.Lps = result.LpCount;
+          s.Rounds = result.Rounds;
+          s.GeneratedRows = result.GeneratedRows;
+          s.SimplexIterations = result.Iterations;
+          s.OracleCutShort = result.OracleCutShort;
+          s.LpSeconds += result.LpSeconds;
+          s.OracleSeconds += result.OracleSeconds;
+        }
+      }
+    }
+  s.Seconds += typedSeconds;
+  s.CertifySeconds = proportional ? proportionalSeconds : SecondsSince(certifyStart) - typedSeconds;
   s.Checked = true;
   s.Certified = check.Certified;
   s.Reason = check.Reason;

@@ -7,6 +7,7 @@
 // plus 1 comes back to about the small game; types of weights near 10^6 to small numbers.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 
 #include "game/game.hpp"
@@ -16,5 +17,18 @@ namespace nucleolus {
 // The game with weights at least halved in total, when some g (a power of 2 or 10) allows
 // it; nullopt otherwise (and for rules, general games, weights not >= 0).
 std::optional<Game> SmallerEquivalentWeights(const Game& game);
+
+// Count vectors each half of the types may have at most for RoundedEquivalentWeights.
+inline constexpr std::size_t kRoundedTypeHalfVectors = std::size_t{1} << 20;
+
+// The same game in its weights rounded to multiples of 2^j, for a game whose players fall
+// into few types (equal weights). Players of a type are interchangeable, so a coalition
+// wins by its count vector c (c_t members of type t) alone. A meet in the middle over the
+// count vectors of two halves of the types (each at most kRoundedTypeHalfVectors) finds,
+// exactly, the least rounded weight U of a winning c and the largest L of a losing one:
+// when L < U the rounded weights with quota U make every coalition win or lose as before.
+// The largest such j is searched for (each tried j checked so); nullopt when none at least
+// halves the total, and for rules, general games, weights not >= 0.
+std::optional<Game> RoundedEquivalentWeights(const Game& game);
 
 }  // namespace nucleolus

@@ -289,12 +289,22 @@ std::optional<PlayerTypes> TypesWorthUsing(const Game& game) {
   // feasible basis, its exact point lifted) with the players cubed. About even at 300
   // players of 50 types (0.48 s against 0.55 s) and 500 of 100 (2.1 s against 2.2 s);
   // typed won at 1000 of 100 (7.8 s against 21.5 s), per-player at 1000 of 160 and 198
-  // (17-20 s against 40 s and 61 s).
+  // (17-20 s against 40 s and 61 s). A few types are typed at fewer players each: 41-46
+  // players of 6-8 weights in 10^4..10^5 took 0.3-0.7 s typed, 1.6-3.4 s per player, or
+  // 25 s where the per-player check needed its exact LP sequence.
   constexpr int kPlayersPerType = 8;
+  constexpr int kFewTypes = 8;
   if (game.Players < kTypesFromPlayers) return std::nullopt;
   std::optional<PlayerTypes> types = MakePlayerTypes(game);
-  if (!types || kPlayersPerType * types->Count() > game.Players) return std::nullopt;
+  if (!types || (kPlayersPerType * types->Count() > game.Players && types->Count() > kFewTypes)) return std::nullopt;
   // Past the tables, weights of any size when the count vectors are few enough to list.
+  if (CountTableCells(*types) > kTypedMaxTableCells && !CountsEnumerable(*types)) return std::nullopt;
+  return types;
+}
+
+std::optional<PlayerTypes> TypesThatFit(const Game& game) {
+  std::optional<PlayerTypes> types = MakePlayerTypes(game);
+  if (!types || types->Count() >= game.Players) return std::nullopt;
   if (CountTableCells(*types) > kTypedMaxTableCells && !CountsEnumerable(*types)) return std::nullopt;
   return types;
 }

@@ -16,9 +16,13 @@
 namespace nucleolus {
 
 // The types when the typed path pays for this game: a voting game of nonnegative weights
-// of at least 40 players, at most an eighth as many types as players, and count tables within
-// kTypedMaxTableCells (see typed_sequence.cpp).
+// of at least 40 players, at most an eighth as many types as players (or at most 8 types),
+// and count tables within kTypedMaxTableCells (see typed_sequence.cpp).
 std::optional<PlayerTypes> TypesWorthUsing(const Game& game);
+
+// The types whenever the typed path can take the game, whether or not it pays: some
+// players share a weight, and the count tables fit or the count vectors can be listed.
+std::optional<PlayerTypes> TypesThatFit(const Game& game);
 
 // Why TypesWorthUsing turns this game down, in words for a user: a voting game past
 // kMaxPerPlayerVotingPlayers players is solved over its types or not at all.
