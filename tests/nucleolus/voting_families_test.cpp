@@ -9,6 +9,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "certify/uncertified_point.hpp"
@@ -171,6 +172,101 @@ TEST(VotingFamilies, SmallerWeightsAreTheSameGame) {
         if (mask >> i & 1) wa += a.Weights[i], wb += b.Weights[i];
       ASSERT_EQ(wa >= a.Quota, wb >= b.Quota) << "coalition " << mask;
     }
+  }
+}
+
+// Tied weights far past 62 bits, in types of `types` weights drawn from [10^20, 2 10^20),
+// dealt round the players; the quota half the total plus one.
+std::string TiedWideGame(int n, int types, std::uint64_t seed) {
+  std::mt19937_64 rng(seed);
+  std::vector<mpz_class> weight;
+  for (int t = 0; t < types; ++t) {
+    std::string digits = "1";
+    for (int d = 0; d < 20; ++d) digits += static_cast<char>('0' + rng() % 10);
+    weight.emplace_back(digits);
+  }
+  mpz_class total = 0;
+  std::string weights;
+  for (int i = 0; i < n; ++i) {
+    total += weight[i % types];
+    weights += ' ';
+    weights += weight[i % types].get_str();
+  }
+  const mpz_class quota = total / 2 + 1;
+  return quota.get_str() + weights + "\n";
+}
+
+// The rounded weights win and lose as the game read does, over all 2^n coalitions; a game
+// whose weights are small already keeps them.
+TEST(VotingFamilies, RoundedWeightsAreTheSameGame) {
+  struct Case {
+    std::string Text;
+    bool Rounded;
+  };
+  std::string huge;  // past 128 bits: the GMP path
+  {
+    const mpz_class base = mpz_class(1) << 130;
+    mpz_class total = 0;
+    for (int i = 0; i < 12; ++i) {
+      const mpz_class w = base + mpz_class(i % 3) * (base / 7) + mpz_class(i % 3 == 1 ? 12345 : 0);
+      total += w;
+      huge += ' ';
+      huge += w.get_str();
+    }
+    huge = mpz_class(total / 2 + 1).get_str() + huge;
+  }
+  const std::vector<Case> cases{
+      {TiedWideGame(14, 3, 1), true},
+      {TiedWideGame(15, 5, 2), true},
+      {TiedWideGame(12, 12, 3), true},  // no ties: still the same game
+      {huge, true},
+      {"10 1 1 2 2 3 3 4 4", false},  // small already
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Text);
+    const nucleolus::Game game = ReadVoting(c.Text + "\n");
+    const std::optional<nucleolus::Game> rounded = nucleolus::RoundedEquivalentWeights(game);
+    ASSERT_EQ(rounded.has_value(), c.Rounded);
+    if (!rounded) continue;
+    const nucleolus::ExactVotingData a = nucleolus::ExactVotingNumbers(game);
+    const nucleolus::ExactVotingData b = nucleolus::ExactVotingNumbers(*rounded);
+    mpq_class totalA = 0, totalB = 0;
+    for (int i = 0; i < game.Players; ++i) totalA += a.Weights[i], totalB += b.Weights[i];
+    EXPECT_LE(totalB * 2, totalA);
+    const int n = game.Players;
+    for (std::uint64_t mask = 0; mask < (std::uint64_t{1} << n); ++mask) {
+      mpq_class wa = 0, wb = 0;
+      for (int i = 0; i < n; ++i)
+        if (mask >> i & 1) wa += a.Weights[i], wb += b.Weights[i];
+      ASSERT_EQ(wa >= a.Quota, wb >= b.Quota) << "coalition " << mask;
+    }
+  }
+}
+
+// Few tied weights past 62 bits and past 30 players: certified (the game in rounded weights,
+// over its types), each type paid alike, and the same answer with the players reversed.
+TEST(VotingFamilies, TiedWideWeightsPastThirtyPlayers) {
+  for (const auto& [n, types, seed] : {std::tuple{40, 5, 4}, std::tuple{50, 4, 5}}) {
+    const std::string text = TiedWideGame(n, types, static_cast<std::uint64_t>(seed));
+    SCOPED_TRACE(text);
+    const Answer a = SolveText({"tied wide", "n", false, text});
+    ASSERT_TRUE(a.Certified) << a.Reason;
+    ASSERT_EQ(static_cast<int>(a.Fractions.size()), n);
+    mpq_class sum = 0;
+    for (int i = 0; i < n; ++i) {
+      EXPECT_EQ(a.Fractions[i], a.Fractions[i % types]);
+      sum += mpq_class(a.Fractions[i]);
+    }
+    EXPECT_EQ(sum, 1);
+    std::istringstream in(text);
+    std::string quota, w, reversed;
+    in >> quota;
+    std::vector<std::string> weights;
+    while (in >> w) weights.push_back(w);
+    for (auto it = weights.rbegin(); it != weights.rend(); ++it) reversed += ' ' + *it;
+    const Answer b = SolveText({"tied wide", "reversed", false, quota + reversed + "\n"});
+    ASSERT_TRUE(b.Certified) << b.Reason;
+    for (int i = 0; i < n; ++i) EXPECT_EQ(b.Fractions[i], a.Fractions[n - 1 - i]);
   }
 }
 
