@@ -289,9 +289,9 @@ std::optional<PlayerTypes> TypesWorthUsing(const Game& game) {
   // feasible basis, its exact point lifted) with the players cubed. About even at 300
   // players of 50 types (0.48 s against 0.55 s) and 500 of 100 (2.1 s against 2.2 s);
   // typed won at 1000 of 100 (7.8 s against 21.5 s), per-player at 1000 of 160 and 198
-  // (17-20 s against 40 s and 61 s). A few types are typed at fewer players each: 41-46
-  // players of 6-8 weights in 10^4..10^5 took 0.3-0.7 s typed, 1.6-3.4 s per player, or
-  // 25 s where the per-player check needed its exact LP sequence.
+  // (17-20 s against 40 s and 61 s). A few types are typed at fewer players each: of 8 games
+  // of 41-46 players of 6-8 weights in 10^4..10^5, typed took 0.3-0.7 s each; per player
+  // 1.6-3.4 s, and 3 exited 3 after 22-25 s.
   constexpr int kPlayersPerType = 8;
   constexpr int kFewTypes = 8;
   if (game.Players < kTypesFromPlayers) return std::nullopt;
