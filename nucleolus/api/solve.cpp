@@ -110,6 +110,19 @@ Solution PowerSolution(const Game::Data& data, nucleolus::Concept which) {
   return s;
 }
 
+// The LP sequence's answer and counters.
+void TakeSequence(const Result& result, Solution& s) {
+  s.Payoffs = result.Payoffs;
+  s.Levels = result.Levels;
+  s.Lps = result.LpCount;
+  s.Rounds = result.Rounds;
+  s.GeneratedRows = result.GeneratedRows;
+  s.SimplexIterations = result.Iterations;
+  s.OracleCutShort = result.OracleCutShort;
+  s.LpSeconds = result.LpSeconds;
+  s.OracleSeconds = result.OracleSeconds;
+}
+
 // Some players of one weight (a game of one rule).
 bool HasTiedWeights(const nucleolus::Game& game) {
   if (game.Kind != GameKind::Voting || game.Rule) return false;
@@ -258,15 +271,7 @@ Solution Solve(const Game& game, const Options& options) {
   s.Seconds = SecondsSince(start) - proportionalSeconds;
   if (result.Status == SolveStatus::Cancelled) throw Cancelled("cancelled");
   if (result.Status != SolveStatus::Solved) throw SolveError(data.Prefix + result.Message);
-  s.Payoffs = result.Payoffs;
-  s.Levels = result.Levels;
-  s.Lps = result.LpCount;
-  s.Rounds = result.Rounds;
-  s.GeneratedRows = result.GeneratedRows;
-  s.SimplexIterations = result.Iterations;
-  s.OracleCutShort = result.OracleCutShort;
-  s.LpSeconds = result.LpSeconds;
-  s.OracleSeconds = result.OracleSeconds;
+  TakeSequence(result, s);
   // An uncertified answer still keeps the nucleolus' symmetries (per capita has its own).
   const bool keepShape = which != nucleolus::Concept::PerCapita;
   if (!options.Certify) {
@@ -288,17 +293,12 @@ Solution Solve(const Game& game, const Options& options) {
       if (typed.Status == SolveStatus::Solved) {
         Certificate typedCheck = certify(typed);
         if (typedCheck.Certified) {
+          const double lpSeconds = s.LpSeconds, oracleSeconds = s.OracleSeconds;
           result = std::move(typed);
           check = std::move(typedCheck);
-          s.Payoffs = result.Payoffs;
-          s.Levels = result.Levels;
-          s.Lps = result.LpCount;
-          s.Rounds = result.Rounds;
-          s.GeneratedRows = result.GeneratedRows;
-          s.SimplexIterations = result.Iterations;
-          s.OracleCutShort = result.OracleCutShort;
-          s.LpSeconds += result.LpSeconds;
-          s.OracleSeconds += result.OracleSeconds;
+          TakeSequence(result, s);
+          s.LpSeconds += lpSeconds;
+          s.OracleSeconds += oracleSeconds;
         }
       }
     }
