@@ -140,6 +140,19 @@ TEST(VotingFamilies, PlayersAlikeAtLargeWeights) {
   for (int i = 0; i < 40; ++i) EXPECT_EQ(s.Fractions[i], i < 20 ? "3/280" : "11/280") << i;
 }
 
+// Every coalition wins or loses in `other` as in `game`, over all 2^n coalitions.
+void ExpectSameGame(const nucleolus::Game& game, const nucleolus::Game& other) {
+  const nucleolus::ExactVotingData a = nucleolus::ExactVotingNumbers(game);
+  const nucleolus::ExactVotingData b = nucleolus::ExactVotingNumbers(other);
+  const int n = game.Players;
+  for (std::uint64_t mask = 0; mask < (std::uint64_t{1} << n); ++mask) {
+    mpq_class wa = 0, wb = 0;
+    for (int i = 0; i < n; ++i)
+      if (mask >> i & 1) wa += a.Weights[i], wb += b.Weights[i];
+    ASSERT_EQ(wa >= a.Quota, wb >= b.Quota) << "coalition " << mask;
+  }
+}
+
 // Every coalition wins or loses in the smaller weights as in the game read, checked over
 // all 2^n coalitions; and the weights shrink where the remainders allow it.
 TEST(VotingFamilies, SmallerWeightsAreTheSameGame) {
@@ -163,15 +176,7 @@ TEST(VotingFamilies, SmallerWeightsAreTheSameGame) {
     const std::optional<nucleolus::Game> smaller = nucleolus::SmallerEquivalentWeights(game);
     ASSERT_EQ(smaller.has_value(), c.Smaller);
     if (!smaller) continue;
-    const nucleolus::ExactVotingData a = nucleolus::ExactVotingNumbers(game);
-    const nucleolus::ExactVotingData b = nucleolus::ExactVotingNumbers(*smaller);
-    const int n = game.Players;
-    for (std::uint64_t mask = 0; mask < (std::uint64_t{1} << n); ++mask) {
-      mpq_class wa = 0, wb = 0;
-      for (int i = 0; i < n; ++i)
-        if (mask >> i & 1) wa += a.Weights[i], wb += b.Weights[i];
-      ASSERT_EQ(wa >= a.Quota, wb >= b.Quota) << "coalition " << mask;
-    }
+    ExpectSameGame(game, *smaller);
   }
 }
 
@@ -233,13 +238,7 @@ TEST(VotingFamilies, RoundedWeightsAreTheSameGame) {
     mpq_class totalA = 0, totalB = 0;
     for (int i = 0; i < game.Players; ++i) totalA += a.Weights[i], totalB += b.Weights[i];
     EXPECT_LE(totalB * 2, totalA);
-    const int n = game.Players;
-    for (std::uint64_t mask = 0; mask < (std::uint64_t{1} << n); ++mask) {
-      mpq_class wa = 0, wb = 0;
-      for (int i = 0; i < n; ++i)
-        if (mask >> i & 1) wa += a.Weights[i], wb += b.Weights[i];
-      ASSERT_EQ(wa >= a.Quota, wb >= b.Quota) << "coalition " << mask;
-    }
+    ExpectSameGame(game, *rounded);
   }
 }
 
