@@ -157,6 +157,9 @@ int Team() {
 }
 
 int TeamFor(std::uint64_t work, std::uint64_t perThread) {
+  // Inside a team's region a nested one runs on its own thread: sizing work for more (the
+  // lifting's inverse, the products' chunks) would only add to that thread's share.
+  if (omp_in_parallel()) return 1;
   const std::uint64_t wanted = std::max<std::uint64_t>(1, work / std::max<std::uint64_t>(1, perThread));
   return static_cast<int>(std::min<std::uint64_t>(wanted, static_cast<std::uint64_t>(Team())));
 }

@@ -32,7 +32,8 @@ int Team();
 int AddressSpaceThreads();
 
 // The team of a pass over `work` items, each thread given at least `perThread` of them:
-// a short pass on many threads costs more in waking them than it saves.
+// a short pass on many threads costs more in waking them than it saves. 1 inside a
+// parallel region, where a nested region has no threads to add.
 int TeamFor(std::uint64_t work, std::uint64_t perThread);
 
 // The thread count the runtime was asked for (OMP_NUM_THREADS or omp_set_num_threads),
