@@ -118,23 +118,6 @@ void ReduceExactly(std::vector<std::vector<Wide>>& basis, Wide limit) {
 
 }  // namespace
 
-mpz_class WideToMpz(Wide v) {
-  const bool negative = v < 0;
-  const unsigned __int128 u = negative ? -static_cast<unsigned __int128>(v) : v;
-  mpz_class r = static_cast<unsigned long>(u >> 64);
-  r <<= 64;
-  r += static_cast<unsigned long>(u & ~std::uint64_t{0});
-  return negative ? mpz_class(-r) : r;
-}
-
-Wide MpzToWide(const mpz_class& v) {
-  const mpz_class a = abs(v);
-  const mpz_class high = a >> 64;
-  const mpz_class low = a - (high << 64);
-  const unsigned __int128 u = (static_cast<unsigned __int128>(high.get_ui()) << 64) | low.get_ui();
-  return sgn(v) < 0 ? -static_cast<Wide>(u) : static_cast<Wide>(u);
-}
-
 OrthogonalLattice::OrthogonalLattice(int players) : Players(players) {
   // e_i - e_0: the integer vectors orthogonal to 1_N.
   for (int i = 1; i < players; ++i) {

@@ -13,12 +13,11 @@
 #include <vector>
 
 #include "game/coalition.hpp"
+#include "game/exact_numbers.hpp"
 
 namespace nucleolus {
 
-using Wide = __int128;  // lattice entries, projections and costs
-mpz_class WideToMpz(Wide v);
-Wide MpzToWide(const mpz_class& v);  // requires |v| < 2^127
+// Wide (game/exact_numbers.hpp): lattice entries, projections and costs.
 
 enum class LatticeAdd { Independent, Dependent, Overflow };
 

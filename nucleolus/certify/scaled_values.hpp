@@ -24,15 +24,6 @@ namespace nucleolus {
 
 inline constexpr int kValueBlockBits = 11;  // masks per block: 2^11
 
-// The integer types of the passes.
-template <class T> T FromMpz(const mpz_class& v);
-template <> inline std::int64_t FromMpz(const mpz_class& v) { return v.get_si(); }
-template <> inline __int128 FromMpz(const mpz_class& v) { return MpzToWide(v); }
-template <> inline mpz_class FromMpz(const mpz_class& v) { return v; }
-inline mpz_class ToMpz(std::int64_t v) { return mpz_class(static_cast<long>(v)); }
-inline mpz_class ToMpz(__int128 v) { return WideToMpz(v); }
-inline mpz_class ToMpz(const mpz_class& v) { return v; }
-
 inline mpz_class Lcm(const mpz_class& a, const mpz_class& b) {
   mpz_class r;
   mpz_lcm(r.get_mpz_t(), a.get_mpz_t(), b.get_mpz_t());

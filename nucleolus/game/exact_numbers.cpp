@@ -7,6 +7,23 @@
 
 namespace nucleolus {
 
+mpz_class WideToMpz(Wide v) {
+  const bool negative = v < 0;
+  const unsigned __int128 u = negative ? -static_cast<unsigned __int128>(v) : v;
+  mpz_class r = static_cast<unsigned long>(u >> 64);
+  r <<= 64;
+  r += static_cast<unsigned long>(u & ~std::uint64_t{0});
+  return negative ? mpz_class(-r) : r;
+}
+
+Wide MpzToWide(const mpz_class& v) {
+  const mpz_class a = abs(v);
+  const mpz_class high = a >> 64;
+  const mpz_class low = a - (high << 64);
+  const unsigned __int128 u = (static_cast<unsigned __int128>(high.get_ui()) << 64) | low.get_ui();
+  return sgn(v) < 0 ? -static_cast<Wide>(u) : static_cast<Wide>(u);
+}
+
 mpq_class ExactNumber(const ExactNumbers& exact, const std::vector<double>& doubles,
                       std::size_t index) {
   if (!exact.Rationals.empty()) return exact.Rationals[index];

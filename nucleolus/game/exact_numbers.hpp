@@ -12,6 +12,18 @@
 
 namespace nucleolus {
 
+// Integers of every width the exact code works in, and their conversions.
+using Wide = __int128;
+mpz_class WideToMpz(Wide v);
+Wide MpzToWide(const mpz_class& v);  // requires |v| < 2^127
+template <class T> T FromMpz(const mpz_class& v);
+template <> inline std::int64_t FromMpz(const mpz_class& v) { return v.get_si(); }
+template <> inline __int128 FromMpz(const mpz_class& v) { return MpzToWide(v); }
+template <> inline mpz_class FromMpz(const mpz_class& v) { return v; }
+inline mpz_class ToMpz(std::int64_t v) { return mpz_class(static_cast<long>(v)); }
+inline mpz_class ToMpz(__int128 v) { return WideToMpz(v); }
+inline mpz_class ToMpz(const mpz_class& v) { return v; }
+
 // The exact number behind doubles[index].
 mpq_class ExactNumber(const ExactNumbers& exact, const std::vector<double>& doubles,
                       std::size_t index);

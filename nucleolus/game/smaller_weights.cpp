@@ -105,21 +105,6 @@ std::optional<Game> SmallerEquivalentWeights(const Game& game) {
 
 namespace {
 
-// The rounding's numbers: 128-bit integers while every sum of weights fits, GMP past that.
-__int128 ToInt(const mpz_class& v, __int128) {
-  mpz_class high = v >> 64, low = v - (high << 64);
-  return (static_cast<__int128>(high.get_si()) << 64) + static_cast<__int128>(mpz_get_ui(low.get_mpz_t()));
-}
-mpz_class ToInt(const mpz_class& v, const mpz_class&) { return v; }
-mpz_class ToMpz(__int128 v) {
-  const bool negative = v < 0;
-  unsigned __int128 u = negative ? -static_cast<unsigned __int128>(v) : static_cast<unsigned __int128>(v);
-  mpz_class out = static_cast<unsigned long>(static_cast<std::uint64_t>(u >> 64));
-  out <<= 64;
-  out += static_cast<unsigned long>(static_cast<std::uint64_t>(u));
-  return negative ? mpz_class(-out) : out;
-}
-mpz_class ToMpz(const mpz_class& v) { return v; }
 // round(w / 2^j), halves up, for j >= 1 and w >= 0.
 __int128 RoundShift(__int128 w, int j) { return (w + (static_cast<__int128>(1) << (j - 1))) >> j; }
 mpz_class RoundShift(const mpz_class& w, int j) {
@@ -197,8 +182,8 @@ template <class Int>
 std::optional<std::pair<int, mpz_class>> LargestRounding(const std::vector<mpz_class>& weight, const std::vector<int>& size,
                                                          std::vector<int> a, std::vector<int> b, const mpz_class& quota) {
   std::vector<Int> w;
-  for (const mpz_class& x : weight) w.push_back(ToInt(x, Int(0)));
-  const RoundingCheck<Int> check(std::move(w), size, std::move(a), std::move(b), ToInt(quota, Int(0)));
+  for (const mpz_class& x : weight) w.push_back(FromMpz<Int>(x));
+  const RoundingCheck<Int> check(std::move(w), size, std::move(a), std::move(b), FromMpz<Int>(quota));
   int good = 0, bad = static_cast<int>(mpz_sizeinbase(weight.front().get_mpz_t(), 2)) + 1;
   std::optional<mpz_class> quotaAtGood;
   while (bad - good > 1) {
