@@ -209,7 +209,7 @@ void FixTight(TypedState& state, LpEngine& lp, const Options& options, TypedStru
 
 // The point w / W with its cover of count vectors of weight Q (certify/proportional_types.hpp),
 // when the draws hold one, and no LP at all; nothing otherwise, and the sequence runs.
-std::optional<Result> ProportionalPoint(const Game& game, const Options& options, const PlayerTypes& types) {
+std::optional<Result> ProportionalPoint(const Options& options, const PlayerTypes& types) {
   // Tables of shuffled type orders, so that no type is always the last to fill in, and
   // draws per table for a few times T rows in all.
   constexpr int kTables = 4;
@@ -259,14 +259,9 @@ std::optional<Result> ProportionalPoint(const Game& game, const Options& options
   Result result;
   result.LpCount = 1;
   result.OracleSeconds = SecondsSince(clock);
-  mpq_class level = 1 - mpq_class(mpz_class(types.Quota), mpz_class(types.Total));
-  level.canonicalize();
-  result.LpLevels = result.Levels = {NearestDouble(level)};
-  for (int i = 0; i < game.Players; ++i) {
-    mpq_class x(mpz_class(types.Weight[types.TypeOf[i]]), mpz_class(types.Total));
-    x.canonicalize();
-    result.Payoffs.push_back(NearestDouble(x));
-  }
+  const Certificate exact = ProportionalCertificate(types);
+  result.LpLevels = result.Levels = {NearestDouble(exact.Levels.front())};
+  for (const mpq_class& x : exact.Payoffs) result.Payoffs.push_back(NearestDouble(x));
   auto typed = std::make_shared<TypedStructure>();
   typed->Types = types;
   typed->CountsAtLevel.push_back(std::move(cover->Rows));
@@ -281,30 +276,32 @@ std::optional<Result> ProportionalPoint(const Game& game, const Options& options
 // (the same payoffs, often in more LPs) as they were.
 constexpr int kTypesFromPlayers = 40;
 
+// Measured (typed_bench --one N K pp, and weights 1..W at 1000 players): the typed solve
+// and check grow with the types squared, the per-player sequence (seeded from a dual
+// feasible basis, its exact point lifted) with the players cubed. About even at 300
+// players of 50 types (0.48 s against 0.55 s) and 500 of 100 (2.1 s against 2.2 s);
+// typed won at 1000 of 100 (7.8 s against 21.5 s), per-player at 1000 of 160 and 198
+// (17-20 s against 40 s and 61 s). A few types are typed at fewer players each: of 8 games
+// of 41-46 players of 6-8 weights in 10^4..10^5, typed took 0.3-0.7 s each; per player
+// 1.6-3.4 s, and 3 exited 3 after 22-25 s.
+constexpr int kPlayersPerType = 8;
+constexpr int kFewTypes = 8;
+
+bool ManyPlayersPerType(int types, int players) { return kPlayersPerType * types <= players; }
+
 }  // namespace
 
 std::optional<PlayerTypes> TypesWorthUsing(const Game& game) {
-  // Measured (typed_bench --one N K pp, and weights 1..W at 1000 players): the typed solve
-  // and check grow with the types squared, the per-player sequence (seeded from a dual
-  // feasible basis, its exact point lifted) with the players cubed. About even at 300
-  // players of 50 types (0.48 s against 0.55 s) and 500 of 100 (2.1 s against 2.2 s);
-  // typed won at 1000 of 100 (7.8 s against 21.5 s), per-player at 1000 of 160 and 198
-  // (17-20 s against 40 s and 61 s). A few types are typed at fewer players each: of 8 games
-  // of 41-46 players of 6-8 weights in 10^4..10^5, typed took 0.3-0.7 s each; per player
-  // 1.6-3.4 s, and 3 exited 3 after 22-25 s.
-  constexpr int kPlayersPerType = 8;
-  constexpr int kFewTypes = 8;
   if (game.Players < kTypesFromPlayers) return std::nullopt;
-  std::optional<PlayerTypes> types = MakePlayerTypes(game);
-  if (!types || (kPlayersPerType * types->Count() > game.Players && types->Count() > kFewTypes)) return std::nullopt;
-  // Past the tables, weights of any size when the count vectors are few enough to list.
-  if (CountTableCells(*types) > kTypedMaxTableCells && !CountsEnumerable(*types)) return std::nullopt;
+  std::optional<PlayerTypes> types = TypesThatFit(game);
+  if (!types || !(ManyPlayersPerType(types->Count(), game.Players) || types->Count() <= kFewTypes)) return std::nullopt;
   return types;
 }
 
 std::optional<PlayerTypes> TypesThatFit(const Game& game) {
   std::optional<PlayerTypes> types = MakePlayerTypes(game);
   if (!types || types->Count() >= game.Players) return std::nullopt;
+  // Past the tables, weights of any size when the count vectors are few enough to list.
   if (CountTableCells(*types) > kTypedMaxTableCells && !CountsEnumerable(*types)) return std::nullopt;
   return types;
 }
@@ -314,8 +311,9 @@ std::string WhyNotTyped(const Game& game) {
   const std::optional<PlayerTypes> types = MakePlayerTypes(game);
   if (!types) return players + " and weights that are not integers of at most 62 bits at their common denominator";
   const int T = types->Count();
-  if (8 * T > game.Players)
-    return players + " of " + std::to_string(T) + " distinct weights (at most one per 8 players)";
+  if (!ManyPlayersPerType(T, game.Players))
+    return players + " of " + std::to_string(T) + " distinct weights (at most one per " +
+           std::to_string(kPlayersPerType) + " players)";
   return players + " of " + std::to_string(T) + " distinct weights whose count tables need " +
          std::to_string(CountTableCells(*types)) + " cells (the distinct weights plus 1, times twice the quota plus 1; at most " + std::to_string(kTypedMaxTableCells) + ")";
 }
@@ -323,12 +321,12 @@ std::string WhyNotTyped(const Game& game) {
 std::optional<Result> SolveProportionalPastTables(const Game& game, const Options& options) {
   if (game.Players < kTypesFromPlayers) return std::nullopt;
   const std::optional<PlayerTypes> types = MakePlayerTypes(game);
-  if (!types || 8 * types->Count() > game.Players) return std::nullopt;
-  return ProportionalPoint(game, options, *types);
+  if (!types || !ManyPlayersPerType(types->Count(), game.Players)) return std::nullopt;
+  return ProportionalPoint(options, *types);
 }
 
 Result SolveTyped(const Game& game, const Options& options, const PlayerTypes& types) {
-  if (std::optional<Result> proportional = ProportionalPoint(game, options, types)) return std::move(*proportional);
+  if (std::optional<Result> proportional = ProportionalPoint(options, types)) return std::move(*proportional);
   Result result;
   result.Fixed.Prenucleolus = options.Prenucleolus;
   auto typed = std::make_shared<TypedStructure>();
