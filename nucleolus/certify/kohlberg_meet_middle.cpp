@@ -466,13 +466,11 @@ class MeetInMiddleSearch final : public CoalitionSearchOf<T> {
     const std::size_t nA = aByWeight_.size(), nB = bByWeight_.size();
     if (k >= nA) return 0;
     const Sum room = Sum(quota_) - wA_[aByWeight_[winning ? k : nA - 1 - k]];
-    std::size_t next = 0;
-    while (next < nB) {
-      const std::uint32_t b = bByWeight_[winning ? nB - 1 - next : next];
-      if (winning ? wB_[b] < room : wB_[b] > room - 1) break;
-      ++next;
-    }
-    return next;
+    // B by weight: the heavy end from the first of w >= room, the light end up to it.
+    const std::size_t p = static_cast<std::size_t>(
+        std::lower_bound(wByWeight_.begin(), wByWeight_.end(), room, [](const T& w, const Sum& r) { return w < r; }) -
+        wByWeight_.begin());
+    return winning ? nB - p : p;
   }
 
   // Every b that completes a (the empty set or A) on the weight side, leaving out the

@@ -1,10 +1,7 @@
 #include "certify/kohlberg_types.hpp"
 
 #include <algorithm>
-#include <cmath>
-#include <limits>
 #include <optional>
-#include <queue>
 #include <random>
 
 #include "certify/cancellation.hpp"
